@@ -1,0 +1,57 @@
+#pragma once
+// The one database connection `cnn`: trfp.mdb in the program folder, over SQLite.
+#include <QString>
+
+struct sqlite3;
+
+namespace data {
+
+class Connection {
+public:
+    enum class Result {
+        Opened,  // an existing database of this program
+        Created, // no file was there: a new one with every table and the first rows
+        NotOurs, // a file that is not a database of this program; left as it was
+        Failed,  // could not be opened or created (rights, lock, disk)
+    };
+
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    static QString fileName() { return QStringLiteral("trfp.mdb"); }
+
+    // Opens <folder>/trfp.mdb; creates it when no file of that name exists.
+    Result open(const QString& folder);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+
+    sqlite3* handle() const { return m_db; }
+    QString path() const { return m_path; }
+    QString lastError() const { return m_error; } // Chinese text for the user
+
+    // Runs statements that return no rows; false with lastError() on failure.
+    bool exec(const QString& sql);
+
+    // Consistent copy of the live database into `target` (SQLite online backup
+    // through this connection). Written to a temporary file first and renamed over
+    // the target, so a failed copy leaves an earlier one as it was.
+    bool backupTo(const QString& target);
+
+    // Pinyin-aware, ASCII-case-insensitive order used for NOCASE text columns.
+    static int compareText(const QByteArray& a, const QByteArray& b);
+
+private:
+    bool create(const QString& path);
+    bool checkSchema();
+    QString foreignText() const;
+    void setup();
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QString m_error;
+    bool m_foreign = false;
+};
+
+} // namespace data

@@ -1,0 +1,155 @@
+#pragma once
+// The dataset ("query") every window works through: statement lines with named
+// parameters, the whole result held in memory, a current row, and editing states
+// whose pending changes are written back to the one table of the statement's
+// `from` clause, by that table's row key.
+#include "params.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+namespace data {
+
+class Connection;
+struct TableDef;
+struct ColumnDef;
+
+class Query : public QObject {
+    Q_OBJECT
+public:
+    enum State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    explicit Query(Connection* cnn, QObject* parent = nullptr);
+    ~Query() override;
+
+    // --- statement ---------------------------------------------------------
+    // Replacing the lines closes the query (pending changes are dropped).
+    void setSql(const QStringList& lines);
+    void clearSql();
+    void addLine(const QString& line);
+    QStringList lines() const { return m_lines; }
+    QString statementText() const; // every line followed by CR LF
+    QStringList paramNames() const { return m_parsed.params; }
+
+    // Values always reach the engine bound, never spliced into the text.
+    void setParam(const QString& name, const QVariant& value);
+    QVariant param(const QString& name) const;
+
+    // Detail query: parameters named like a column of the master take that column's
+    // value from the master's current row; the query runs again when the master
+    // moves; appended rows get the master's value in the column of that name.
+    void setMaster(Query* master);
+    Query* master() const { return m_master; }
+
+    // --- open / close --------------------------------------------------------
+    bool open();   // runs the statement and holds the whole result
+    void close();  // drops the result and pending changes
+    bool reopen(); // close, then open with the current lines and parameters
+    bool isOpen() const { return m_state != Inactive; }
+    bool execute(); // a statement that returns no rows
+    int rowsAffected() const { return m_affected; }
+
+    // --- rows -----------------------------------------------------------------
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int currentRow() const { return m_current; }
+    // Moving stores pending changes first; false (and no move) when that fails.
+    bool moveTo(int row);
+    bool first();
+    bool next();  // sets eof() at the last row
+    bool prior(); // sets bof() at the first row
+    bool last();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    // First row whose column equals value (text compared as is); moves there.
+    bool locate(const QString& column, const QVariant& value);
+
+    QStringList columns() const { return m_columns; }
+    int columnIndex(const QString& name) const; // case-insensitive, -1 if absent
+    bool hasColumn(const QString& name) const { return columnIndex(name) >= 0; }
+
+    // Current row, pending changes included. Null for an unknown column.
+    QVariant value(const QString& column) const;
+    // Any row as stored (the pending changes count for the current row).
+    QVariant value(int row, int column) const;
+    QVariant value(int row, const QString& column) const { return value(row, columnIndex(column)); }
+    qint64 rowKey() const; // the table's row key of the current row, 0 for a new row
+
+    // --- editing --------------------------------------------------------------
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == Edit || m_state == Insert; }
+    bool isModified() const { return !m_pending.isEmpty(); }
+    bool isWritable() const { return m_table != nullptr || !m_tableName.isEmpty(); }
+    QString tableName() const { return m_tableName; }
+
+    bool append(); // a new row at the end; it becomes the current row
+    bool edit();   // with no rows: append instead; editing or new: nothing
+    // Changes one value of the current row, starting an edit when browsing.
+    bool setValue(const QString& column, const QVariant& value);
+    bool post();   // writes the new or changed row now; the row is then read back
+    bool save();   // post if anything is pending, then read the current row again
+    void cancel(); // drops pending changes; a new row disappears
+    bool remove(); // deletes the current row (a new row is only discarded)
+
+    // Checks and converts a pending value for its column as it will be stored.
+    // Empty error text = fine.
+    static QVariant toStored(const ColumnDef& col, const QVariant& v, QString* error);
+
+    QString lastError() const { return m_error; }
+    Connection* connection() const { return m_cnn; }
+
+signals:
+    void aboutToReset();                // rows are about to be replaced or dropped
+    void reset();                       // after open or close
+    void currentChanged(int row);       // the current row moved (or after reset)
+    void fieldChanged(const QString& column); // a value of the current row changed by setValue
+    void rowRefreshed(int row);         // a row was read back after post/save, or its edits dropped
+    void aboutToInsertRow(int row);
+    void rowInserted(int row);
+    void aboutToRemoveRow(int row);
+    void rowRemoved(int row);
+    void stateChanged(data::Query::State state);
+    void error(const QString& text);    // every failed operation, with lastError()
+
+private:
+    struct Stmt;
+    bool fail(const QString& text);
+    bool prepareAndBind(const QString& sql, const QStringList& params, Stmt& st);
+    QVariant paramValue(const QString& name) const;
+    void analyse();
+    bool readBack(int row, qint64 key);
+    void setState(State s);
+    void setCurrent(int row);
+    void masterMoved();
+    const ColumnDef* columnDef(int col) const;
+
+    Connection* m_cnn;
+    QStringList m_lines;
+    ParsedStatement m_parsed;
+    QString m_execSql;   // the statement sent to the engine (row key added when writable)
+    bool m_addsKey = false;
+    QString m_tableName;
+    const TableDef* m_table = nullptr;
+    QHash<QString, QVariant> m_params; // lower-case name -> value
+    QPointer<Query> m_master;
+    QVector<QVariant> m_masterValues; // master values used by the last open
+
+    QStringList m_columns;
+    QVector<int> m_defIndex; // per result column: index into m_table->columns or -1
+    QVector<QByteArray> m_rows; // packed cells
+    QVector<qint64> m_keys;     // row key per row, 0 for the new row
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    State m_state = Inactive;
+    QHash<int, QVariant> m_pending; // column index -> value, current row only
+    QString m_error;
+    int m_affected = 0;
+};
+
+} // namespace data

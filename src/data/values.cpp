@@ -1,0 +1,110 @@
+#include "values.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace data {
+
+QString shortDate(const QDate& d) { return d.toString(u"yyyy-MM-dd"_s); }
+
+QString dateTimeText(const QDateTime& dt)
+{
+    if (dt.time() == QTime(0, 0))
+        return shortDate(dt.date());
+    return dt.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+std::optional<QDateTime> parseDateTime(const QString& text)
+{
+    static const QRegularExpression re(
+        uR"(^\s*(\d{4})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})\s*日?(?:[\sT]+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"_s);
+    static const QRegularExpression compact(uR"(^\s*(\d{4})(\d{2})(\d{2})\s*$)"_s);
+    auto m = re.match(text);
+    if (!m.hasMatch())
+        m = compact.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid())
+        return std::nullopt;
+    QTime t(0, 0);
+    if (m.lastCapturedIndex() >= 5 && !m.captured(4).isEmpty()) {
+        t = QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).isEmpty() ? 0 : m.captured(6).toInt());
+        if (!t.isValid())
+            return std::nullopt;
+    }
+    return QDateTime(d, t);
+}
+
+std::optional<QString> normaliseDate(const QString& text)
+{
+    const auto dt = parseDateTime(text);
+    if (!dt)
+        return std::nullopt;
+    return dateTimeText(*dt);
+}
+
+QString shortDateOf(const QVariant& stored)
+{
+    if (stored.isNull())
+        return {};
+    const QString s = stored.toString();
+    const auto dt = parseDateTime(s);
+    return dt ? shortDate(dt->date()) : s;
+}
+
+QString numberText(double v)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
+    if (v == 0)
+        return u"0"_s;
+    // 15 significant digits removes the binary tail (0.30000000000000004 -> 0.3);
+    // fixed notation below 1e15 keeps amounts free of exponents.
+    const double a = std::fabs(v);
+    if (a >= 1e15 || a < 1e-6)
+        return QString::number(v, 'g', 15);
+    const int intDigits = a >= 1 ? static_cast<int>(std::floor(std::log10(a))) + 1 : 0;
+    int decimals = std::max(0, 15 - intDigits);
+    if (a < 1) // leading zeros after the point do not count as significant
+        decimals = 15 - static_cast<int>(std::floor(std::log10(a))) - 1;
+    QString s = QString::number(v, 'f', std::min(decimals, 20));
+    if (s.contains(u'.')) {
+        while (s.endsWith(u'0'))
+            s.chop(1);
+        if (s.endsWith(u'.'))
+            s.chop(1);
+    }
+    if (s == u"-0"_s)
+        s = u"0"_s;
+    return s;
+}
+
+QString numberText(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? numberText(d) : v.toString();
+}
+
+std::optional<double> parseNumber(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression re(uR"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"_s);
+    if (!re.match(t).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double d = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(d))
+        return std::nullopt;
+    return d;
+}
+
+} // namespace data

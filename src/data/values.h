@@ -1,0 +1,32 @@
+#pragma once
+// Text forms of dates and numbers, as the program shows and stores them.
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace data {
+
+// Short date "yyyy-MM-dd"; date and time "yyyy-MM-dd HH:mm:ss", time left out at midnight.
+QString shortDate(const QDate& d);
+QString dateTimeText(const QDateTime& dt);
+
+// Stored date text (or any date the user typed: 2024-3-5, 2024/3/5, 2024.3.5,
+// 20240305, with an optional time hh:mm[:ss]) to the stored form; nothing when it
+// is no date.
+std::optional<QString> normaliseDate(const QString& text);
+std::optional<QDateTime> parseDateTime(const QString& text);
+
+// The date part of a stored date value, for grids: "2011-07-15 09:30:00" -> "2011-07-15".
+QString shortDateOf(const QVariant& stored);
+
+// A number in general format with at most 15 significant digits, no thousands
+// separators and no exponent for ordinary amounts: 0.1 + 0.2 -> "0.3".
+QString numberText(double v);
+QString numberText(const QVariant& v); // empty for Null
+
+// Text typed as an amount: empty -> 0 via `empty`; "12.5", "-3", " 7 " -> number;
+// anything else (a lone "-", "1e", "abc") -> nothing.
+std::optional<double> parseNumber(const QString& text);
+
+} // namespace data

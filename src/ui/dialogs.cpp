@@ -1,0 +1,80 @@
+#include "dialogs.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
+
+namespace ui {
+namespace {
+
+QMessageBox::Icon qtIcon(Icon i)
+{
+    switch (i) {
+    case Icon::None: return QMessageBox::NoIcon;
+    case Icon::Information: return QMessageBox::Information;
+    case Icon::Warning: return QMessageBox::Warning;
+    case Icon::Question: return QMessageBox::Question;
+    case Icon::Critical: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class QtDialogs : public Dialogs {
+public:
+    void message(QWidget* parent, const QString& caption, const QString& text, Icon icon) override
+    {
+        QMessageBox box(qtIcon(icon), caption, text, QMessageBox::Ok, parent);
+        box.exec();
+    }
+    bool ask(QWidget* parent, const QString& caption, const QString& text, Icon icon) override
+    {
+        QMessageBox box(qtIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+        box.setDefaultButton(QMessageBox::Yes);
+        return box.exec() == QMessageBox::Yes;
+    }
+    std::optional<QString> getText(QWidget* parent, const QString& caption, const QString& prompt,
+        const QString& initial) override
+    {
+        bool ok = false;
+        const QString s = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);
+        if (!ok)
+            return std::nullopt;
+        return s;
+    }
+    QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+        const QString& filter) override
+    {
+        return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
+    }
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+        const QString& filter) override
+    {
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    }
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
+        const QString& filter) override
+    {
+        return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+    }
+    QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir) override
+    {
+        return QFileDialog::getExistingDirectory(parent, caption, dir);
+    }
+};
+
+QtDialogs g_qt;
+Dialogs* g_current = nullptr;
+
+} // namespace
+
+Dialogs& dialogs() { return g_current ? *g_current : g_qt; }
+void setDialogs(Dialogs* d) { g_current = d; }
+
+void showError(QWidget* parent, const QString& text)
+{
+    dialogs().message(parent, u"错误"_s, text, Icon::Critical);
+}
+
+} // namespace ui
