@@ -11,7 +11,11 @@ namespace data {
 class AppData : public QObject {
     Q_OBJECT
 public:
+    // Makes the datasets (closed, with their first statements); opens nothing.
     explicit AppData(const QString& programFolder, QObject* parent = nullptr);
+
+    // Opens (or on the first start creates) trfp.mdb of the program folder.
+    Connection::Result openDatabase() { return cnn.open(programFolder); }
 
     QString programFolder; // ends in a separator
     Connection cnn;
