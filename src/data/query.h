@@ -127,6 +127,7 @@ private:
     void setCurrent(int row);
     void masterMoved();
     const ColumnDef* columnDef(int col) const;
+    QVariant rawValue(int row, int column) const; // as stored, without pending changes
 
     Connection* m_cnn;
     QStringList m_lines;
@@ -138,6 +139,7 @@ private:
     QHash<QString, QVariant> m_params; // lower-case name -> value
     QPointer<Query> m_master;
     QVector<QVariant> m_masterValues; // master values used by the last open
+    int m_masterRow = -1;
 
     QStringList m_columns;
     QVector<int> m_defIndex; // per result column: index into m_table->columns or -1
