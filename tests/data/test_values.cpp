@@ -1,0 +1,81 @@
+#include "data/values.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestValues : public QObject {
+    Q_OBJECT
+private slots:
+    void numberText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << u"0"_s;
+        QTest::newRow("whole") << 218350.0 << u"218350"_s;
+        QTest::newRow("negative") << -129375.0 << u"-129375"_s;
+        QTest::newRow("half") << 800.5 << u"800.5"_s;
+        QTest::newRow("binary tail") << 0.1 + 0.2 << u"0.3"_s;
+        QTest::newRow("negative tail") << -(0.1 + 0.2) << u"-0.3"_s;
+        QTest::newRow("large with cents") << 2097569300.25 << u"2097569300.25"_s;
+        QTest::newRow("no thousands separators") << 1234567.0 << u"1234567"_s;
+    }
+    void numberText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(data::numberText(value), text);
+    }
+
+    void parseNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("plain") << u"500"_s << true << 500.0;
+        QTest::newRow("blanks") << u" 7 "_s << true << 7.0;
+        QTest::newRow("decimal") << u"0.1"_s << true << 0.1;
+        QTest::newRow("negative") << u"-30"_s << true << -30.0;
+        QTest::newRow("lone minus") << u"-"_s << false << 0.0;
+        QTest::newRow("incomplete exponent") << u"1e"_s << false << 0.0;
+        QTest::newRow("letters") << u"abc"_s << false << 0.0;
+        QTest::newRow("thousands separator") << u"1,000"_s << false << 0.0;
+        QTest::newRow("empty") << u""_s << false << 0.0;
+    }
+    void parseNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        const auto v = data::parseNumber(text);
+        QCOMPARE(v.has_value(), ok);
+        if (ok)
+            QCOMPARE(*v, value);
+    }
+
+    void normaliseDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored"); // empty = refused
+        QTest::newRow("stored form") << u"2024-03-05"_s << u"2024-03-05"_s;
+        QTest::newRow("short parts") << u"2024-3-5"_s << u"2024-03-05"_s;
+        QTest::newRow("slashes") << u"2024/3/5"_s << u"2024-03-05"_s;
+        QTest::newRow("dots") << u"2024.3.5"_s << u"2024-03-05"_s;
+        QTest::newRow("compact") << u"20240305"_s << u"2024-03-05"_s;
+        QTest::newRow("Chinese") << u"2024年3月5日"_s << u"2024-03-05"_s;
+        QTest::newRow("with time") << u"2011-08-02 16:45:00"_s << u"2011-08-02 16:45:00"_s;
+        QTest::newRow("midnight drops time") << u"2011-08-02 00:00"_s << u"2011-08-02"_s;
+        QTest::newRow("no such day") << u"2023-02-29"_s << u""_s;
+        QTest::newRow("not a date") << u"明天"_s << u""_s;
+    }
+    void normaliseDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, stored);
+        const auto d = data::normaliseDate(text);
+        QCOMPARE(d.value_or(QString()), stored);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestValues)
+#include "test_values.moc"
