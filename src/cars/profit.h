@@ -1,0 +1,29 @@
+#pragma once
+// Further costs and profit of a car, worked out from the texts of its 24 amount
+// fields exactly as the detail window shows them.
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace cars {
+
+// The 22 further costs, in the order in which they are added and subtracted.
+const QStringList& furtherCostColumns();
+// All 24 input amounts: 购车价格, 卖出价格, then the 22 further costs.
+const QStringList& amountColumns();
+
+struct ProfitResult {
+    double furtherCosts = 0; // 其它总费用
+    double profit = 0;       // 利润
+    QString furtherCostsText; // as the fields show them (at most 15 significant digits)
+    QString profitText;
+    QStringList invalid; // columns whose text is not a number, in the order of amountColumns()
+    bool ok() const { return invalid.isEmpty(); }
+};
+
+// `texts` maps a column of amountColumns() to its field's text; a missing or blank
+// text counts as 0. When any text is not a number, `invalid` names it and the sums
+// are left at 0.
+ProfitResult computeProfit(const QHash<QString, QString>& texts);
+
+} // namespace cars
