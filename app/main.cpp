@@ -1,1 +1,42 @@
-int main() { return 0; }
+// Program entry: the application and its title, every window in its order, the
+// main window (after the login), the event loop.
+#include "shell/fpmain.h"
+#include "shell/program.h"
+#include "ui/dialogs.h"
+#include "ui/skin.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+using namespace Qt::StringLiterals;
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"澄舟二手车销售管理软件 V1.8 专业版"_s);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QTranslator qtChinese;
+    if (qtChinese.load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s, u"_"_s,
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtChinese);
+    ui::applySkin(app);
+
+    // The program folder is the executable's; a portable copy may name another.
+    QString folder = QApplication::applicationDirPath();
+    const QStringList args = QApplication::arguments();
+    const int at = args.indexOf(u"--folder"_s);
+    if (at >= 0 && at + 1 < args.size())
+        folder = args.at(at + 1);
+
+    QString error;
+    auto program = shell::createProgram(folder, &error);
+    if (!program->form1->databaseReady()) {
+        ui::dialogs().message(nullptr, u"澄舟二手车销售管理软件"_s, error, ui::Icon::Critical);
+        return 2;
+    }
+    if (!program->form1->FormShow())
+        return 0;
+    return app.exec();
+}

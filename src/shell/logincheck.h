@@ -1,0 +1,18 @@
+#pragma once
+// The sign-in rule of the login window, apart from the window.
+#include <QString>
+#include <QVariant>
+
+namespace shell {
+
+// Leading and trailing blanks and control characters removed.
+QString trimControls(const QString& s);
+
+enum class LoginResult { EmptyUser, Wrong, Ok };
+
+// `recordUser` / `recordPassword`: 用户 and 密码 of the current user record
+// (the password Null, empty text, an Argon2id hash, or old plain text).
+LoginResult checkLogin(const QString& typedUser, const QString& typedPassword, const QVariant& recordUser,
+    const QVariant& recordPassword);
+
+} // namespace shell
