@@ -78,8 +78,13 @@ void Binder::load(const Link& l)
 void Binder::refresh()
 {
     m_loading = true;
-    for (const auto& l : std::as_const(m_links))
+    for (const auto& l : std::as_const(m_links)) {
+        // A widget whose own edit is being stored keeps what the user did: storing
+        // into an empty result appends a row, which moves the query and refreshes.
+        if (!m_storing.isEmpty() && l.column.compare(m_storing, Qt::CaseInsensitive) == 0)
+            continue;
         load(l);
+    }
     m_loading = false;
     emit loaded();
 }
