@@ -110,6 +110,16 @@ CarListPage::CarListPage(data::AppData& app, QWidget* parent)
     xszs->setTristate(true);
     xszs->installEventFilter(this);
 
+    // While the query replaces, inserts or removes rows, the grid's selection
+    // model moves its current index by itself; those moves are not the user's and
+    // must not move (and store) the current car. Connected before the model, so
+    // that the guard is up before the model announces the change.
+    auto& q = m_app.seledt_qry;
+    const auto hold = [this] { m_modelChanging = true; };
+    connect(&q, &data::Query::aboutToReset, this, hold);
+    connect(&q, &data::Query::aboutToInsertRow, this, hold);
+    connect(&q, &data::Query::aboutToRemoveRow, this, hold);
+
     hgrid = new CarGrid(this);
     m_model = new data::QueryModel(&app.seledt_qry,
         {
@@ -167,8 +177,13 @@ CarListPage::CarListPage(data::AppData& app, QWidget* parent)
         [this](const QPoint& pos) { mxxgpop->popup(hgrid->viewport()->mapToGlobal(pos)); });
 
     // The grid and the query stand on the same row, whoever moves it.
-    auto& q = m_app.seledt_qry;
-    connect(&q, &data::Query::reset, this, [this] { m_statusColumn = m_app.seledt_qry.columnIndex(kStatus); });
+    const auto release = [this] { m_modelChanging = false; };
+    connect(&q, &data::Query::reset, this, [this] {
+        m_modelChanging = false;
+        m_statusColumn = m_app.seledt_qry.columnIndex(kStatus);
+    });
+    connect(&q, &data::Query::rowInserted, this, release);
+    connect(&q, &data::Query::rowRemoved, this, release);
     connect(&q, &data::Query::currentChanged, this, &CarListPage::queryMoved);
     connect(hgrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex& current) { gridRowChanged(current.isValid() ? current.row() : -1); });
@@ -218,6 +233,10 @@ void CarListPage::xszsClick()
         ui::showError(this, s.lastError());
         return;
     }
+    // Storing into an empty settings table adds its row, and that reload of the
+    // record may already have applied the new state.
+    if (xszs->checkState() == m_shownState)
+        return;
     m_shownState = xszs->checkState();
     applyFilter(m_shownState);
 }
@@ -255,7 +274,7 @@ bool CarListPage::eventFilter(QObject* watched, QEvent* event)
 void CarListPage::gridRowChanged(int row)
 {
     auto& q = m_app.seledt_qry;
-    if (m_syncing || row < 0 || row == q.currentRow())
+    if (m_syncing || m_modelChanging || row < 0 || row == q.currentRow())
         return;
     // Moving stores the pending changes of the current car; when that fails the
     // car stays current and the grid goes back to it.

@@ -96,6 +96,7 @@ private:
     int m_statusColumn = -1;
     Qt::CheckState m_shownState;
     bool m_syncing = false;
+    bool m_modelChanging = false;
 };
 
 } // namespace cars
