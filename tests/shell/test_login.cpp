@@ -1,0 +1,209 @@
+#include "shell/login.h"
+#include "shell/logincheck.h"
+#include "shell/password.h"
+#include "support/tempfolder.h"
+#include "ui/scripteddialogs.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+using shell::LoginResult;
+
+Q_DECLARE_METATYPE(shell::LoginResult)
+
+class TestLogin : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testing::TempProgram> t;
+    std::unique_ptr<ui::ScriptedDialogs> dialogs;
+
+    // Runs the window, doing `step` once it is up; returns whether the login succeeded.
+    bool runWith(shell::TloginForm& w, std::function<void()> step)
+    {
+        QTimer::singleShot(0, &w, [&w, step] {
+            step();
+            if (w.isVisible())
+                w.BitBtn2Click(); // give up if the step did not close it
+        });
+        return w.run();
+    }
+
+private slots:
+    void init()
+    {
+        t = std::make_unique<testing::TempProgram>();
+        dialogs = std::make_unique<ui::ScriptedDialogs>();
+    }
+    void cleanup()
+    {
+        dialogs.reset();
+        t.reset();
+    }
+
+    void check_data()
+    {
+        QTest::addColumn<QString>("typedUser");
+        QTest::addColumn<QString>("typedPassword");
+        QTest::addColumn<QVariant>("user");
+        QTest::addColumn<QVariant>("password");
+        QTest::addColumn<LoginResult>("result");
+        const QVariant null;
+        QTest::newRow("Admin without password") << u"Admin"_s << u""_s << QVariant(u"Admin"_s) << null << LoginResult::Ok;
+        QTest::newRow("empty user box first") << u""_s << u""_s << QVariant(u"Admin"_s) << null << LoginResult::EmptyUser;
+        QTest::newRow("Null password, any name") << u"someone"_s << u""_s << QVariant(u"Admin"_s) << null << LoginResult::Ok;
+        QTest::newRow("Null password, blanks typed") << u"Admin"_s << u"  "_s << QVariant(u"Admin"_s) << null << LoginResult::Wrong;
+        QTest::newRow("name in small letters and blanks") << u"  admin "_s << u"cw123"_s << QVariant(u"Admin"_s)
+                                                          << QVariant(u"cw123"_s) << LoginResult::Ok;
+        QTest::newRow("password case counts") << u"财务员"_s << u"CW123"_s << QVariant(u"财务员"_s)
+                                              << QVariant(u"cw123"_s) << LoginResult::Wrong;
+        QTest::newRow("password blanks trimmed") << u"财务员"_s << u" cw123\t"_s << QVariant(u"财务员"_s)
+                                                 << QVariant(u"cw123 "_s) << LoginResult::Ok;
+        QTest::newRow("other name typed") << u"操作员"_s << u"cw123"_s << QVariant(u"财务员"_s)
+                                          << QVariant(u"cw123"_s) << LoginResult::Wrong;
+        QTest::newRow("empty text password needs the name") << u"操作员"_s << u""_s << QVariant(u"操作员"_s)
+                                                            << QVariant(u""_s) << LoginResult::Ok;
+        QTest::newRow("empty text password, blank box") << u"操作员"_s << u"   "_s << QVariant(u"操作员"_s)
+                                                        << QVariant(u""_s) << LoginResult::Ok;
+        QTest::newRow("empty text password, other name") << u"Admin"_s << u""_s << QVariant(u"操作员"_s)
+                                                         << QVariant(u""_s) << LoginResult::Wrong;
+        QTest::newRow("only a-z fold") << u"ÄDMIN"_s << u""_s << QVariant(u"ädmin"_s) << QVariant(u""_s)
+                                       << LoginResult::Wrong;
+        const QString hash = shell::hashPassword(u"秘密 123"_s);
+        QTest::newRow("hash matches") << u"财务员"_s << u"秘密 123"_s << QVariant(u"财务员"_s) << QVariant(hash)
+                                      << LoginResult::Ok;
+        QTest::newRow("hash refuses") << u"财务员"_s << u"秘密123"_s << QVariant(u"财务员"_s) << QVariant(hash)
+                                      << LoginResult::Wrong;
+        QTest::newRow("no user table") << u"anyone"_s << u""_s << QVariant() << QVariant() << LoginResult::Ok;
+    }
+    void check()
+    {
+        QFETCH(QString, typedUser);
+        QFETCH(QString, typedPassword);
+        QFETCH(QVariant, user);
+        QFETCH(QVariant, password);
+        QFETCH(LoginResult, result);
+        QCOMPARE(shell::checkLogin(typedUser, typedPassword, user, password), result);
+    }
+
+    void enterAtOnceSignsInAsAdmin()
+    {
+        shell::TloginForm w(*t->app);
+        QString focused;
+        const bool ok = runWith(w, [&] {
+            focused = w.focusWidget() ? w.focusWidget()->objectName() : QString();
+            QTest::keyClick(w.dlbtn, Qt::Key_Return);
+        });
+        QVERIFY(ok);
+        QCOMPARE(focused, u"dlbtn"_s);
+        QVERIFY(t->app->signedIn);
+        QCOMPARE(t->app->signedInRight(), u"管理"_s);
+        QVERIFY(dialogs->shown.isEmpty());
+    }
+
+    void wrongPasswordKeepsTheWindowOpen()
+    {
+        QVERIFY(t->exec(u"delete from usertable; insert into usertable (用户, 密码, 权限) values ('财务员', 'cw123', '财务')"_s));
+        shell::TloginForm w(*t->app);
+        QString focusAfter;
+        bool stillOpen = false;
+        const bool ok = runWith(w, [&] {
+            w.UID->setText(u"财务员"_s);
+            w.upass->setText(u"wrong"_s);
+            w.dlbtn->click();
+            stillOpen = w.isVisible();
+            focusAfter = w.focusWidget() ? w.focusWidget()->objectName() : QString();
+            w.UID->clear();
+            w.dlbtn->click();
+        });
+        QVERIFY(!ok);
+        QVERIFY(stillOpen);
+        QCOMPARE(focusAfter, u"upass"_s);
+        QCOMPARE(dialogs->shown.size(), 2);
+        QCOMPARE(dialogs->shown[0].caption, u"信息"_s);
+        QCOMPARE(dialogs->shown[0].text, u"密码不正确,请重新输入!"_s);
+        QCOMPARE(dialogs->shown[0].icon, ui::Icon::Warning);
+        QCOMPARE(dialogs->shown[1].text, u"请先选择或者输入用户ID!"_s);
+        QCOMPARE(w.upass->text(), u"wrong"_s); // typed texts stay
+        QVERIFY(!t->app->signedIn);
+    }
+
+    void dropDownMovesTheUserRecordAndPlainPasswordsBecomeHashes()
+    {
+        QVERIFY(t->exec(u"insert into usertable (用户, 密码, 职务, 权限) values ('财务员', 'cw123', '会计', '财务'), "
+                        "('操作员', '', '销售顾问', '操作')"_s));
+        shell::TloginForm w(*t->app);
+        const bool ok = runWith(w, [&] {
+            QCOMPARE(w.SUID->count(), 3);
+            w.SUIDClick(1);
+            QCOMPARE(w.UID->text(), u"财务员"_s);
+            w.upass->setText(u"cw123"_s);
+            QTest::keyClick(w.upass, Qt::Key_Return); // to the 登录 button
+            QCOMPARE(w.focusWidget(), w.dlbtn);
+            QTest::keyClick(w.dlbtn, Qt::Key_Return);
+        });
+        QVERIFY(ok);
+        QCOMPARE(t->app->signedInRight(), u"财务"_s);
+        const QString stored = testing::sqlite3Tool(t->dbPath(), u"select 密码 from usertable where 用户='财务员'"_s);
+        QVERIFY2(stored.startsWith(u"$argon2id$"_s), qPrintable(stored));
+        QVERIFY(!stored.contains(u"cw123"_s));
+        QCOMPARE(shell::checkLogin(u"财务员"_s, u"cw123"_s, u"财务员"_s, stored), LoginResult::Ok);
+        // The empty-text password of 操作员 is no secret and stays as it is.
+        QCOMPARE(testing::sqlite3Tool(t->dbPath(), u"select quote(密码) from usertable where 用户='操作员'"_s), u"''"_s);
+    }
+
+    void anEmptyUserTableSignsInWithoutRights()
+    {
+        QVERIFY(t->exec(u"delete from usertable"_s));
+        shell::TloginForm w(*t->app);
+        const bool ok = runWith(w, [&] {
+            w.UID->setText(u"谁都行"_s);
+            w.dlbtn->click();
+        });
+        QVERIFY(ok);
+        QVERIFY(t->app->signedIn);
+        QCOMPARE(t->app->signedInRight(), QString());
+    }
+
+    void escapeActsAsQuit()
+    {
+        shell::TloginForm w(*t->app);
+        const bool ok = runWith(w, [&] { QTest::keyClick(&w, Qt::Key_Escape); });
+        QVERIFY(!ok);
+        QVERIFY(!t->app->signedIn);
+    }
+
+    void controlsCarryTheirOnScreenWords()
+    {
+        shell::TloginForm w(*t->app);
+        w.show();
+        QAccessibleInterface* user = QAccessible::queryAccessibleInterface(w.UID);
+        QVERIFY(user);
+        QCOMPARE(user->text(QAccessible::Name), u"用 户:"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(w.upass)->text(QAccessible::Name), u"密 码:"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(w.dlbtn)->text(QAccessible::Name), u"L 登录"_s);
+        QCOMPARE(w.windowTitle(), u"登录"_s);
+        QCOMPARE(w.size(), QSize(502, 317));
+        QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
+        // Tab order: 登录, 退出, password, drop-down, user box.
+        const auto nextTab = [](QWidget* from) {
+            QWidget* n = from->nextInFocusChain();
+            while (n != from && !(n->focusPolicy() & Qt::TabFocus))
+                n = n->nextInFocusChain();
+            return n;
+        };
+        QCOMPARE(nextTab(w.dlbtn), static_cast<QWidget*>(w.BitBtn2));
+        QCOMPARE(nextTab(w.BitBtn2), static_cast<QWidget*>(w.upass));
+        QCOMPARE(nextTab(w.upass), static_cast<QWidget*>(w.SUID));
+        QCOMPARE(nextTab(w.SUID), static_cast<QWidget*>(w.UID));
+        QCOMPARE(nextTab(w.UID), static_cast<QWidget*>(w.dlbtn));
+        w.hide();
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "test_login.moc"

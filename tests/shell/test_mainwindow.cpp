@@ -1,0 +1,304 @@
+#include "cars/brandtree.h"
+#include "cars/carlist.h"
+#include "shell/fpmain.h"
+#include "shell/login.h"
+#include "shell/program.h"
+#include "support/tempfolder.h"
+#include "ui/scripteddialogs.h"
+
+#include "admin/sjhfform.h"
+#include "shell/epass.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString folder;
+    std::unique_ptr<ui::ScriptedDialogs> dialogs;
+    QDateTime clockNow;
+
+    void seed(const QString& sql)
+    {
+        testing::TempProgram* none = nullptr;
+        Q_UNUSED(none);
+        data::AppData app(folder);
+        QVERIFY(app.openDatabase() != data::Connection::Result::Failed);
+        QVERIFY2(app.cnn.exec(sql), qPrintable(app.cnn.lastError()));
+    }
+
+    // Creates every window and signs in with `user` / `password` (or quits when user is empty).
+    std::unique_ptr<shell::Program> start(const QString& user, const QString& password = {}, bool* shown = nullptr)
+    {
+        QString error;
+        auto p = shell::createProgram(folder, &error);
+        if (!p->form1->databaseReady())
+            return p;
+        p->form1->setClock([this] { return clockNow; });
+        shell::TloginForm* login = p->login.get();
+        QTimer::singleShot(0, login, [login, user, password] {
+            if (user.isEmpty()) {
+                login->BitBtn2->click();
+                return;
+            }
+            login->UID->setText(user);
+            for (int i = 0; i < login->SUID->count(); ++i)
+                if (login->SUID->itemText(i) == user) {
+                    login->SUIDClick(i);
+                    break;
+                }
+            login->upass->setText(password);
+            login->dlbtn->click();
+            if (login->isVisible())
+                login->BitBtn2->click();
+        });
+        const bool ok = p->form1->FormShow();
+        if (shown)
+            *shown = ok;
+        return p;
+    }
+
+    static QString dayFolderOf(const QString& folder, const QString& day)
+    {
+        return folder + u"/数据备份/"_s + day;
+    }
+
+private slots:
+    void init()
+    {
+        QVERIFY(dir.isValid());
+        folder = dir.filePath(u"二手车 程序;目录"_s);
+        QDir().mkpath(folder);
+        dialogs = std::make_unique<ui::ScriptedDialogs>();
+        clockNow = QDateTime(QDate(2026, 12, 13), QTime(9, 30, 0));
+    }
+    void cleanup()
+    {
+        dialogs.reset();
+        QDir(folder).removeRecursively();
+    }
+
+    void signingInPreparesTheMainWindow()
+    {
+        seed(u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '德系'), (2, 1, '大众'), (3, 2, '一汽大众'), (4, 0, '日系');"
+             "insert into cust_sp (汽车状态, 客户名称, 名称) values ('在售', '一汽大众', '迈腾'), ('已卖出', '日系', '凯美瑞');"
+             "insert into zlmc (zid, 名称) values (1, '张伟'), (1, '李娜'), (2, '轮胎')"_s);
+        bool shown = false;
+        auto p = start(u"Admin"_s, {}, &shown);
+        QVERIFY(shown);
+        shell::TForm1& f = *p->form1;
+        QVERIFY(f.isVisible());
+        QCOMPARE(f.windowTitle(), u"澄舟二手车销售管理软件V1.8 专业版"_s);
+        QVERIFY(f.windowState() & Qt::WindowMaximized);
+        // The first leaf is the current brand; the list was opened on all cars.
+        QCOMPARE(f.app().sele_qry.value(u"客户名称"_s).toString(), u"一汽大众"_s);
+        QVERIFY(f.app().seledt_qry.isOpen());
+        QCOMPARE(f.app().seledt_qry.rowCount(), 2);
+        QCOMPARE(f.pgc->currentWidget(), f.TabSheet1);
+        QVERIFY(f.pgc->isTabVisible(f.pgc->indexOf(f.tj)));
+        QCOMPARE(f.pgc->tabText(0), u"汽车销售记录"_s);
+        QCOMPARE(f.pgc->tabText(1), u"统计报表"_s);
+        // Today's backup folder exists; the shared datasets were opened by the first activation.
+        QVERIFY(QFileInfo(dayFolderOf(folder, u"20261213"_s)).isDir());
+        for (data::Query* q : { &f.app().xhqry, &f.app().skhqry, &f.app().shpqry, &f.app().sjsrqry, &f.app().sywqry })
+            QVERIFY(q->isOpen());
+        QCOMPARE(f.app().q2.rowCount(), 2);
+        QVERIFY(f.statusBar()->findChildren<QLabel*>().size() >= 2);
+        QVERIFY(dialogs->shown.isEmpty());
+    }
+
+    void toolbarButtonsCarryCaptionsAndAccelerators_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("users") << u"SpeedButton38"_s << u"用户管理&U"_s << u"Alt+U"_s;
+        QTest::newRow("option lists") << u"SpeedButton25"_s << u"基础资料&S"_s << u"Alt+S"_s;
+        QTest::newRow("backup") << u"SpeedButton39"_s << u"数据备份&B"_s << u"Alt+B"_s;
+        QTest::newRow("restore") << u"SpeedButton40"_s << u"数据恢复&R"_s << u"Alt+R"_s;
+        QTest::newRow("calculator") << u"SpeedButton41"_s << u"计算器&J"_s << u"Alt+J"_s;
+        QTest::newRow("help") << u"SpeedButton21"_s << u"帮助&H"_s << u"Alt+H"_s;
+        QTest::newRow("close") << u"SpeedButton42"_s << u"关闭&X"_s << u"Alt+X"_s;
+    }
+    void toolbarButtonsCarryCaptionsAndAccelerators()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        QFETCH(QString, keys);
+        auto p = start(u"Admin"_s);
+        auto* b = p->form1->findChild<QToolButton*>(name);
+        QVERIFY(b);
+        QCOMPARE(b->text(), caption);
+        QCOMPARE(b->shortcut(), QKeySequence(keys));
+        QVERIFY(!b->icon().isNull());
+    }
+
+    void rightsDecideTabAndGuardedButtons_data()
+    {
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("管理") << u"管理"_s << true;
+        QTest::newRow("财务") << u"财务"_s << false;
+        QTest::newRow("操作") << u"操作"_s << false;
+        QTest::newRow("empty") << u""_s << false;
+        QTest::newRow("trailing blank") << u"管理 "_s << false;
+    }
+    void rightsDecideTabAndGuardedButtons()
+    {
+        QFETCH(QString, right);
+        QFETCH(bool, admin);
+        seed(u"delete from usertable; insert into usertable (用户, 密码, 权限) values ('老板', NULL, '%1')"_s.arg(right));
+        auto p = start(u"老板"_s);
+        shell::TForm1& f = *p->form1;
+        QCOMPARE(f.pgc->isTabVisible(f.pgc->indexOf(f.tj)), admin);
+        f.SpeedButton38->click();
+        f.SpeedButton40->click();
+        if (admin) {
+            QVERIFY(dialogs->shown.isEmpty());
+            QVERIFY(p->epass->isVisible());
+            QVERIFY(p->sjhf->isVisible());
+        } else {
+            QCOMPARE(dialogs->shown.size(), 2);
+            QCOMPARE(dialogs->shown[0].text, u"管理权限才能打开用户管理!"_s);
+            QCOMPARE(dialogs->shown[1].text, u"管理权限才能进行数据恢复!"_s);
+            QCOMPARE(dialogs->shown[1].caption, u"信息"_s);
+            QCOMPARE(dialogs->shown[1].icon, ui::Icon::Warning);
+            QVERIFY(!p->epass->isVisible());
+            QVERIFY(!p->sjhf->isVisible());
+        }
+    }
+
+    void rightsFollowTheSignedInUserNotTheMovedRecord()
+    {
+        seed(u"insert into usertable (用户, 密码, 权限) values ('操作员', NULL, '操作')"_s);
+        auto p = start(u"Admin"_s);
+        data::Query& users = p->form1->app().userqry;
+        QVERIFY(users.locate(u"用户"_s, u"操作员"_s)); // as the accounts window would
+        p->form1->SpeedButton38->click();
+        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(p->epass->isVisible());
+    }
+
+    void closingBacksUpIntoTheStartDay()
+    {
+        seed(u"insert into cust_sp (名称) values ('迈腾')"_s);
+        auto p = start(u"Admin"_s);
+        clockNow = QDateTime(QDate(2026, 12, 14), QTime(0, 5, 0)); // past midnight
+        p->form1->close();
+        const QString copy = dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s;
+        QVERIFY(QFile::exists(copy));
+        QVERIFY(!QFileInfo::exists(dayFolderOf(folder, u"20261214"_s)));
+        QCOMPARE(testing::sqlite3Tool(copy, u"pragma integrity_check"_s), u"ok"_s);
+        QCOMPARE(testing::sqlite3Tool(copy, u"select 名称 from cust_sp"_s), u"迈腾"_s);
+        const QString live = folder + u"/trfp.mdb"_s;
+        QCOMPARE(testing::sqlite3Tool(live, u"select bk_time || '|' || bk_path from bktime"_s),
+            u"2026-12-14 00:05:00|"_s + QDir::toNativeSeparators(dayFolderOf(folder, u"20261213"_s)));
+        p.reset();
+
+        // A second run the same day replaces the copy and the record.
+        seed(u"insert into cust_sp (名称) values ('速腾')"_s);
+        clockNow = QDateTime(QDate(2026, 12, 13), QTime(18, 0, 0));
+        auto again = start(u"Admin"_s);
+        again->form1->close();
+        QCOMPARE(testing::sqlite3Tool(copy, u"select count(*) from cust_sp"_s), u"2"_s);
+        QCOMPARE(testing::sqlite3Tool(live, u"select count(*) || '|' || bk_time from bktime"_s), u"1|2026-12-13 18:00:00"_s);
+    }
+
+    void quittingAtTheLoginStillBacksUp()
+    {
+        bool shown = true;
+        auto p = start(QString(), {}, &shown);
+        QVERIFY(!shown);
+        QVERIFY(!p->form1->isVisible());
+        QVERIFY(QFile::exists(dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s));
+        QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select count(*) from bktime"_s), u"1"_s);
+    }
+
+    void aFailedCopyLeavesTheRecordAndTheEarlierCopy()
+    {
+        seed(u"insert into bktime (bk_time, bk_path) values ('2026-12-12 10:00:00', '/old')"_s);
+        // The day "folder" is a file: no copy can be made there.
+        QDir().mkpath(folder + u"/数据备份"_s);
+        QFile blocker(dayFolderOf(folder, u"20261213"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.write("x");
+        blocker.close();
+        auto p = start(u"Admin"_s);
+        p->form1->close();
+        QVERIFY(dialogs->shown.isEmpty()); // silent
+        QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select bk_time || '|' || bk_path from bktime"_s),
+            u"2026-12-12 10:00:00|/old"_s);
+    }
+
+    void pendingCarChangesAreStoredAtClose()
+    {
+        seed(u"insert into cust_sp (汽车状态, 名称) values ('在售', '迈腾')"_s);
+        auto p = start(u"Admin"_s);
+        QVERIFY(p->form1->app().seledt_qry.setValue(u"汽车备注"_s, u"九成新"_s));
+        p->form1->close();
+        QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select 汽车备注 from cust_sp"_s), u"九成新"_s);
+        // and the close-time copy has them too
+        QCOMPARE(testing::sqlite3Tool(dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s, u"select 汽车备注 from cust_sp"_s),
+            u"九成新"_s);
+    }
+
+    void calculatorAndHelpStartTheDesktopsProgramsOrNothing()
+    {
+        QTemporaryDir bin;
+        const QString fake = bin.filePath(u"galculator"_s);
+        QFile f(fake);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 0\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8());
+
+        auto p = start(u"Admin"_s);
+        QStringList started;
+        p->form1->setLauncher([&](const QString& program, const QStringList& args) {
+            started << QString(program + u' ' + args.join(u' ')).trimmed();
+            return true;
+        });
+        p->form1->SpeedButton41->click();
+        QCOMPARE(started, QStringList { fake });
+        p->form1->SpeedButton21->click(); // no help file: nothing
+        QCOMPARE(started.size(), 1);
+        qputenv("PATH", QByteArray());
+        p->form1->SpeedButton41->click(); // no calculator: nothing, silently
+        QCOMPARE(started.size(), 1);
+        qputenv("PATH", oldPath);
+        QVERIFY(dialogs->shown.isEmpty());
+    }
+
+    void aForeignDatabaseStopsTheStartCleanly()
+    {
+        QFile f(folder + u"/trfp.mdb"_s);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("Standard Jet DB\0\0\0\0", 19);
+        f.close();
+        QString error;
+        auto p = shell::createProgram(folder, &error);
+        QVERIFY(!p->form1->databaseReady());
+        QVERIFY(error.contains(u"不是本程序的数据库"_s));
+        QVERIFY(!p->login);
+        QVERIFY(!p->form1->isVisible());
+        QCOMPARE(QFileInfo(folder + u"/trfp.mdb"_s).size(), 19);
+        QVERIFY(!QFileInfo::exists(folder + u"/数据备份"_s));
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "test_mainwindow.moc"
