@@ -4,7 +4,7 @@
 #include "data/querymodel.h"
 #include "ui/dialogs.h"
 
-#include <QApplication>
+#include <QAbstractItemDelegate>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -147,14 +147,17 @@ void TjczlForm::syncGrid(QTableView* grid, int row)
 
 void TjczlForm::commitEditor()
 {
-    // A name still in the grid's editor counts as typed.
-    QWidget* f = QApplication::focusWidget();
-    if (f && DBGridEh2->viewport()->isAncestorOf(f)) {
-        const QModelIndex idx = DBGridEh2->currentIndex();
-        if (auto* d = DBGridEh2->itemDelegateForIndex(idx))
-            d->setModelData(f, m_entryModel, idx);
-        DBGridEh2->closePersistentEditor(idx);
-        DBGridEh2->setFocus();
+    // A name still in the grid's editor counts as typed: the editors of a view are
+    // the direct children of its viewport.
+    const auto children = DBGridEh2->viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* ed : children) {
+        if (!ed->isVisible())
+            continue;
+        auto* d = DBGridEh2->itemDelegateForIndex(DBGridEh2->currentIndex());
+        if (!d)
+            continue;
+        emit d->commitData(ed);
+        emit d->closeEditor(ed, QAbstractItemDelegate::NoHint);
     }
 }
 
