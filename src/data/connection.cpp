@@ -45,8 +45,11 @@ const QCollatorSortKey& sortKey(const QByteArray& s)
     if (cache.size() > 4096)
         cache.clear();
     auto it = cache.find(s);
-    if (it == cache.end())
-        it = cache.insert(s, collator.sortKey(QString::fromUtf8(s)));
+    if (it == cache.end()) {
+        // The caller's bytes may be SQLite's own (fromRawData): the key keeps a copy.
+        const QByteArray owned(s.constData(), s.size());
+        it = cache.insert(owned, collator.sortKey(QString::fromUtf8(owned)));
+    }
     return *it;
 }
 
@@ -65,7 +68,9 @@ int Connection::compareText(const QByteArray& a, const QByteArray& b)
     const int plain = asciiNoCase(a, b);
     if (plain == 0 || (isAscii(a) && isAscii(b)))
         return plain;
-    const int c = sortKey(QByteArray(a)).compare(sortKey(QByteArray(b)));
+    // A copy of the first key: looking up the second may rehash or clear the cache.
+    const QCollatorSortKey ka = sortKey(a);
+    const int c = ka.compare(sortKey(b));
     if (c != 0)
         return c < 0 ? -1 : 1;
     return plain;
