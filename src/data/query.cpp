@@ -116,6 +116,38 @@ bool sameValue(const QVariant& a, const QVariant& b)
     return a.toDouble() == b.toDouble();
 }
 
+// Binds one value as its type: text as UTF-8 text, whole numbers, doubles, bytes.
+int bindValue(sqlite3_stmt* st, int at, const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return sqlite3_bind_null(st, at);
+    switch (v.typeId()) {
+    case QMetaType::Bool: return sqlite3_bind_int(st, at, v.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong: return sqlite3_bind_int64(st, at, v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float: return sqlite3_bind_double(st, at, v.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        return sqlite3_bind_blob64(st, at, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_TRANSIENT);
+    }
+    default: break;
+    }
+    QString text;
+    if (v.typeId() == QMetaType::QDate)
+        text = shortDate(v.toDate());
+    else if (v.typeId() == QMetaType::QDateTime)
+        text = dateTimeText(v.toDateTime());
+    else
+        text = v.toString();
+    const QByteArray t = text.toUtf8();
+    return sqlite3_bind_text(st, at, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 struct Query::Stmt {
@@ -245,48 +277,9 @@ bool Query::prepareAndBind(const QString& sql, const QStringList& params, Stmt& 
     const QByteArray s = sql.toUtf8();
     if (sqlite3_prepare_v2(m_cnn->handle(), s.constData(), static_cast<int>(s.size()), &st.st, nullptr) != SQLITE_OK)
         return fail(QString::fromUtf8(sqlite3_errmsg(m_cnn->handle())));
-    for (int i = 0; i < params.size(); ++i) {
-        const QVariant v = paramValue(params[i]);
-        const int at = i + 1;
-        int rc = SQLITE_OK;
-        if (v.isNull() || !v.isValid()) {
-            rc = sqlite3_bind_null(st.st, at);
-        } else {
-            switch (v.typeId()) {
-            case QMetaType::Bool: rc = sqlite3_bind_int(st.st, at, v.toBool() ? 1 : 0); break;
-            case QMetaType::Int:
-            case QMetaType::UInt:
-            case QMetaType::LongLong:
-            case QMetaType::ULongLong:
-            case QMetaType::Long:
-            case QMetaType::ULong: rc = sqlite3_bind_int64(st.st, at, v.toLongLong()); break;
-            case QMetaType::Double:
-            case QMetaType::Float: rc = sqlite3_bind_double(st.st, at, v.toDouble()); break;
-            case QMetaType::QByteArray: {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob64(st.st, at, b.constData(), static_cast<sqlite3_uint64>(b.size()),
-                    SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QDate: {
-                const QByteArray t = shortDate(v.toDate()).toUtf8();
-                rc = sqlite3_bind_text(st.st, at, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            case QMetaType::QDateTime: {
-                const QByteArray t = dateTimeText(v.toDateTime()).toUtf8();
-                rc = sqlite3_bind_text(st.st, at, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-                break;
-            }
-            default: {
-                const QByteArray t = v.toString().toUtf8();
-                rc = sqlite3_bind_text(st.st, at, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-            }
-            }
-        }
-        if (rc != SQLITE_OK)
+    for (int i = 0; i < params.size(); ++i)
+        if (bindValue(st.st, i + 1, paramValue(params[i])) != SQLITE_OK)
             return fail(QString::fromUtf8(sqlite3_errmsg(m_cnn->handle())));
-    }
     return true;
 }
 
@@ -682,9 +675,8 @@ bool Query::post()
                 return fail(err);
             if (def->type == ColType::AutoNumber || def->type == ColType::RowKey)
                 continue; // given by the engine, never by the program
-        } else if (v.typeId() == QMetaType::QString && m_table) {
-            // a result column that is not in the table: cannot be stored
-            continue;
+        } else if (m_table) {
+            continue; // a computed result column: not in the table, nothing to store
         }
         if (m_state == Edit && sameValue(rawValue(row, c), v))
             continue; // unchanged: only changed columns are written
@@ -715,25 +707,9 @@ bool Query::post()
         if (sqlite3_prepare_v2(db, s.constData(), static_cast<int>(s.size()), &st.st, nullptr) != SQLITE_OK)
             return fail(QString::fromUtf8(sqlite3_errmsg(db)));
         int at = 1;
-        for (const auto& v : values) {
-            int rc;
-            if (v.isNull() || !v.isValid())
-                rc = sqlite3_bind_null(st.st, at);
-            else if (v.typeId() == QMetaType::QByteArray) {
-                const QByteArray b = v.toByteArray();
-                rc = sqlite3_bind_blob64(st.st, at, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_TRANSIENT);
-            } else if (v.typeId() == QMetaType::Double)
-                rc = sqlite3_bind_double(st.st, at, v.toDouble());
-            else if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int || v.typeId() == QMetaType::Bool)
-                rc = sqlite3_bind_int64(st.st, at, v.toLongLong());
-            else {
-                const QByteArray t = v.toString().toUtf8();
-                rc = sqlite3_bind_text(st.st, at, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-            }
-            if (rc != SQLITE_OK)
+        for (const auto& v : values)
+            if (bindValue(st.st, at++, v) != SQLITE_OK)
                 return fail(QString::fromUtf8(sqlite3_errmsg(db)));
-            ++at;
-        }
         if (m_state == Edit)
             sqlite3_bind_int64(st.st, at, m_keys[row]);
         if (sqlite3_step(st.st) != SQLITE_DONE) {
@@ -801,15 +777,7 @@ bool Query::save()
 void Query::cancel()
 {
     if (m_state == Insert) {
-        const int row = m_current;
-        m_pending.clear();
-        emit aboutToRemoveRow(row);
-        m_rows.remove(row);
-        m_keys.remove(row);
-        m_state = Browse;
-        emit rowRemoved(row);
-        emit stateChanged(m_state);
-        setCurrent(std::min(row, static_cast<int>(m_rows.size()) - 1));
+        dropCurrentRow();
         return;
     }
     if (m_state == Edit) {
@@ -840,6 +808,13 @@ bool Query::remove()
     sqlite3_bind_int64(st.st, 1, m_keys[row]);
     if (sqlite3_step(st.st) != SQLITE_DONE)
         return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    dropCurrentRow();
+    return true;
+}
+
+void Query::dropCurrentRow()
+{
+    const int row = m_current;
     m_pending.clear();
     emit aboutToRemoveRow(row);
     m_rows.remove(row);
@@ -848,7 +823,6 @@ bool Query::remove()
     emit rowRemoved(row);
     emit stateChanged(m_state);
     setCurrent(std::min(row, static_cast<int>(m_rows.size()) - 1));
-    return true;
 }
 
 } // namespace data

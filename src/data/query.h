@@ -125,6 +125,7 @@ private:
     bool readBack(int row, qint64 key);
     void setState(State s);
     void setCurrent(int row);
+    void dropCurrentRow(); // the current row leaves the result (discarded or deleted)
     void masterMoved();
     const ColumnDef* columnDef(int col) const;
     QVariant rawValue(int row, int column) const; // as stored, without pending changes
