@@ -250,6 +250,12 @@ inline DemoResult fillDemo(data::AppData& app, int cars, quint32 seed = 20240601
             return fail(u"zlmc"_s);
     }
 
+    // The settings row, as a database in use has it: the on-sale box cleared.
+    if (count("select count(*) from 销货单位") == 0
+        && sqlite3_exec(db, "insert into 销货单位 (中文简称, 是否按客户) values ('本店', 0)", nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+        return fail(u"销货单位"_s);
+
     // Cars.
     QStringList cols { u"汽车状态"_s, u"客户名称"_s, u"名称"_s, u"购车日期"_s, u"购车价格"_s, u"购车欠款"_s,
         u"车主名称"_s, u"车主身份证号"_s, u"车主手机"_s, u"车主电话"_s, u"车主地址"_s, u"汽车备注"_s, u"介绍人"_s,
