@@ -47,6 +47,14 @@ TjczlForm::TjczlForm(data::AppData& app, QWidget* parent)
     m_zllb->setSql({ u"select * from zllb"_s });
     m_zlmc->setSql({ u"select * from zlmc where zid=:zid"_s });
     m_zlmc->setMaster(m_zllb);
+    // While a query adds, drops or replaces rows, the grids move their current row
+    // by themselves; those moves are not the user's and must not act on the query.
+    // Connected before the grid models, so the flag is up when the grids react.
+    for (data::Query* q : { m_zllb, m_zlmc }) {
+        connect(q, &data::Query::aboutToInsertRow, this, [this] { ++m_changingRows; });
+        connect(q, &data::Query::aboutToRemoveRow, this, [this] { ++m_changingRows; });
+        connect(q, &data::Query::aboutToReset, this, [this] { ++m_changingRows; });
+    }
 
     m_catModel = new data::QueryModel(m_zllb, { { u"资料类别"_s, u"类别"_s, 120 } }, this);
     m_entryModel = new data::QueryModel(m_zlmc, { { kName, u"名称"_s, 240 } }, this);
@@ -104,6 +112,12 @@ TjczlForm::TjczlForm(data::AppData& app, QWidget* parent)
         [this](const QModelIndex& now) { categoryRowChanged(now.row()); });
     connect(DBGridEh2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex& now) { entryRowChanged(now.row()); });
+    for (data::Query* q : { m_zllb, m_zlmc }) {
+        const auto done = [this] { m_changingRows = std::max(0, m_changingRows - 1); };
+        connect(q, &data::Query::rowInserted, this, done);
+        connect(q, &data::Query::rowRemoved, this, done);
+        connect(q, &data::Query::reset, this, done);
+    }
     connect(m_zllb, &data::Query::currentChanged, this, [this](int row) { syncGrid(DBGridEh1, row); });
     connect(m_zlmc, &data::Query::currentChanged, this, [this](int row) { syncGrid(DBGridEh2, row); });
 }
@@ -180,7 +194,7 @@ bool TjczlForm::storeEntry()
 
 void TjczlForm::categoryRowChanged(int row)
 {
-    if (m_syncing || row < 0 || row == m_zllb->currentRow())
+    if (m_syncing || m_changingRows > 0 || row < 0 || row == m_zllb->currentRow())
         return;
     // The entry being typed is stored before another category's entries show.
     if (!storeEntry()) {
@@ -195,7 +209,7 @@ void TjczlForm::categoryRowChanged(int row)
 
 void TjczlForm::entryRowChanged(int row)
 {
-    if (m_syncing || row < 0 || row == m_zlmc->currentRow())
+    if (m_syncing || m_changingRows > 0 || row < 0 || row == m_zlmc->currentRow())
         return;
     const int before = m_zlmc->currentRow();
     if (m_zlmc->state() == data::Query::Insert && m_zlmc->value(kName).toString().trimmed().isEmpty()) {

@@ -61,6 +61,7 @@ private:
     QTableView* DBGridEh2;
     QMenu* PopupMenu1;
     bool m_syncing = false;
+    int m_changingRows = 0; // a query is adding, dropping or replacing rows
 };
 
 } // namespace cars
