@@ -41,7 +41,7 @@ TLTPForm::TLTPForm(data::Query* photos, QWidget* parent)
     m_image->setAccessibleName(u"图片"_s);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidget(m_image);
-    m_scroll->setWidgetResizable(true); // the label grows to the picture, centred when smaller
+    m_scroll->setWidgetResizable(false); // sized by fitLabel(): the picture, or the window when smaller
     m_scroll->setAlignment(Qt::AlignCenter);
     m_scroll->viewport()->installEventFilter(this);
     m_image->installEventFilter(this);
@@ -81,7 +81,18 @@ void TLTPForm::showCurrent()
         img = decodeFull(m_photos->value(u"图片"_s).toByteArray());
     // At its own size; content that is no picture shows nothing.
     m_image->setPixmap(QPixmap::fromImage(img));
-    m_image->setMinimumSize(img.size());
+    fitLabel();
+    // A picture larger than the window opens on its middle.
+    auto* h = m_scroll->horizontalScrollBar();
+    auto* v = m_scroll->verticalScrollBar();
+    h->setValue((h->minimum() + h->maximum()) / 2);
+    v->setValue((v->minimum() + v->maximum()) / 2);
+}
+
+void TLTPForm::fitLabel()
+{
+    const QSize picture = m_image->pixmap().size();
+    m_image->resize(picture.expandedTo(m_scroll->viewport()->size()));
 }
 
 void TLTPForm::SpeedButton1Click()
@@ -101,6 +112,10 @@ void TLTPForm::SpeedButton2Click()
 bool TLTPForm::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == m_scroll->viewport())
+            fitLabel();
+        break;
     case QEvent::MouseButtonPress: {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() == Qt::LeftButton) {

@@ -36,6 +36,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitLabel();
+
     QPointer<data::Query> m_photos;
     QScrollArea* m_scroll;
     QLabel* m_image;

@@ -78,9 +78,9 @@ PhotoStrip::PhotoStrip(data::Query* photos, QWidget* parent)
     auto* lay = new QVBoxLayout(m_box);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    lay->addStretch(1);
+    lay->setSizeConstraint(QLayout::SetFixedSize); // the column is as tall as its panels
     setWidget(m_box);
-    setWidgetResizable(true);
+    setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Five panels tall, one panel wide, plus the scroll bar.
