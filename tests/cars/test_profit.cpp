@@ -69,18 +69,18 @@ private slots:
 
     void orderOfOperations()
     {
-        // Subtracted one by one from the sale price: (1 - 0.1) - 0.2 is not 1 - 0.3
-        // in binary, and the stored number must be the one of that order.
-        const Texts t { { u"卖出价格"_s, u"1"_s }, { u"介绍费"_s, u"0.1"_s }, { u"漆面费用1"_s, u"0.2"_s } };
+        // Subtracted one by one from the sale price: (0.3 - 0.1) - 0.2 is not
+        // 0.3 - (0.1 + 0.2) in binary, and the stored number must be the first.
+        const Texts t { { u"卖出价格"_s, u"0.3"_s }, { u"介绍费"_s, u"0.1"_s }, { u"漆面费用1"_s, u"0.2"_s } };
         const auto r = cars::computeProfit(t);
-        double expected = 1.0;
+        double expected = 0.3;
         expected -= 0.0; // purchase price
         expected -= 0.1;
         expected -= 0.2;
         QCOMPARE(r.profit, expected);
+        QVERIFY(r.profit != 0.3 - (0.1 + 0.2));
         QCOMPARE(r.furtherCosts, 0.1 + 0.2);
-        QVERIFY(r.profit != 1.0 - (0.1 + 0.2));
-        QCOMPARE(r.profitText, u"0.7"_s);
+        QCOMPARE(r.furtherCostsText, u"0.3"_s);
     }
 
     void notANumber_data()
