@@ -340,6 +340,12 @@ bool TqczlForm::storePendingCar()
 {
     if (!m_car.isOpen() || !m_car.isEditing())
         return true;
+    // A new row nothing was typed into (editing an empty list starts one) is
+    // dropped rather than stored as a blank car.
+    if (m_car.state() == data::Query::Insert && !m_car.isModified()) {
+        m_car.cancel();
+        return true;
+    }
     if (!checkNumbers(true).isEmpty())
         return false;
     if (!m_car.save()) {

@@ -285,6 +285,20 @@ private slots:
 
     QLineEdit* khmcEdit() { return form->khmc->lineEdit(); }
 
+    void anUntouchedBlankCarIsNotStored()
+    {
+        // A search that finds nothing leaves an empty list; entering a field starts a
+        // new row, and moving on without typing must not store a blank car.
+        form->showCar();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->Lnode->setText(u"没有这辆车"_s);
+        line(u"名称"_s)->setFocus();
+        QCOMPARE(cars().state(), data::Query::Insert);
+        form->SpeedButton7Click();
+        QCOMPARE(f->rows(u"select count(*) from cust_sp"_s).value(0).value(0).toInt(), 3);
+        QCOMPARE(f->messages(), 0);
+    }
+
     void datePickersWriteTheFieldAndStartAtToday()
     {
         form->showCar();
