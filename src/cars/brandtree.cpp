@@ -122,6 +122,7 @@ void BrandTree::dragEnterEvent(QDragEnterEvent* e)
 
 void BrandTree::dragMoveEvent(QDragMoveEvent* e)
 {
+    QTreeWidget::dragMoveEvent(e); // scrolls and expands while dragging; the decision is ours
     QTreeWidgetItem* target = itemAt(e->position().toPoint());
     if (e->source() == this && m_dragged && canDrop(m_dragged, target))
         e->acceptProposedAction();

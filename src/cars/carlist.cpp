@@ -77,10 +77,23 @@ CarGrid::CarGrid(QWidget* parent)
     horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
+    fitTwoLines();
+}
+
+// Rows and titles two text lines high, for the grid's font of the moment.
+void CarGrid::fitTwoLines()
+{
     const int twoLines = 2 * fontMetrics().lineSpacing() + 6;
-    verticalHeader()->setDefaultSectionSize(twoLines);
     verticalHeader()->setMinimumSectionSize(twoLines);
+    verticalHeader()->setDefaultSectionSize(twoLines);
     horizontalHeader()->setFixedHeight(twoLines + 2);
+}
+
+void CarGrid::changeEvent(QEvent* e)
+{
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        fitTwoLines();
 }
 
 CarListPage::CarListPage(data::AppData& app, QWidget* parent)

@@ -38,6 +38,12 @@ class CarGrid : public QTableView {
 public:
     explicit CarGrid(QWidget* parent = nullptr);
     static QColor soldColour() { return QColor(251, 217, 81); }
+
+protected:
+    void changeEvent(QEvent* e) override;
+
+private:
+    void fitTwoLines();
 };
 
 class CarListPage : public QWidget {

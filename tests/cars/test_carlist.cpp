@@ -126,6 +126,12 @@ private slots:
         QVERIFY(g->verticalHeader()->defaultSectionSize() >= 2 * line);
         QVERIFY(g->horizontalHeader()->height() >= 2 * line);
         QCOMPARE(g->verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+        // Also with the larger font the main window may give it.
+        QFont big = g->font();
+        big.setPixelSize(24);
+        g->setFont(big);
+        QVERIFY(g->verticalHeader()->defaultSectionSize() >= 2 * QFontMetrics(big).lineSpacing());
+        QVERIFY(g->horizontalHeader()->height() >= 2 * QFontMetrics(big).lineSpacing());
         // A sale date stored with a time shows as a short date.
         const int r = rowOf(u"宝来 1.6"_s);
         QCOMPARE(g->model()->index(r, 1).data().toString(), u"2013-01-20"_s);
