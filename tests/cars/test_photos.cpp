@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace Qt::StringLiterals;
 
@@ -263,6 +265,31 @@ private slots:
         QCOMPARE(photos().currentRow(), 2);
         viewer->SpeedButton3->click();
         QVERIFY(!viewer->isVisible());
+    }
+
+    void theViewerDragsALargePhoto()
+    {
+        const QString big = writeImage(u"大图.jpg"_s, { 2400, 1800 }, Qt::darkCyan, "JPG");
+        f->dlg.files.enqueue({ big });
+        form->SpeedButton1Click();
+        auto* viewer = form->ltpForm();
+        viewer->resize(800, 600);
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer));
+        viewer->showCurrent();
+        auto* h = viewer->scroll()->horizontalScrollBar();
+        auto* v = viewer->scroll()->verticalScrollBar();
+        QVERIFY(h->maximum() > 0 && v->maximum() > 0);
+        const int x0 = h->value(), y0 = v->value();
+        QVERIFY(x0 > 0 && y0 > 0); // opened on the middle of the photo
+        QWidget* target = viewer->imageLabel();
+        const QPoint from = target->mapFromGlobal(viewer->scroll()->viewport()->mapToGlobal(QPoint(400, 300)));
+        QTest::mousePress(target, Qt::LeftButton, {}, from);
+        QTest::mouseMove(target, from + QPoint(-100, -40));
+        QTest::mouseRelease(target, Qt::LeftButton, {}, from + QPoint(-100, -40));
+        QCOMPARE(h->value(), x0 + 100);
+        QCOMPARE(v->value(), y0 + 40);
+        viewer->hide();
     }
 
     void largePhotosAreDecodedSmall()
