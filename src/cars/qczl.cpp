@@ -108,7 +108,15 @@ TqczlForm::TqczlForm(data::AppData& app, QWidget* parent)
     connect(qApp, &QApplication::focusChanged, this, &TqczlForm::focusChanged);
 }
 
-TqczlForm::~TqczlForm() = default;
+TqczlForm::~TqczlForm()
+{
+    // Closing the window moves the focus out of a field; by then the members that
+    // the handlers read are going.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (QWidget* w : std::as_const(m_fields))
+        w->disconnect(this);
+    m_car.disconnect(this);
+}
 
 QLineEdit* TqczlForm::edit(const QString& column) const
 {
