@@ -235,6 +235,13 @@ private slots:
         QCOMPARE(f->stored(car2, u"利润"_s).toDouble(), -80500.0);
         QCOMPARE(f->stored(car2, u"其它总费用"_s).toDouble(), 500.0);
         QCOMPARE(f->stored(car3, u"汽车状态"_s).toString(), u"已卖出"_s);
+
+        // A move in the main list stores the changes the same way.
+        QTest::keyClicks(line(u"过户费用"_s), u"300"_s);
+        QVERIFY(cars().moveTo(0)); // as a click in the list grid does
+        QCOMPARE(f->stored(car2, u"过户费用"_s).toDouble(), 300.0);
+        QCOMPARE(f->stored(car2, u"利润"_s).toDouble(), -80800.0);
+        QCOMPARE(line(u"名称"_s)->text(), u"宝马320i 新"_s);
     }
 
     void closingKeepsThePendingChanges()
