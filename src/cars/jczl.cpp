@@ -267,6 +267,9 @@ void TjczlForm::BitBtn3Click()
         ui::showError(this, m_zlmc->lastError());
 }
 
-void TjczlForm::BitBtn4Click() { storeEntry(); }
+void TjczlForm::BitBtn4Click()
+{
+    storeEntry();
+}
 
 } // namespace cars

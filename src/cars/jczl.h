@@ -12,7 +12,7 @@ namespace data {
 class AppData;
 class Query;
 class QueryModel;
-}
+} // namespace data
 
 namespace cars {
 

@@ -9,7 +9,9 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 
-namespace data { class Query; }
+namespace data {
+class Query;
+}
 
 namespace cars {
 

@@ -3,12 +3,12 @@
 #include "data/query.h"
 
 #include <QBuffer>
-#include <memory>
 #include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 

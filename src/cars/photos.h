@@ -9,7 +9,9 @@
 #include <QVector>
 #include <optional>
 
-namespace data { class Query; }
+namespace data {
+class Query;
+}
 
 namespace cars {
 

@@ -9,9 +9,9 @@ namespace cars {
 const QStringList& furtherCostColumns()
 {
     static const QStringList cols = [] {
-        QStringList c { u"介绍费"_s, u"漆面费用1"_s, u"漆面费用2"_s, u"漆面费用3"_s, u"漆面费用4"_s,
-            u"内饰费用1"_s, u"内饰费用2"_s, u"内饰费用3"_s, u"内饰费用4"_s, u"抛光费用"_s, u"过户费用"_s,
-            u"上牌费用"_s, u"迁出费用"_s, u"业务提成"_s };
+        QStringList c { u"介绍费"_s, u"漆面费用1"_s, u"漆面费用2"_s, u"漆面费用3"_s, u"漆面费用4"_s, u"内饰费用1"_s,
+            u"内饰费用2"_s, u"内饰费用3"_s, u"内饰费用4"_s, u"抛光费用"_s, u"过户费用"_s, u"上牌费用"_s, u"迁出费用"_s,
+            u"业务提成"_s };
         for (int i = 1; i <= 8; ++i)
             c << u"配件费用"_s + QString::number(i);
         return c;

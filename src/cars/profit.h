@@ -14,7 +14,7 @@ const QStringList& amountColumns();
 
 struct ProfitResult {
     double furtherCosts = 0; // 其它总费用
-    double profit = 0;       // 利润
+    double profit = 0; // 利润
     QString furtherCostsText; // as the fields show them (at most 15 significant digits)
     QString profitText;
     QStringList invalid; // columns whose text is not a number, in the order of amountColumns()

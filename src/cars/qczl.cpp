@@ -375,10 +375,19 @@ void TqczlForm::move(int step)
         ui::showError(this, m_car.lastError());
 }
 
-void TqczlForm::SpeedButton6Click() { move(-1); }
-void TqczlForm::SpeedButton7Click() { move(+1); }
+void TqczlForm::SpeedButton6Click()
+{
+    move(-1);
+}
+void TqczlForm::SpeedButton7Click()
+{
+    move(+1);
+}
 
-void TqczlForm::SpeedButton3Click() { hide(); }
+void TqczlForm::SpeedButton3Click()
+{
+    hide();
+}
 
 void TqczlForm::LnodeChange(const QString& text)
 {
@@ -408,14 +417,12 @@ void TqczlForm::SpeedButton1Click()
     for (const QString& name : files) {
         QFile f(name);
         if (!f.open(QIODevice::ReadOnly)) {
-            ui::showError(this,
-                u"无法读取文件“%1”：%2"_s.arg(QDir::toNativeSeparators(name), f.errorString()));
+            ui::showError(this, u"无法读取文件“%1”：%2"_s.arg(QDir::toNativeSeparators(name), f.errorString()));
             return; // the photos stored before this one stay
         }
         const QByteArray bytes = f.readAll();
         if (f.error() != QFileDevice::NoError) {
-            ui::showError(this,
-                u"无法读取文件“%1”：%2"_s.arg(QDir::toNativeSeparators(name), f.errorString()));
+            ui::showError(this, u"无法读取文件“%1”：%2"_s.arg(QDir::toNativeSeparators(name), f.errorString()));
             return;
         }
         if (!qctpqry->append() || !qctpqry->setValue(u"id"_s, carId) || !qctpqry->setValue(u"图片"_s, bytes)

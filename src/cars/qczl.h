@@ -21,8 +21,10 @@ namespace data {
 class AppData;
 class Binder;
 class Query;
+} // namespace data
+namespace ui {
+class FocusMover;
 }
-namespace ui { class FocusMover; }
 
 namespace cars {
 
@@ -80,13 +82,13 @@ public:
     QPushButton* SpeedButton2;
     QPushButton* SpeedButton3;
     QLineEdit* Lnode;
-    QComboBox* khmc;     // 汽车类别 (brand)
-    QComboBox* ywy;      // 业务员
-    QComboBox* pj[8];    // 配件1 .. 配件8
+    QComboBox* khmc; // 汽车类别 (brand)
+    QComboBox* ywy; // 业务员
+    QComboBox* pj[8]; // 配件1 .. 配件8
     QDateEdit* gcrqPicker; // beside 购车日期
     QDateEdit* mcrqPicker; // beside 卖出日期
-    QLineEdit* lr;        // 利润, read-only
-    QLineEdit* qtzfy;     // 其它总费用, hidden
+    QLineEdit* lr; // 利润, read-only
+    QLineEdit* qtzfy; // 其它总费用, hidden
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -29,7 +29,10 @@ namespace {
 const QString kCircled[8] = { u"①"_s, u"②"_s, u"③"_s, u"④"_s, u"⑤"_s, u"⑥"_s, u"⑦"_s, u"⑧"_s };
 constexpr int kAmountWidth = 110;
 
-QString num(int i) { return QString::number(i); }
+QString num(int i)
+{
+    return QString::number(i);
+}
 
 // Columns shown as numbers: the 24 amounts, the two debts and the two results.
 bool isNumberColumn(const QString& c)
@@ -201,8 +204,7 @@ QWidget* TqczlForm::buildOwnerGroup()
     for (int c : { 3, 5, 7 })
         g.layout()->setColumnStretch(c, 1);
 
-    m_order << gcrq << owner << name << mobile << phone << mail << qq << idcard << addr << remark << gcrqPicker
-            << khmc;
+    m_order << gcrq << owner << name << mobile << phone << mail << qq << idcard << addr << remark << gcrqPicker << khmc;
     return box;
 }
 

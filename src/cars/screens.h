@@ -3,7 +3,9 @@
 // files, for looking at them without a desktop.
 #include <QString>
 
-namespace data { class AppData; }
+namespace data {
+class AppData;
+}
 
 namespace cars {
 

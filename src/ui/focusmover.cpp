@@ -76,9 +76,14 @@ bool FocusMover::eventFilter(QObject* watched, QEvent* event)
         switch (ke->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
-        case Qt::Key_Down: step = 1; break;
-        case Qt::Key_Up: step = -1; break;
-        default: break;
+        case Qt::Key_Down:
+            step = 1;
+            break;
+        case Qt::Key_Up:
+            step = -1;
+            break;
+        default:
+            break;
         }
     }
     if (step == 0)

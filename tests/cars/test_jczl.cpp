@@ -63,9 +63,9 @@ private slots:
         QVERIFY(f->ok);
         salesZid = zidOf(u"业务员"_s);
         partsZid = zidOf(u"配件"_s);
-        QVERIFY(f->app->cnn.exec(u"insert into zlmc (zid, 名称) values (%1, '张三'), (%1, '李四'), (%2, '轮胎')"_s
-                                      .arg(salesZid)
-                                      .arg(partsZid)));
+        QVERIFY(f->app->cnn.exec(
+            u"insert into zlmc (zid, 名称) values (%1, '张三'), (%1, '李四'), (%2, '轮胎')"_s.arg(salesZid).arg(
+                partsZid)));
         form = std::make_unique<cars::TjczlForm>(*f->app);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -173,7 +173,8 @@ private slots:
     void entriesReachTheDetailWindow()
     {
         // Cars keep the names they hold when an entry goes.
-        const qint64 car = f->addCar({ { u"汽车状态"_s, u"在售"_s }, { u"业务员"_s, u"张三"_s }, { u"配件1"_s, u"轮胎"_s } });
+        const qint64 car
+            = f->addCar({ { u"汽车状态"_s, u"在售"_s }, { u"业务员"_s, u"张三"_s }, { u"配件1"_s, u"轮胎"_s } });
         QVERIFY(f->listCars());
         cars::TqczlForm detail(*f->app);
         detail.loadSalespersons();
@@ -196,7 +197,7 @@ private slots:
         detail.SpeedButton3Click();
         detail.showCar();
         QCOMPARE(detail.pj[0]->count(), 2); // parts: at the next showing
-        QCOMPARE(detail.ywy->count(), 2);   // salespersons: only at the next start
+        QCOMPARE(detail.ywy->count(), 2); // salespersons: only at the next start
         QCOMPARE(detail.ywy->currentText(), u"张三"_s);
         detail.loadSalespersons();
         QCOMPARE(detail.ywy->count(), 2);

@@ -6,9 +6,9 @@
 #include "cars/qczl.h"
 
 #include <QFile>
-#include <QLineEdit>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>

@@ -38,10 +38,10 @@ private slots:
         QTest::newRow("0.1 + 0.2 keeps 15 digits")
             << Texts { { u"漆面费用2"_s, u"0.1"_s }, { u"配件费用8"_s, u"0.2"_s } } << u"0.3"_s << u"-0.3"_s;
         QTest::newRow("debts are not read")
-            << Texts { { u"购车欠款"_s, u"999"_s }, { u"客户欠款"_s, u"abc"_s }, { u"卖出价格"_s, u"10"_s } }
-            << u"0"_s << u"10"_s;
-        QTest::newRow("blank counts as empty") << Texts { { u"介绍费"_s, u"   "_s }, { u"卖出价格"_s, u" 5 "_s } }
-                                               << u"0"_s << u"5"_s;
+            << Texts { { u"购车欠款"_s, u"999"_s }, { u"客户欠款"_s, u"abc"_s }, { u"卖出价格"_s, u"10"_s } } << u"0"_s
+            << u"10"_s;
+        QTest::newRow("blank counts as empty")
+            << Texts { { u"介绍费"_s, u"   "_s }, { u"卖出价格"_s, u" 5 "_s } } << u"0"_s << u"5"_s;
         QTest::newRow("negative and decimals")
             << Texts { { u"购车价格"_s, u"-20"_s }, { u"过户费用"_s, u"12.25"_s }, { u"迁出费用"_s, u"-2.25"_s } }
             << u"10"_s << u"10"_s;
@@ -52,8 +52,7 @@ private slots:
         every.insert(u"卖出价格"_s, u"123456.78"_s);
         QTest::newRow("each of the 22 counts once") << every << u"22"_s << u"23434.78"_s;
         QTest::newRow("large amounts, no separators")
-            << Texts { { u"购车价格"_s, u"1234567.5"_s }, { u"卖出价格"_s, u"2345678"_s } } << u"0"_s
-            << u"1111110.5"_s;
+            << Texts { { u"购车价格"_s, u"1234567.5"_s }, { u"卖出价格"_s, u"2345678"_s } } << u"0"_s << u"1111110.5"_s;
     }
 
     void compute()

@@ -343,17 +343,66 @@ private slots:
         form->showCar();
         QVERIFY(QTest::qWaitForWindowActive(form.get()));
         const QStringList expected {
-            u"购车日期"_s, u"车主名称"_s, u"名称"_s, u"车主手机"_s, u"车主电话"_s, u"车主邮箱"_s, u"车主QQ"_s,
-            u"车主身份证号"_s, u"车主地址"_s, u"汽车备注"_s, u"<购车日期 picker>"_s, u"客户名称"_s,
-            u"购车价格"_s, u"购车欠款"_s, u"介绍人"_s, u"中介手机"_s, u"介绍费"_s,
-            u"漆面费用1"_s, u"漆面费用2"_s, u"漆面费用3"_s, u"漆面费用4"_s,
-            u"内饰费用1"_s, u"内饰费用2"_s, u"内饰费用3"_s, u"内饰费用4"_s,
-            u"抛光费用"_s, u"过户费用"_s, u"上牌费用"_s, u"迁出费用"_s, u"业务员"_s, u"业务提成"_s, u"卖出日期"_s,
-            u"配件1"_s, u"配件费用1"_s, u"配件2"_s, u"配件费用2"_s, u"配件3"_s, u"配件费用3"_s, u"配件4"_s,
-            u"配件费用4"_s, u"配件5"_s, u"配件费用5"_s, u"配件6"_s, u"配件费用6"_s, u"配件7"_s, u"配件费用7"_s,
-            u"配件8"_s, u"配件费用8"_s, u"卖出价格"_s, u"客户欠款"_s, u"利润"_s, u"<卖出日期 picker>"_s,
-            u"客户名称1"_s, u"客户手机"_s, u"客户电话"_s, u"客户邮箱"_s, u"客户QQ"_s, u"客户身份证号"_s,
-            u"客户地址"_s, u"客户备注"_s,
+            u"购车日期"_s,
+            u"车主名称"_s,
+            u"名称"_s,
+            u"车主手机"_s,
+            u"车主电话"_s,
+            u"车主邮箱"_s,
+            u"车主QQ"_s,
+            u"车主身份证号"_s,
+            u"车主地址"_s,
+            u"汽车备注"_s,
+            u"<购车日期 picker>"_s,
+            u"客户名称"_s,
+            u"购车价格"_s,
+            u"购车欠款"_s,
+            u"介绍人"_s,
+            u"中介手机"_s,
+            u"介绍费"_s,
+            u"漆面费用1"_s,
+            u"漆面费用2"_s,
+            u"漆面费用3"_s,
+            u"漆面费用4"_s,
+            u"内饰费用1"_s,
+            u"内饰费用2"_s,
+            u"内饰费用3"_s,
+            u"内饰费用4"_s,
+            u"抛光费用"_s,
+            u"过户费用"_s,
+            u"上牌费用"_s,
+            u"迁出费用"_s,
+            u"业务员"_s,
+            u"业务提成"_s,
+            u"卖出日期"_s,
+            u"配件1"_s,
+            u"配件费用1"_s,
+            u"配件2"_s,
+            u"配件费用2"_s,
+            u"配件3"_s,
+            u"配件费用3"_s,
+            u"配件4"_s,
+            u"配件费用4"_s,
+            u"配件5"_s,
+            u"配件费用5"_s,
+            u"配件6"_s,
+            u"配件费用6"_s,
+            u"配件7"_s,
+            u"配件费用7"_s,
+            u"配件8"_s,
+            u"配件费用8"_s,
+            u"卖出价格"_s,
+            u"客户欠款"_s,
+            u"利润"_s,
+            u"<卖出日期 picker>"_s,
+            u"客户名称1"_s,
+            u"客户手机"_s,
+            u"客户电话"_s,
+            u"客户邮箱"_s,
+            u"客户QQ"_s,
+            u"客户身份证号"_s,
+            u"客户地址"_s,
+            u"客户备注"_s,
         };
         const auto nameOf = [this](QWidget* w) -> QString {
             for (; w; w = w->parentWidget()) {
@@ -393,7 +442,8 @@ private slots:
         QTest::keyClick(remark, Qt::Key_Return);
         QTest::keyClick(remark, Qt::Key_Enter, Qt::KeypadModifier);
         QCOMPARE(remark->toPlainText(), u"ab"_s);
-        QVERIFY(form->gcrqPicker->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == form->gcrqPicker);
+        QVERIFY(form->gcrqPicker->isAncestorOf(QApplication::focusWidget())
+            || QApplication::focusWidget() == form->gcrqPicker);
         // Enter in a part list moves on, rather than adding the typed name to the list.
         auto* part = form->pj[0];
         part->setFocus();
@@ -445,15 +495,17 @@ private slots:
     void optionListsFillTheDropDowns()
     {
         // Brands from cust, parts from "配件" (each name once), salespersons from "业务员".
-        QVERIFY(f->app->cnn.exec(u"insert into cust (FatherId, 客户名称) values (0, '宝马'), (0, '奥迪'), (0, '宝马')"_s));
+        QVERIFY(
+            f->app->cnn.exec(u"insert into cust (FatherId, 客户名称) values (0, '宝马'), (0, '奥迪'), (0, '宝马')"_s));
         const auto zid = [&](const QString& cat) {
             return f->rows(u"select zid from zllb where 资料类别='"_s + cat + u"'"_s).value(0).value(0).toInt();
         };
         const int parts = zid(u"配件"_s), sales = zid(u"业务员"_s);
         QVERIFY(parts != sales);
-        QVERIFY(f->app->cnn.exec(u"insert into zlmc (zid, 名称) values (%1, '轮胎'), (%1, '脚垫'), (%1, '轮胎'), (%2, '张三'), (99, '孤儿')"_s
-                                      .arg(parts)
-                                      .arg(sales)));
+        QVERIFY(f->app->cnn.exec(
+            u"insert into zlmc (zid, 名称) values (%1, '轮胎'), (%1, '脚垫'), (%1, '轮胎'), (%2, '张三'), (99, '孤儿')"_s
+                .arg(parts)
+                .arg(sales)));
         form->loadSalespersons();
         form->showCar();
         QCOMPARE(form->ywy->count(), 1);
@@ -471,7 +523,8 @@ private slots:
         QVERIFY(!cars().isModified());
 
         // Later entries: parts and brands at the next showing, salespersons at the next start.
-        QVERIFY(f->app->cnn.exec(u"insert into zlmc (zid, 名称) values (%1, '座套'), (%2, '李四')"_s.arg(parts).arg(sales)));
+        QVERIFY(f->app->cnn.exec(
+            u"insert into zlmc (zid, 名称) values (%1, '座套'), (%2, '李四')"_s.arg(parts).arg(sales)));
         QVERIFY(f->app->cnn.exec(u"insert into cust (FatherId, 客户名称) values (0, '丰田')"_s));
         form->showCar(); // already open: brought to the front only
         QCOMPARE(form->pj[0]->count(), 2);

@@ -14,8 +14,8 @@ private slots:
     {
         carstest::Fixture f;
         QVERIFY(f.ok);
-        const QString out = qEnvironmentVariableIsSet("SHOTS_DIR") ? qEnvironmentVariable("SHOTS_DIR")
-                                                                   : f.dir.filePath(u"shots"_s);
+        const QString out
+            = qEnvironmentVariableIsSet("SHOTS_DIR") ? qEnvironmentVariable("SHOTS_DIR") : f.dir.filePath(u"shots"_s);
         QVERIFY(cars::renderDetailWindows(*f.app, out));
         for (const QString& name : { u"qczl.png"_s, u"ltp.png"_s, u"jczl.png"_s }) {
             const QImage img(out + u'/' + name);
