@@ -2,6 +2,9 @@
 // for looking at them).
 #include "carfixture.h"
 #include "cars/screens.h"
+#include "ui/skin.h"
+
+#include <QApplication>
 
 #include <QImage>
 
@@ -14,6 +17,7 @@ private slots:
     {
         carstest::Fixture f;
         QVERIFY(f.ok);
+        ui::applySkin(*qApp); // the program's look
         const QString out
             = qEnvironmentVariableIsSet("SHOTS_DIR") ? qEnvironmentVariable("SHOTS_DIR") : f.dir.filePath(u"shots"_s);
         QVERIFY(cars::renderDetailWindows(*f.app, out));
