@@ -87,8 +87,12 @@ Time rawSearch(sqlite3* db, const QStringList& lines, const QString& text, qint6
         ++n;
         for (int c = 0; c < cols; ++c) {
             switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: sink += static_cast<quint64>(sqlite3_column_int64(st, c)); break;
-            case SQLITE_FLOAT: sink += static_cast<quint64>(sqlite3_column_double(st, c)); break;
+            case SQLITE_INTEGER:
+                sink += static_cast<quint64>(sqlite3_column_int64(st, c));
+                break;
+            case SQLITE_FLOAT:
+                sink += static_cast<quint64>(sqlite3_column_double(st, c));
+                break;
             case SQLITE_TEXT:
                 sink += reinterpret_cast<quintptr>(sqlite3_column_text(st, c)) & 1;
                 sink += static_cast<quint64>(sqlite3_column_bytes(st, c));
@@ -97,7 +101,8 @@ Time rawSearch(sqlite3* db, const QStringList& lines, const QString& text, qint6
                 sink += reinterpret_cast<quintptr>(sqlite3_column_blob(st, c)) & 1;
                 sink += static_cast<quint64>(sqlite3_column_bytes(st, c));
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }

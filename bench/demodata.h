@@ -40,56 +40,61 @@ struct Brand {
 inline QVector<Brand> brandList()
 {
     return {
-        { u"合资品牌"_s, -1, {}, 0, 0 },                                                         // 0
-        { u"大众"_s, 0, { u"朗逸"_s, u"桑塔纳"_s }, 40000, 90000 },                                // 1
+        { u"合资品牌"_s, -1, {}, 0, 0 }, // 0
+        { u"大众"_s, 0, { u"朗逸"_s, u"桑塔纳"_s }, 40000, 90000 }, // 1
         { u"一汽-大众"_s, 1, { u"速腾"_s, u"迈腾"_s, u"宝来"_s, u"捷达"_s, u"高尔夫"_s }, 40000, 160000 }, // 2
-        { u"上汽大众"_s, 1, { u"帕萨特"_s, u"途观"_s, u"POLO"_s, u"途安"_s }, 35000, 180000 },       // 3
-        { u"丰田"_s, 0, {}, 0, 0 },                                                               // 4
-        { u"一汽丰田"_s, 4, { u"卡罗拉"_s, u"皇冠"_s, u"RAV4"_s, u"威驰"_s }, 45000, 220000 },        // 5
-        { u"广汽丰田"_s, 4, { u"凯美瑞"_s, u"汉兰达"_s, u"雷凌"_s }, 60000, 240000 },                 // 6
-        { u"本田"_s, 0, {}, 0, 0 },                                                               // 7
-        { u"广汽本田"_s, 7, { u"雅阁"_s, u"飞度"_s, u"缤智"_s }, 40000, 180000 },                     // 8
-        { u"东风本田"_s, 7, { u"思域"_s, u"CR-V"_s, u"艾力绅"_s }, 50000, 200000 },                   // 9
-        { u"东风日产"_s, 0, { u"轩逸"_s, u"天籁"_s, u"奇骏"_s }, 40000, 150000 },                     // 10
-        { u"上汽通用别克"_s, 0, { u"英朗"_s, u"君威"_s, u"君越"_s, u"GL8"_s }, 40000, 200000 },       // 11
-        { u"北京现代"_s, 0, { u"伊兰特"_s, u"索纳塔"_s, u"途胜"_s }, 30000, 120000 },                 // 12
-        { u"自主品牌"_s, -1, {}, 0, 0 },                                                         // 13
-        { u"比亚迪"_s, 13, { u"F3"_s, u"秦"_s, u"宋"_s, u"唐"_s }, 25000, 180000 },                   // 14
-        { u"吉利"_s, 13, { u"帝豪"_s, u"博越"_s, u"远景"_s }, 25000, 100000 },                        // 15
-        { u"长城"_s, 13, { u"哈弗H6"_s, u"哈弗H2"_s, u"炮"_s }, 35000, 120000 },                     // 16
-        { u"奇瑞"_s, 13, { u"QQ"_s, u"瑞虎5"_s, u"艾瑞泽5"_s }, 10000, 70000 },                       // 17
-        { u"长安"_s, 13, { u"逸动"_s, u"CS75"_s, u"悦翔"_s }, 20000, 90000 },                        // 18
-        { u"上汽通用五菱"_s, 13, { u"宏光"_s, u"荣光"_s, u"之光"_s }, 12000, 50000 },                 // 19
-        { u"进口品牌"_s, -1, {}, 0, 0 },                                                         // 20
-        { u"宝马"_s, 20, { u"320Li"_s, u"525Li"_s, u"X1"_s, u"X5"_s }, 120000, 480000 },            // 21
-        { u"奔驰"_s, 20, { u"C200L"_s, u"E300L"_s, u"GLC260"_s }, 130000, 450000 },                // 22
-        { u"雷克萨斯"_s, 20, { u"ES200"_s, u"RX300"_s }, 150000, 380000 },                         // 23
+        { u"上汽大众"_s, 1, { u"帕萨特"_s, u"途观"_s, u"POLO"_s, u"途安"_s }, 35000, 180000 }, // 3
+        { u"丰田"_s, 0, {}, 0, 0 }, // 4
+        { u"一汽丰田"_s, 4, { u"卡罗拉"_s, u"皇冠"_s, u"RAV4"_s, u"威驰"_s }, 45000, 220000 }, // 5
+        { u"广汽丰田"_s, 4, { u"凯美瑞"_s, u"汉兰达"_s, u"雷凌"_s }, 60000, 240000 }, // 6
+        { u"本田"_s, 0, {}, 0, 0 }, // 7
+        { u"广汽本田"_s, 7, { u"雅阁"_s, u"飞度"_s, u"缤智"_s }, 40000, 180000 }, // 8
+        { u"东风本田"_s, 7, { u"思域"_s, u"CR-V"_s, u"艾力绅"_s }, 50000, 200000 }, // 9
+        { u"东风日产"_s, 0, { u"轩逸"_s, u"天籁"_s, u"奇骏"_s }, 40000, 150000 }, // 10
+        { u"上汽通用别克"_s, 0, { u"英朗"_s, u"君威"_s, u"君越"_s, u"GL8"_s }, 40000, 200000 }, // 11
+        { u"北京现代"_s, 0, { u"伊兰特"_s, u"索纳塔"_s, u"途胜"_s }, 30000, 120000 }, // 12
+        { u"自主品牌"_s, -1, {}, 0, 0 }, // 13
+        { u"比亚迪"_s, 13, { u"F3"_s, u"秦"_s, u"宋"_s, u"唐"_s }, 25000, 180000 }, // 14
+        { u"吉利"_s, 13, { u"帝豪"_s, u"博越"_s, u"远景"_s }, 25000, 100000 }, // 15
+        { u"长城"_s, 13, { u"哈弗H6"_s, u"哈弗H2"_s, u"炮"_s }, 35000, 120000 }, // 16
+        { u"奇瑞"_s, 13, { u"QQ"_s, u"瑞虎5"_s, u"艾瑞泽5"_s }, 10000, 70000 }, // 17
+        { u"长安"_s, 13, { u"逸动"_s, u"CS75"_s, u"悦翔"_s }, 20000, 90000 }, // 18
+        { u"上汽通用五菱"_s, 13, { u"宏光"_s, u"荣光"_s, u"之光"_s }, 12000, 50000 }, // 19
+        { u"进口品牌"_s, -1, {}, 0, 0 }, // 20
+        { u"宝马"_s, 20, { u"320Li"_s, u"525Li"_s, u"X1"_s, u"X5"_s }, 120000, 480000 }, // 21
+        { u"奔驰"_s, 20, { u"C200L"_s, u"E300L"_s, u"GLC260"_s }, 130000, 450000 }, // 22
+        { u"雷克萨斯"_s, 20, { u"ES200"_s, u"RX300"_s }, 150000, 380000 }, // 23
     };
 }
 
 inline const QStringList& surnames()
 {
-    static const QStringList s = QString(u"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤"_s)
-                                   .split(QString(), Qt::SkipEmptyParts);
+    static const QStringList s = QString(
+        u"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤"_s)
+                                     .split(QString(), Qt::SkipEmptyParts);
     return s;
 }
 
 inline const QStringList& givenChars()
 {
-    static const QStringList s = QString(u"伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红鹏飞建国志文辉波宁浩宇欣怡晨阳子涵梓轩雪梅海燕东亮春林晓斌凯龙俊"_s)
-                                   .split(QString(), Qt::SkipEmptyParts);
+    static const QStringList s = QString(
+        u"伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红鹏飞建国志文辉波宁浩宇欣怡晨阳子涵梓轩雪梅海燕东亮春林晓斌凯龙俊"_s)
+                                     .split(QString(), Qt::SkipEmptyParts);
     return s;
 }
 
-inline QStringList salespersons() { return { u"周晓明"_s, u"郑丽"_s, u"孙浩"_s, u"马婷婷"_s, u"韩东"_s, u"冯雪"_s }; }
+inline QStringList salespersons()
+{
+    return { u"周晓明"_s, u"郑丽"_s, u"孙浩"_s, u"马婷婷"_s, u"韩东"_s, u"冯雪"_s };
+}
 inline QStringList brokers()
 {
     return { u"老刘"_s, u"陈国强"_s, u"赵二虎"_s, u"钱多多"_s, u"吴建军"_s, u"何小平"_s, u"林峰"_s, u"朱大勇"_s };
 }
 inline QStringList parts()
 {
-    return { u"轮胎"_s, u"刹车片"_s, u"机油滤芯"_s, u"空调滤芯"_s, u"雨刮器"_s, u"蓄电池"_s, u"脚垫"_s,
-        u"倒车雷达"_s, u"行车记录仪"_s, u"座套"_s, u"大灯总成"_s, u"前保险杠"_s };
+    return { u"轮胎"_s, u"刹车片"_s, u"机油滤芯"_s, u"空调滤芯"_s, u"雨刮器"_s, u"蓄电池"_s, u"脚垫"_s, u"倒车雷达"_s,
+        u"行车记录仪"_s, u"座套"_s, u"大灯总成"_s, u"前保险杠"_s };
 }
 
 class Gen {
@@ -120,8 +125,8 @@ public:
     }
     QString identity(QDate birth)
     {
-        static const char* const regions[] = { "130102", "130104", "110105", "120103", "370102", "410105",
-            "140105", "210102", "320106", "440106" };
+        static const char* const regions[]
+            = { "130102", "130104", "110105", "120103", "370102", "410105", "140105", "210102", "320106", "440106" };
         QString s = QString::fromLatin1(regions[range(0, std::size(regions) - 1)]) + birth.toString(u"yyyyMMdd"_s);
         for (int i = 0; i < 3; ++i)
             s += QChar(u'0' + range(0, 9));
@@ -134,7 +139,8 @@ public:
     QString address()
     {
         static const QStringList places { u"河北省石家庄市长安区"_s, u"河北省石家庄市桥西区"_s, u"河北省保定市竞秀区"_s,
-            u"北京市朝阳区"_s, u"天津市河西区"_s, u"山东省济南市历下区"_s, u"河南省郑州市金水区"_s, u"山西省太原市小店区"_s };
+            u"北京市朝阳区"_s, u"天津市河西区"_s, u"山东省济南市历下区"_s, u"河南省郑州市金水区"_s,
+            u"山西省太原市小店区"_s };
         static const QStringList roads { u"中山路"_s, u"建设大街"_s, u"和平路"_s, u"友谊大街"_s, u"裕华路"_s,
             u"胜利街"_s, u"人民路"_s, u"解放路"_s };
         return pick(places) + pick(roads) + QString::number(range(1, 399)) + u"号"_s;
@@ -185,8 +191,7 @@ inline QStringList costColumns()
 // Adds `cars` cars to the open database of `app` (and, when `cust` is empty, the
 // brand tree and the option-list entries). Purchase dates run over the ten years
 // before `lastDay`; about half of the cars are sold.
-inline DemoResult fillDemo(data::AppData& app, int cars, quint32 seed = 20240601,
-    QDate lastDay = QDate(2024, 12, 31))
+inline DemoResult fillDemo(data::AppData& app, int cars, quint32 seed = 20240601, QDate lastDay = QDate(2024, 12, 31))
 {
     using namespace Qt::StringLiterals;
     using detail::Value;
@@ -270,7 +275,8 @@ inline DemoResult fillDemo(data::AppData& app, int cars, quint32 seed = 20240601
     for (int i = 0; i < cols.size(); ++i)
         marks << u"?"_s;
     sqlite3_stmt* ins = nullptr;
-    if (!prepare(u"insert into cust_sp ("_s + cols.join(u", "_s) + u") values ("_s + marks.join(u", "_s) + u")"_s, &ins))
+    if (!prepare(
+            u"insert into cust_sp ("_s + cols.join(u", "_s) + u") values ("_s + marks.join(u", "_s) + u")"_s, &ins))
         return fail(u"cust_sp"_s);
 
     static const QStringList carRemarks { u"一手车，无事故"_s, u"原版原漆"_s, u"轻微刮蹭，已修复"_s,
@@ -278,7 +284,8 @@ inline DemoResult fillDemo(data::AppData& app, int cars, quint32 seed = 20240601
         u"年检到期需办理"_s, u"钥匙两把"_s };
     static const QStringList buyerRemarks { u"全款"_s, u"分期付款，首付三成"_s, u"老客户介绍"_s, u"要求过户到外地"_s,
         u"单位购车"_s, u"送一次保养"_s };
-    static const QStringList trims { u"手动舒适型"_s, u"自动舒适型"_s, u"自动豪华型"_s, u"自动尊贵型"_s, u"手动标准型"_s };
+    static const QStringList trims { u"手动舒适型"_s, u"自动舒适型"_s, u"自动豪华型"_s, u"自动尊贵型"_s,
+        u"手动标准型"_s };
     QVector<int> filedUnder; // brands that have cars
     for (int i = 0; i < brands.size(); ++i)
         if (!brands[i].models.isEmpty())

@@ -38,8 +38,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", result.error.toUtf8().constData());
         return 1;
     }
-    std::printf("%d cars (%d sold), %d brands added in %.1f s: %s (%.1f MB)\n", result.cars, result.sold,
-        result.brands, timer.elapsed() / 1000.0, qPrintable(data.cnn.path()),
-        QFileInfo(data.cnn.path()).size() / 1048576.0);
+    std::printf("%d cars (%d sold), %d brands added in %.1f s: %s (%.1f MB)\n", result.cars, result.sold, result.brands,
+        timer.elapsed() / 1000.0, qPrintable(data.cnn.path()), QFileInfo(data.cnn.path()).size() / 1048576.0);
     return 0;
 }

@@ -442,9 +442,7 @@ void BrandPanel::SpeedButton24Click()
     const int index = parent ? parent->indexOfChild(node) : trv->indexOfTopLevelItem(node);
     const int siblings = parent ? parent->childCount() : trv->topLevelItemCount();
     const auto sibling = [&](int i) { return parent ? parent->child(i) : trv->topLevelItem(i); };
-    QTreeWidgetItem* neighbour = index + 1 < siblings ? sibling(index + 1)
-        : index > 0                                   ? sibling(index - 1)
-                                                      : parent;
+    QTreeWidgetItem* neighbour = index + 1 < siblings ? sibling(index + 1) : index > 0 ? sibling(index - 1) : parent;
     if (neighbour) {
         selectNode(neighbour);
         delete node;

@@ -16,7 +16,7 @@ namespace data {
 class AppData;
 class Binder;
 class QueryModel;
-}
+} // namespace data
 
 namespace cars {
 

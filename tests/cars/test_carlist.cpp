@@ -24,15 +24,20 @@ struct Car {
 
 // A small stock that tells the searched columns apart.
 const QList<Car> kStock = {
-    { u"已卖出"_s, u"宝来 1.6"_s, u"张伟"_s, u"13811112222"_s, u"大众"_s, u"李娜"_s, u"13999990001"_s, u"2012-03-05"_s, u"2013-01-20 10:30:00"_s },
+    { u"已卖出"_s, u"宝来 1.6"_s, u"张伟"_s, u"13811112222"_s, u"大众"_s, u"李娜"_s, u"13999990001"_s, u"2012-03-05"_s,
+        u"2013-01-20 10:30:00"_s },
     { u"在售"_s, u"凯美瑞 2.0"_s, u"王芳"_s, u"13700003333"_s, u"丰田"_s, {}, {}, u"2015-06-01"_s, {} },
     { u"在售"_s, u"雅阁 2012款"_s, u"刘洋"_s, u"15000004444"_s, u"本田"_s, {}, {}, u"2016-02-11"_s, {} },
-    { u"已卖出"_s, u"帕萨特"_s, u"陈静"_s, u"18600005555"_s, u"大众"_s, u"赵磊"_s, u"13512345678"_s, u"2014-08-09"_s, u"2012-12-01"_s },
+    { u"已卖出"_s, u"帕萨特"_s, u"陈静"_s, u"18600005555"_s, u"大众"_s, u"赵磊"_s, u"13512345678"_s, u"2014-08-09"_s,
+        u"2012-12-01"_s },
     { {}, u"哈弗H6"_s, u"杨光"_s, u"13366667777"_s, u"长城"_s, {}, {}, u"2018-01-01"_s, {} },
     { u"在售"_s, u"思域_A%"_s, u"黄河"_s, u"13288889999"_s, u"本田"_s, {}, {}, u"2019-09-09"_s, {} },
 };
 
-QString sqlText(const QString& s) { return s.isNull() ? u"NULL"_s : u'\'' + s + u'\''; }
+QString sqlText(const QString& s)
+{
+    return s.isNull() ? u"NULL"_s : u'\'' + s + u'\'';
+}
 
 } // namespace
 
@@ -48,10 +53,11 @@ class TestCarList : public QObject {
     void addStock()
     {
         for (const Car& c : kStock)
-            QVERIFY(t->exec(u"insert into cust_sp (汽车状态, 名称, 车主名称, 车主手机, 客户名称, 客户名称1, 客户手机, 购车日期, 卖出日期) "
-                             "values (%1, %2, %3, %4, %5, %6, %7, %8, %9)"_s.arg(sqlText(c.status), sqlText(c.name),
-                                 sqlText(c.owner), sqlText(c.ownerMobile), sqlText(c.brand), sqlText(c.buyer),
-                                 sqlText(c.buyerMobile), sqlText(c.bought), sqlText(c.sold))));
+            QVERIFY(t->exec(u"insert into cust_sp (汽车状态, 名称, 车主名称, 车主手机, 客户名称, 客户名称1, 客户手机, "
+                            u"购车日期, 卖出日期) "
+                            "values (%1, %2, %3, %4, %5, %6, %7, %8, %9)"_s.arg(sqlText(c.status), sqlText(c.name),
+                                sqlText(c.owner), sqlText(c.ownerMobile), sqlText(c.brand), sqlText(c.buyer),
+                                sqlText(c.buyerMobile), sqlText(c.bought), sqlText(c.sold))));
     }
     void makePage()
     {
@@ -172,7 +178,8 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("found");
-        const QStringList all { u"凯美瑞 2.0"_s, u"哈弗H6"_s, u"宝来 1.6"_s, u"帕萨特"_s, u"思域_A%"_s, u"雅阁 2012款"_s };
+        const QStringList all { u"凯美瑞 2.0"_s, u"哈弗H6"_s, u"宝来 1.6"_s, u"帕萨特"_s, u"思域_A%"_s,
+            u"雅阁 2012款"_s };
         QTest::newRow("empty lists every car") << QString() << all;
         QTest::newRow("blanks are trimmed") << u"  帕萨特  "_s << QStringList { u"帕萨特"_s };
         QTest::newRow("year matches dates and names")
