@@ -132,6 +132,7 @@ void BrandTree::dragMoveEvent(QDragMoveEvent* e)
 
 void BrandTree::dropEvent(QDropEvent* e)
 {
+    stopAutoScroll();
     QTreeWidgetItem* target = itemAt(e->position().toPoint());
     if (e->source() != this || !canDrop(m_dragged, target)) {
         e->ignore();
