@@ -169,6 +169,11 @@ private slots:
         QCOMPARE(f->dlg.lastShown().icon, ui::Icon::Warning);
         QVERIFY(f->dlg.lastText().contains(u"卖出价格"_s));
         QVERIFY(f->dlg.lastText().contains(u"-5e"_s));
+        // Passing through the field again with the same text does not repeat it.
+        sale->setFocus();
+        line(u"客户欠款"_s)->setFocus();
+        QTest::qWait(20);
+        QCOMPARE(f->messages(), 1);
 
         // 保存 stores nothing, says so again and keeps what was typed.
         QTest::keyClicks(line(u"名称"_s), u"X"_s);
