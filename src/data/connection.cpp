@@ -38,18 +38,17 @@ int asciiNoCase(const QByteArray& a, const QByteArray& b)
 
 // Sort keys of recently compared strings: sorting a list by status compares the
 // same two words many thousand times.
-const QCollatorSortKey& sortKey(const QByteArray& s)
+const QCollatorSortKey& sortKey(const QByteArray& raw)
 {
     static QCollator collator { QLocale(QLocale::Chinese, QLocale::China) };
     static QHash<QByteArray, QCollatorSortKey> cache;
     if (cache.size() > 4096)
         cache.clear();
+    // The caller's bytes are SQLite's own (fromRawData): hash and keep a copy.
+    const QByteArray s(raw.constData(), raw.size());
     auto it = cache.find(s);
-    if (it == cache.end()) {
-        // The caller's bytes may be SQLite's own (fromRawData): the key keeps a copy.
-        const QByteArray owned(s.constData(), s.size());
-        it = cache.insert(owned, collator.sortKey(QString::fromUtf8(owned)));
-    }
+    if (it == cache.end())
+        it = cache.insert(s, collator.sortKey(QString::fromUtf8(s)));
     return *it;
 }
 
@@ -119,8 +118,9 @@ Connection::Result Connection::open(const QString& folder)
         return Result::NotOurs;
     }
 
+    // One thread does all database work: the connection needs no mutex of its own.
     const QByteArray p = m_path.toUtf8();
-    if (sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         m_error = u"无法打开数据库文件“%1”：%2"_s.arg(QDir::toNativeSeparators(m_path), sqliteText(m_db));
         close();
         return Result::Failed;
@@ -214,7 +214,7 @@ bool Connection::create(const QString& path)
         return false;
     }
     const QByteArray fp = path.toUtf8();
-    if (sqlite3_open_v2(fp.constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(fp.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         m_error = u"无法打开数据库文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path), sqliteText(m_db));
         close();
         return false;

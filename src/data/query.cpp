@@ -446,7 +446,7 @@ void Query::setCurrent(int row)
 
 bool Query::moveTo(int row)
 {
-    if (!isOpen() || row < 0 || row >= m_rows.size())
+    if (!isOpen() || m_removing || row < 0 || row >= m_rows.size())
         return false;
     m_eof = m_bof = false;
     if (row == m_current)
@@ -815,13 +815,20 @@ bool Query::remove()
 void Query::dropCurrentRow()
 {
     const int row = m_current;
+    // The row is gone from the dataset's point of view before anyone hears of it: a
+    // grid that moves the current row while the row is removed must neither store it
+    // nor move away from it.
     m_pending.clear();
+    const State was = m_state;
+    m_state = Browse;
+    m_removing = true;
     emit aboutToRemoveRow(row);
     m_rows.remove(row);
     m_keys.remove(row);
-    m_state = Browse;
     emit rowRemoved(row);
-    emit stateChanged(m_state);
+    m_removing = false;
+    if (was != Browse)
+        emit stateChanged(m_state);
     setCurrent(std::min(row, static_cast<int>(m_rows.size()) - 1));
 }
 

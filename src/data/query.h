@@ -153,6 +153,7 @@ private:
     QHash<int, QVariant> m_pending; // column index -> value, current row only
     QString m_error;
     int m_affected = 0;
+    bool m_removing = false; // a row is leaving the result: no moves meanwhile
 };
 
 } // namespace data

@@ -49,7 +49,11 @@ TForm1::TForm1(const QString& programFolder, QWidget* parent)
         buildUi();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The panels bind to the shared datasets: they go before the datasets do.
+    delete takeCentralWidget();
+}
 
 bool TForm1::databaseReady() const
 {
