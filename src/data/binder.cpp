@@ -134,11 +134,10 @@ void Binder::bind(QComboBox* w, const QString& column)
 {
     m_links.append({ w, column, Format::Text });
     const Link l = m_links.last();
-    connect(w, &QComboBox::editTextChanged, this, [this, l](const QString& t) {
-        if (!m_loading && m_query && m_query->isOpen() && m_query->value(l.column).toString() == t)
-            return;
-        store(l, t);
-    });
+    // Only the user's typing and picking count: refilling the list changes the edit
+    // text too, and that is no edit of the car.
+    if (QLineEdit* e = w->lineEdit())
+        connect(e, &QLineEdit::textEdited, this, [this, l](const QString& t) { store(l, t); });
     connect(w, &QComboBox::textActivated, this, [this, l](const QString& t) {
         if (m_query && m_query->isOpen() && m_query->value(l.column).toString() != t)
             store(l, t);

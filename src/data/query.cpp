@@ -254,10 +254,8 @@ void Query::masterMoved()
         same = sameValue(now[i], m_masterValues[i]);
     if (same && m_master && m_master->currentRow() == m_masterRow)
         return;
-    if (isEditing() && !post()) {
-        emit error(m_error);
-        cancel();
-    }
+    if (!leaveEditing())
+        cancel(); // the error was reported by the failed store
     reopen();
 }
 
@@ -444,6 +442,16 @@ void Query::setCurrent(int row)
     emit currentChanged(row);
 }
 
+bool Query::leaveEditing()
+{
+    // A new row nothing was put into is dropped, not stored as an empty record.
+    if (m_state == Insert && m_pending.isEmpty()) {
+        cancel();
+        return true;
+    }
+    return !isEditing() || post();
+}
+
 bool Query::moveTo(int row)
 {
     if (!isOpen() || m_removing || row < 0 || row >= m_rows.size())
@@ -451,10 +459,13 @@ bool Query::moveTo(int row)
     m_eof = m_bof = false;
     if (row == m_current)
         return true;
-    if (isEditing() && !post())
+    if (!leaveEditing())
         return false;
-    setCurrent(row);
-    return true;
+    if (row >= m_rows.size()) // the dropped new row was the target
+        row = static_cast<int>(m_rows.size()) - 1;
+    if (row != m_current)
+        setCurrent(row);
+    return row >= 0;
 }
 
 bool Query::first()
@@ -484,7 +495,7 @@ bool Query::next()
     if (!isOpen())
         return false;
     if (m_current + 1 >= m_rows.size()) {
-        if (isEditing() && !post())
+        if (!leaveEditing())
             return false;
         m_eof = true;
         return false;
@@ -497,7 +508,7 @@ bool Query::prior()
     if (!isOpen())
         return false;
     if (m_current <= 0) {
-        if (isEditing() && !post())
+        if (!leaveEditing())
             return false;
         m_bof = true;
         return false;
@@ -530,7 +541,7 @@ bool Query::append()
 {
     if (!isOpen())
         return fail(u"数据集没有打开，不能增加记录。"_s);
-    if (isEditing() && !post())
+    if (!leaveEditing())
         return false;
     const int row = static_cast<int>(m_rows.size());
     emit aboutToInsertRow(row);
@@ -776,6 +787,8 @@ bool Query::save()
 
 void Query::cancel()
 {
+    if (m_removing)
+        return;
     if (m_state == Insert) {
         dropCurrentRow();
         return;
@@ -789,6 +802,8 @@ void Query::cancel()
 
 bool Query::remove()
 {
+    if (m_removing)
+        return false;
     if (!isOpen())
         return fail(u"数据集没有打开，不能删除记录。"_s);
     if (m_state == Insert) {

@@ -58,7 +58,8 @@ public:
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     bool isEmpty() const { return m_rows.isEmpty(); }
     int currentRow() const { return m_current; }
-    // Moving stores pending changes first; false (and no move) when that fails.
+    // Moving stores pending changes first (a new row nothing was put into is
+    // dropped instead); false, and no move, when storing fails.
     bool moveTo(int row);
     bool first();
     bool next();  // sets eof() at the last row
@@ -125,7 +126,8 @@ private:
     bool readBack(int row, qint64 key);
     void setState(State s);
     void setCurrent(int row);
-    void dropCurrentRow(); // the current row leaves the result (discarded or deleted)
+    void dropCurrentRow();
+    bool leaveEditing(); // before a move: store the row, or drop a new row left empty // the current row leaves the result (discarded or deleted)
     void masterMoved();
     const ColumnDef* columnDef(int col) const;
     QVariant rawValue(int row, int column) const; // as stored, without pending changes

@@ -265,6 +265,27 @@ private slots:
         QCOMPARE(testing::sqlite3Tool(t->dbPath(), u"select count(*) from cust_sp"_s), u"4"_s);
     }
 
+    void aNewRowLeftEmptyIsDroppedOnMoving()
+    {
+        addCars();
+        Query q(&t->app->cnn);
+        q.setSql({ u"select * from cust_sp order by id"_s });
+        QVERIFY(q.open());
+        QVERIFY(q.append());
+        QVERIFY(q.moveTo(0));
+        QCOMPARE(q.rowCount(), 4);
+        QVERIFY(q.last());
+        QVERIFY(q.append());
+        QVERIFY(!q.next()); // at the end: leaves the new row all the same
+        QCOMPARE(q.state(), Query::Browse);
+        QCOMPARE(q.rowCount(), 4);
+        QCOMPARE(testing::sqlite3Tool(t->dbPath(), u"select count(*) from cust_sp"_s), u"4"_s);
+        // An explicit store of an empty new row is the caller's decision.
+        QVERIFY(q.append());
+        QVERIFY(q.post());
+        QCOMPARE(testing::sqlite3Tool(t->dbPath(), u"select count(*) from cust_sp"_s), u"5"_s);
+    }
+
     void deleteRemovesTheRowAndStandsOnTheNeighbour()
     {
         addCars();
