@@ -1,8 +1,14 @@
 // Renders every window of the program to PNG from a demo database, headless, so the
 // screens can be looked at without a desktop: carsales-screens <output folder>.
+#include "admin/sjbkform.h"
+#include "admin/sjhfform.h"
+#include "cars/listscreens.h"
+#include "cars/screens.h"
+#include "shell/epass.h"
 #include "shell/fpmain.h"
 #include "shell/login.h"
 #include "shell/program.h"
+#include "stats/tj.h"
 #include "ui/skin.h"
 
 #include "../bench/demodata.h"
@@ -58,5 +64,21 @@ int main(int argc, char* argv[])
     p->form1->resize(1366, 768);
     QApplication::processEvents();
     save(p->form1.get(), out, u"main"_s);
+
+    // The car list and brand panel alone, then the detail window (with photos), the
+    // viewer and the option lists on the same stock.
+    cars::renderListWidgets(p->form1->app(), out);
+    if (!cars::renderDetailWindows(p->form1->app(), out))
+        qWarning("the detail windows could not be rendered");
+
+    // Windows that later work fills: their frames and captions.
+    const QList<QPair<QWidget*, QString>> others { { p->epass.get(), u"epass"_s }, { p->sjbk.get(), u"sjbk"_s },
+        { p->sjhf.get(), u"sjhf"_s }, { p->tj.get(), u"tj"_s } };
+    for (const auto& [w, name] : others) {
+        w->show();
+        QApplication::processEvents();
+        save(w, out, name);
+        w->hide();
+    }
     return 0;
 }
