@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QStyle>
@@ -32,6 +33,24 @@
 using namespace Qt::StringLiterals;
 
 namespace shell {
+namespace {
+
+// The brand panel and the car list both have "增加&A", "修改&E" and "删除&D". Window-wide
+// the keys would be ambiguous (a press only moves the focus between the two buttons);
+// each panel's keys work while the focus is inside that panel.
+void scopeAccelerators(QWidget* panel)
+{
+    for (QAbstractButton* b : panel->findChildren<QAbstractButton*>()) {
+        const QKeySequence key = b->shortcut();
+        if (key.isEmpty())
+            continue;
+        b->setShortcut(QKeySequence());
+        auto* sc = new QShortcut(key, panel, b, &QAbstractButton::click, Qt::WidgetWithChildrenShortcut);
+        sc->setObjectName(b->objectName() + u"Key"_s);
+    }
+}
+
+} // namespace
 
 TForm1::TForm1(const QString& programFolder, QWidget* parent)
     : QMainWindow(parent)
@@ -132,6 +151,8 @@ void TForm1::buildUi()
     pgc->addTab(TabSheet1, u"汽车销售记录"_s);
     pgc->addTab(tj, u"统计报表"_s);
     body->addWidget(pgc, 1);
+    scopeAccelerators(khpan);
+    scopeAccelerators(carList);
     outer->addLayout(body, 1);
     setCentralWidget(central);
 

@@ -145,6 +145,28 @@ private slots:
         QVERIFY(!b->icon().isNull());
     }
 
+    void panelAcceleratorsActWhereTheFocusIs()
+    {
+        seed(u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '国产');"
+             "insert into cust_sp (汽车状态, 客户名称, 名称) values ('在售', '国产', '奇瑞QQ')"_s);
+        auto p = start(u"Admin"_s);
+        shell::TForm1& f = *p->form1;
+        QVERIFY(QTest::qWaitForWindowActive(&f));
+        auto* tree = f.khpan->findChild<QTreeWidget*>(u"trv"_s);
+        QVERIFY(tree);
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->shown[0].caption, u"新增类别"_s); // the brand panel's 增加 (answered Cancel)
+        QCOMPARE(f.app().seledt_qry.state(), data::Query::Browse);
+
+        f.carList->grid()->setFocus();
+        QTest::keyClick(f.carList->grid(), Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(dialogs->shown.size(), 1); // no second brand question
+        QCOMPARE(f.app().seledt_qry.state(), data::Query::Insert); // the car list's 增加
+        QCOMPARE(f.app().seledt_qry.value(u"客户名称"_s).toString(), u"国产"_s);
+    }
+
     void rightsDecideTabAndGuardedButtons_data()
     {
         QTest::addColumn<QString>("right");
