@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
+#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -207,8 +208,10 @@ bool TForm1::FormShow()
 
 void TForm1::FormActivate()
 {
-    if (!m_prepared)
+    // Closing an error box shown from here activates this window again: no second run.
+    if (!m_prepared || m_activating)
         return;
+    const QScopedValueRollback<bool> busy(m_activating, true);
     for (data::Query* q : { &m_app->xhqry, &m_app->sele_qry, &m_app->seledt_qry, &m_app->skhqry, &m_app->shpqry,
              &m_app->sjsrqry, &m_app->sywqry }) {
         if (!q->isOpen() && !q->open()) {

@@ -115,6 +115,7 @@ private:
     QDate m_startDay;
     bool m_prepared = false;
     bool m_closed = false;
+    bool m_activating = false;
     std::function<QDateTime()> m_now;
     std::function<bool(const QString&, const QStringList&)> m_launch;
 };
