@@ -270,18 +270,20 @@ void TForm1::FormClose()
     admin::recordBackup(q, m_now(), m_backupFolder);
 }
 
-void TForm1::SpeedButton38Click()
+void TForm1::showGuarded(Guarded action, QWidget* window)
 {
-    if (!allowed(right(), Guarded::UserAccounts)) {
-        ui::warn(this, u"信息"_s, refusal(Guarded::UserAccounts));
+    if (!allowed(right(), action)) {
+        ui::warn(this, u"信息"_s, refusal(action));
         return;
     }
-    if (m_w.epass) {
-        m_w.epass->show();
-        m_w.epass->raise();
-        m_w.epass->activateWindow();
+    if (window) { // modeless: shown, or brought to the front when already open
+        window->show();
+        window->raise();
+        window->activateWindow();
     }
 }
+
+void TForm1::SpeedButton38Click() { showGuarded(Guarded::UserAccounts, m_w.epass); }
 
 void TForm1::SpeedButton25Click()
 {
@@ -295,18 +297,7 @@ void TForm1::SpeedButton39Click()
         m_w.sjbk->exec();
 }
 
-void TForm1::SpeedButton40Click()
-{
-    if (!allowed(right(), Guarded::Restore)) {
-        ui::warn(this, u"信息"_s, refusal(Guarded::Restore));
-        return;
-    }
-    if (m_w.sjhf) {
-        m_w.sjhf->show();
-        m_w.sjhf->raise();
-        m_w.sjhf->activateWindow();
-    }
-}
+void TForm1::SpeedButton40Click() { showGuarded(Guarded::Restore, m_w.sjhf); }
 
 void TForm1::SpeedButton41Click()
 {

@@ -2,6 +2,7 @@
 // The main window `Form1`: toolbar, brand panel, the car list and report tabs, status
 // bar; owner of the connection and the shared datasets.
 #include "data/appdata.h"
+#include "shell/rights.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -106,6 +107,7 @@ private:
     void buildUi();
     QToolButton* toolButton(const QString& caption, int icon);
     QString right();
+    void showGuarded(Guarded action, QWidget* window);
     bool storePendingCar();
 
     std::unique_ptr<data::AppData> m_app;
