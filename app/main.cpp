@@ -1,6 +1,5 @@
 // Program entry: the application and its title, every window in its order, the
 // main window (after the login), the event loop.
-#include "shell/fpmain.h"
 #include "shell/program.h"
 #include "ui/dialogs.h"
 #include "ui/skin.h"
@@ -30,13 +29,12 @@ int main(int argc, char* argv[])
     if (at >= 0 && at + 1 < args.size())
         folder = args.at(at + 1);
 
-    QString error;
-    auto program = shell::createProgram(folder, &error);
-    if (!program->form1->databaseReady()) {
-        ui::dialogs().message(nullptr, u"澄舟二手车销售管理软件"_s, error, ui::Icon::Critical);
+    shell::Program program(folder);
+    if (!program.isReady()) {
+        ui::dialogs().message(nullptr, u"澄舟二手车销售管理软件"_s, program.error(), ui::Icon::Critical);
         return 2;
     }
-    if (!program->form1->FormShow())
+    if (!program.signInAndShow())
         return 0;
     return app.exec();
 }

@@ -3,7 +3,7 @@
 // photo whole and scaling it down. Prints the median of several runs of each.
 //
 //   QT_QPA_PLATFORM=offscreen bench_photos [runs]
-#include "cars/photos.h"
+#include "cars/photostrip.h"
 #include "data/appdata.h"
 
 #include <QApplication>
@@ -86,17 +86,17 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     data::AppData appData(dir.path());
     if (appData.openDatabase() != data::Connection::Result::Created) {
-        std::fprintf(stderr, "cannot create the database: %s\n", qPrintable(appData.cnn.lastError()));
+        std::fprintf(stderr, "cannot create the database: %s\n", qPrintable(appData.connection().lastError()));
         return 1;
     }
-    if (!appData.cnn.exec(u"insert into cust_sp (汽车状态, 名称) values ('在售', '测试车')"_s))
+    if (!appData.connection().exec(u"insert into cust_sp (汽车状态, 名称) values ('在售', '测试车')"_s))
         return 1;
-    appData.seledt_qry.setSql({ u"select * from cust_sp"_s });
-    appData.seledt_qry.open();
+    appData.cars().setSql({ u"select * from cust_sp"_s });
+    appData.cars().open();
 
-    data::Query photos(&appData.cnn);
+    data::Query photos(&appData.connection());
     photos.setSql({ u"select * from qctp where id=:id "_s });
-    photos.setMaster(&appData.seledt_qry);
+    photos.setMaster(&appData.cars());
     photos.open();
     std::printf("making 20 JPEGs of 4000x3000 ...\n");
     qint64 total = 0;

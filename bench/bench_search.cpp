@@ -6,7 +6,8 @@
 // whole list held and the size of the database file.
 //
 // Without a folder a temporary one is filled with N demo cars (default 100 000).
-#include "cars/carlist.h"
+#include "cars/carlistfilter.h"
+#include "cars/carlistpage.h"
 #include "cars/carstatements.h"
 #include "data/params.h"
 #include "demodata.h"
@@ -130,16 +131,16 @@ int main(int argc, char** argv)
     data::AppData app(folder + u'/');
     const auto r = app.openDatabase();
     if (r != data::Connection::Result::Opened && r != data::Connection::Result::Created) {
-        std::fprintf(stderr, "%s\n", app.cnn.lastError().toUtf8().constData());
+        std::fprintf(stderr, "%s\n", app.connection().lastError().toUtf8().constData());
         return 1;
     }
     {
-        data::Query count(&app.cnn);
+        data::Query count(&app.connection());
         count.setSql({ u"select count(*) as n from cust_sp"_s });
         count.open();
         const int have = count.value(u"n"_s).toInt();
         if (have < wanted) {
-            std::printf("filling %s with %d demo cars...\n", qPrintable(app.cnn.path()), wanted - have);
+            std::printf("filling %s with %d demo cars...\n", qPrintable(app.connection().path()), wanted - have);
             const auto filled = bench::fillDemo(app, wanted - have);
             if (!filled.error.isEmpty()) {
                 std::fprintf(stderr, "%s\n", filled.error.toUtf8().constData());
@@ -148,18 +149,19 @@ int main(int argc, char** argv)
         }
     }
     // Reopen so that the page cache holds nothing of the filling.
-    app.cnn.close();
+    app.connection().close();
     app.openDatabase();
     const long rssBefore = statusKb("VmRSS:");
 
     ui::ScriptedDialogs dialogs; // any error box would show up here
-    cars::CarListPage page(app);
+    cars::CarListFilter filter(app.cars());
+    cars::CarListPage page(filter, app.settings());
     page.resize(1280, 800);
     page.show();
     QCoreApplication::processEvents();
     QLineEdit* box = page.searchBox();
 
-    std::printf("database: %s, %.1f MB\n", qPrintable(app.cnn.path()), QFileInfo(app.cnn.path()).size() / 1048576.0);
+    std::printf("database: %s, %.1f MB\n", qPrintable(app.connection().path()), QFileInfo(app.connection().path()).size() / 1048576.0);
     std::printf("median of %d runs; CPU time of the thread (wall time in brackets)\n", runs);
     std::printf("%-14s %7s %22s %22s %7s\n", "search text", "rows", "program ms", "raw SQLite ms", "ratio");
     const QStringList texts { QString(), u"丰田"_s };
@@ -174,10 +176,10 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             const double c0 = cpuMs();
-            box->setText(text); // the keystroke: LnodeChange
+            box->setText(text); // the keystroke: search
             QCoreApplication::processEvents(); // layout and paint of the grid
             const Time p { cpuMs() - c0, t.nsecsElapsed() / 1e6 };
-            const Time w = rawSearch(app.cnn.handle(), app.seledt_qry.lines(), text, &rawRows);
+            const Time w = rawSearch(app.connection().handle(), app.cars().lines(), text, &rawRows);
             if (i > 0) { // the first round warms the page cache
                 progCpu << p.cpu;
                 progWall << p.wall;
@@ -185,8 +187,8 @@ int main(int argc, char** argv)
                 rawWall << w.wall;
             }
         }
-        if (!dialogs.shown.isEmpty() || app.seledt_qry.rowCount() != rawRows) {
-            std::fprintf(stderr, "mismatch: %d rows listed, %lld raw; %s\n", app.seledt_qry.rowCount(),
+        if (!dialogs.shown.isEmpty() || app.cars().rowCount() != rawRows) {
+            std::fprintf(stderr, "mismatch: %d rows listed, %lld raw; %s\n", app.cars().rowCount(),
                 static_cast<long long>(rawRows), dialogs.lastText().toUtf8().constData());
             return 1;
         }
@@ -203,7 +205,7 @@ int main(int argc, char** argv)
     const long rssHolding = statusKb("VmRSS:");
     const long hwm = statusKb("VmHWM:");
     std::printf("list held: %d cars; VmRSS %.1f MB (%.1f MB before the list), VmHWM %.1f MB\n",
-        app.seledt_qry.rowCount(), rssHolding / 1024.0, rssBefore / 1024.0, hwm / 1024.0);
+        app.cars().rowCount(), rssHolding / 1024.0, rssBefore / 1024.0, hwm / 1024.0);
 
     // Painting a page at the top and at the bottom of the whole list and of a list a
     // tenth as long: the cost must not depend on the number of rows. (The bottom
@@ -224,7 +226,7 @@ int main(int argc, char** argv)
             grid->viewport()->repaint();
             bottom << cpuMs() - c0;
         }
-        std::printf("page paint, %6d rows: top %.2f ms, bottom %.2f ms\n", app.seledt_qry.rowCount(), median(top),
+        std::printf("page paint, %6d rows: top %.2f ms, bottom %.2f ms\n", app.cars().rowCount(), median(top),
             median(bottom));
     }
     return 0;

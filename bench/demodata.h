@@ -196,7 +196,7 @@ inline DemoResult fillDemo(data::AppData& app, int cars, quint32 seed = 20240601
     using namespace Qt::StringLiterals;
     using detail::Value;
     DemoResult result;
-    sqlite3* db = app.cnn.handle();
+    sqlite3* db = app.connection().handle();
     if (!db) {
         result.error = u"数据库没有打开。"_s;
         return result;

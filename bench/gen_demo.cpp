@@ -28,7 +28,7 @@ int main(int argc, char** argv)
     data::AppData data(folder + u'/');
     const auto r = data.openDatabase();
     if (r != data::Connection::Result::Opened && r != data::Connection::Result::Created) {
-        std::fprintf(stderr, "%s\n", data.cnn.lastError().toUtf8().constData());
+        std::fprintf(stderr, "%s\n", data.connection().lastError().toUtf8().constData());
         return 1;
     }
     QElapsedTimer timer;
@@ -39,6 +39,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%d cars (%d sold), %d brands added in %.1f s: %s (%.1f MB)\n", result.cars, result.sold, result.brands,
-        timer.elapsed() / 1000.0, qPrintable(data.cnn.path()), QFileInfo(data.cnn.path()).size() / 1048576.0);
+        timer.elapsed() / 1000.0, qPrintable(data.connection().path()), QFileInfo(data.connection().path()).size() / 1048576.0);
     return 0;
 }

@@ -1,8 +1,7 @@
 #include "backup.h"
 
+#include "data/backuprecordstore.h"
 #include "data/connection.h"
-#include "data/query.h"
-#include "data/values.h"
 
 #include <QDir>
 
@@ -17,29 +16,29 @@ QString dayFolder(const QString& programFolder, const QDate& day)
 
 bool makeDayFolder(const QString& folder) { return QDir().mkpath(folder); }
 
-bool copyDatabase(data::Connection& cnn, const QString& folder, QString* error)
+bool copyDatabase(data::Connection& connection, const QString& folder, QString* error)
 {
     if (!makeDayFolder(folder)) {
         if (error)
             *error = u"无法创建备份文件夹“%1”。"_s.arg(QDir::toNativeSeparators(folder));
         return false;
     }
-    if (!cnn.backupTo(QDir(folder).filePath(data::Connection::fileName()))) {
+    if (!connection.backupTo(QDir(folder).filePath(data::Connection::fileName()))) {
         if (error)
-            *error = cnn.lastError();
+            *error = connection.lastError();
         return false;
     }
     return true;
 }
 
-bool recordBackup(data::Query& q, const QDateTime& when, const QString& folder)
+bool backUp(data::Connection& connection, data::BackupRecordStore& record, const QDateTime& when,
+    const QString& folder, QString* error)
 {
-    q.setSql({ u"select bk_time,bk_path from bktime"_s });
-    if (!q.open() || !q.edit())
+    if (!copyDatabase(connection, folder, error))
         return false;
-    if (!q.setValue(u"bk_time"_s, when.toString(u"yyyy-MM-dd HH:mm:ss"_s))
-        || !q.setValue(u"bk_path"_s, QDir::toNativeSeparators(folder)) || !q.save()) {
-        q.cancel();
+    if (!record.record(when, folder)) {
+        if (error)
+            *error = record.lastError();
         return false;
     }
     return true;

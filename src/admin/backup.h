@@ -4,9 +4,9 @@
 #include <QString>
 
 namespace data {
+class BackupRecordStore;
 class Connection;
-class Query;
-}
+} // namespace data
 
 namespace admin {
 
@@ -17,10 +17,12 @@ bool makeDayFolder(const QString& folder);
 
 // A consistent copy of the live database into <folder>/trfp.mdb, replacing an earlier
 // copy only once the new one is complete.
-bool copyDatabase(data::Connection& cnn, const QString& folder, QString* error);
+bool copyDatabase(data::Connection& connection, const QString& folder, QString* error);
 
-// Writes the time and folder of a backup into the first row of bktime (a new row when
-// the table is empty), through `q`.
-bool recordBackup(data::Query& q, const QDateTime& when, const QString& folder);
+// Copies the database into the folder, then records the time and folder in the
+// backup record. False, with the reason, when either fails; a failed copy leaves
+// an earlier copy and the record as they were.
+bool backUp(data::Connection& connection, data::BackupRecordStore& record, const QDateTime& when,
+    const QString& folder, QString* error);
 
 } // namespace admin

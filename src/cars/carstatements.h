@@ -1,7 +1,7 @@
 #pragma once
-// Every statement the car list query `seledt_qry` is given. Installing one closes
-// the query (pending changes of the current car are dropped), sets its lines and
-// parameters and opens it; false with the query's lastError() on failure.
+// Every statement the car list dataset is given. Installing one closes the dataset
+// (pending changes are dropped: CarListFilter stores them first), sets its lines
+// and parameters and opens it; false with the dataset's lastError() on failure.
 #include <QString>
 
 namespace data { class Query; }
@@ -10,7 +10,7 @@ namespace cars {
 
 bool installAllCars(data::Query& q);
 bool installCarsOnSale(data::Query& q);
-// Trimmed text between "%" signs, bound to the eight searched columns.
+// Trimmed text between "%" signs, bound once for the eight searched columns.
 bool installSmartSearch(data::Query& q, const QString& text);
 // As the smart search without the status and without an order (detail window).
 bool installDetailSearch(data::Query& q, const QString& text);

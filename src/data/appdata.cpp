@@ -1,46 +1,61 @@
 #include "appdata.h"
 
-#include <sqlite3.h>
-
-using namespace Qt::StringLiterals;
+#include <QPointer>
 
 namespace data {
 
 AppData::AppData(const QString& folder, QObject* parent)
     : QObject(parent)
-    , programFolder(folder.endsWith(u'/') ? folder : folder + u'/')
-    , userqry(&cnn, this)
-    , xhqry(&cnn, this)
-    , sele_qry(&cnn, this)
-    , seledt_qry(&cnn, this)
-    , skhqry(&cnn, this)
-    , shpqry(&cnn, this)
-    , sjsrqry(&cnn, this)
-    , sywqry(&cnn, this)
-    , q2(&cnn, this)
+    , m_programFolder(folder.endsWith(u'/') ? folder : folder + u'/')
+    , m_cars(&m_connection)
+    , m_users(m_connection)
+    , m_settings(m_connection)
+    , m_brands(m_connection)
+    , m_optionLists(m_connection)
+    , m_photos(m_connection)
+    , m_backupRecord(m_connection)
 {
-    userqry.setSql({ u"select * from usertable"_s });
-    xhqry.setSql({ u"select  * from 销货单位 order by 中文简称"_s });
-    sele_qry.setSql({ u"select * from cust order by 客户名称"_s });
-    skhqry.setSql({ u"select distinct 客户名称 from cust_sp order by 客户名称"_s });
-    shpqry.setSql({ u"select distinct 名称 from cust_sp order by 名称"_s });
-    sjsrqry.setSql({ u"select distinct 介绍人 from cust_sp"_s });
-    sywqry.setSql({ u"select distinct 业务员 from cust_sp order by 业务员"_s });
+}
+
+bool AppData::reopenDatabase(QString* error)
+{
+    // Masters were made before their details: reopened in that order, a detail
+    // reads its master's new current row.
+    QList<QPointer<Query>> wereOpen;
+    for (Query* q : m_connection.queries())
+        if (q->isOpen())
+            wereOpen << q;
+    for (auto& q : wereOpen)
+        q->close();
+    m_connection.close();
+    const auto result = m_connection.open(m_programFolder);
+    if (result != Connection::Result::Opened && result != Connection::Result::Created) {
+        if (error)
+            *error = m_connection.lastError();
+        return false;
+    }
+    bool ok = true;
+    for (auto& q : wereOpen)
+        if (q && !q->isOpen() && !q->open()) {
+            if (ok && error)
+                *error = q->lastError();
+            ok = false;
+        }
+    return ok;
+}
+
+void AppData::signIn(qint64 userKey)
+{
+    m_signedInUser = userKey;
+    m_signedIn = true;
 }
 
 QString AppData::signedInRight()
 {
-    if (!signedIn || signedInUser == 0 || !cnn.handle())
+    if (!m_signedIn || m_signedInUser == 0 || !m_connection.isOpen())
         return {};
-    sqlite3_stmt* st = nullptr;
-    QString right;
-    if (sqlite3_prepare_v2(cnn.handle(), "select 权限 from usertable where rowid = ?", -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(st, 1, signedInUser);
-        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) == SQLITE_TEXT)
-            right = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-    }
-    sqlite3_finalize(st);
-    return right;
+    const auto user = m_users.byKey(m_signedInUser);
+    return user ? user->right : QString();
 }
 
 } // namespace data

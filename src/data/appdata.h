@@ -1,8 +1,15 @@
 #pragma once
-// What the main window owns and shares: the connection `cnn`, the program folder and
-// the shared datasets that other windows bind to.
+// The program's data: the one connection on trfp.mdb of the program folder, the
+// car list dataset that several windows share, the stores, and who signed in. The
+// program object makes it before any window and drops it after the last one.
+#include "backuprecordstore.h"
+#include "brandstore.h"
 #include "connection.h"
+#include "optionliststore.h"
+#include "photostore.h"
 #include "query.h"
+#include "settingsstore.h"
+#include "userstore.h"
 
 #include <QObject>
 
@@ -11,31 +18,49 @@ namespace data {
 class AppData : public QObject {
     Q_OBJECT
 public:
-    // Makes the datasets (closed, with their first statements); opens nothing.
+    // Opens nothing yet.
     explicit AppData(const QString& programFolder, QObject* parent = nullptr);
 
     // Opens (or on the first start creates) trfp.mdb of the program folder.
-    Connection::Result openDatabase() { return cnn.open(programFolder); }
+    Connection::Result openDatabase() { return m_connection.open(m_programFolder); }
+    bool isReady() const { return m_connection.isOpen(); }
+    // Closes every dataset and the file, opens the file again and reopens the
+    // datasets that were open (after the file was replaced by a restore). False
+    // with the reason when the file cannot be opened again.
+    bool reopenDatabase(QString* error);
 
-    QString programFolder; // ends in a separator
-    Connection cnn;
+    QString programFolder() const { return m_programFolder; } // ends in a separator
+    Connection& connection() { return m_connection; }
 
-    Query userqry;    // user accounts; the login leaves it on the signed-in user
-    Query xhqry;      // settings row (on-sale setting 是否按客户)
-    Query sele_qry;   // the current brand (cust)
-    Query seledt_qry; // the car list; its current row is the current car
-    Query skhqry;     // pick list: brands named by cars
-    Query shpqry;     // pick list: car names
-    Query sjsrqry;    // pick list: brokers
-    Query sywqry;     // pick list: salespersons
-    Query q2;         // salesperson option list, read once at start-up
+    // The car list; its current row is the current car of the whole program.
+    Query& cars() { return m_cars; }
 
-    // Row key of the user who signed in; rights are read from that record.
-    qint64 signedInUser = 0;
-    bool signedIn = false;
-    // The right (权限) of the signed-in user, read fresh from the database; empty
-    // when that record is gone.
+    UserStore& users() { return m_users; }
+    SettingsStore& settings() { return m_settings; }
+    BrandStore& brands() { return m_brands; }
+    OptionListStore& optionLists() { return m_optionLists; }
+    PhotoStore& photos() { return m_photos; }
+    BackupRecordStore& backupRecord() { return m_backupRecord; }
+
+    // The account that signed in; rights are read from that record, fresh.
+    void signIn(qint64 userKey);
+    bool isSignedIn() const { return m_signedIn; }
+    qint64 signedInUser() const { return m_signedInUser; }
+    // The right (权限) of the signed-in user; empty when that record is gone.
     QString signedInRight();
+
+private:
+    QString m_programFolder;
+    Connection m_connection;
+    Query m_cars;
+    UserStore m_users;
+    SettingsStore m_settings;
+    BrandStore m_brands;
+    OptionListStore m_optionLists;
+    PhotoStore m_photos;
+    BackupRecordStore m_backupRecord;
+    qint64 m_signedInUser = 0;
+    bool m_signedIn = false;
 };
 
 } // namespace data

@@ -1,10 +1,12 @@
 #pragma once
-// The one database connection `cnn`: trfp.mdb in the program folder, over SQLite.
+// The one database connection `connection`: trfp.mdb in the program folder, over SQLite.
 #include <QString>
 
 struct sqlite3;
 
 namespace data {
+
+class Query;
 
 class Connection {
 public:
@@ -39,6 +41,12 @@ public:
     // the target, so a failed copy leaves an earlier one as it was.
     bool backupTo(const QString& target);
 
+    // Every dataset made on this connection, in the order they were made; they
+    // register themselves. Closing and reopening the database goes through them.
+    const std::vector<Query*>& queries() const { return m_queries; }
+    void attach(Query* q) { m_queries.push_back(q); }
+    void detach(Query* q) { std::erase(m_queries, q); }
+
     // Pinyin-aware, ASCII-case-insensitive order used for NOCASE text columns.
     static int compareText(const QByteArray& a, const QByteArray& b);
 
@@ -52,6 +60,7 @@ private:
     QString m_path;
     QString m_error;
     bool m_foreign = false;
+    std::vector<Query*> m_queries;
 };
 
 } // namespace data

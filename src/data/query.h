@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
@@ -16,6 +17,7 @@ namespace data {
 
 class Connection;
 struct TableDef;
+namespace detail { struct Statement; }
 struct ColumnDef;
 
 class Query : public QObject {
@@ -24,7 +26,7 @@ public:
     enum State { Inactive, Browse, Edit, Insert };
     Q_ENUM(State)
 
-    explicit Query(Connection* cnn, QObject* parent = nullptr);
+    explicit Query(Connection* connection, QObject* parent = nullptr);
     ~Query() override;
 
     // --- statement ---------------------------------------------------------
@@ -53,13 +55,14 @@ public:
     bool isOpen() const { return m_state != Inactive; }
     bool execute(); // a statement that returns no rows
     int rowsAffected() const { return m_affected; }
+    qint64 lastInsertKey() const { return m_insertKey; } // row key of the last row execute() added
 
     // --- rows -----------------------------------------------------------------
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     bool isEmpty() const { return m_rows.isEmpty(); }
     int currentRow() const { return m_current; }
-    // Moving stores pending changes first (a new row nothing was put into is
-    // dropped instead); false, and no move, when storing fails.
+    // Moving stores pending changes first (post); false, and no move, when storing
+    // fails.
     bool moveTo(int row);
     bool first();
     bool next();  // sets eof() at the last row
@@ -85,6 +88,11 @@ public:
     State state() const { return m_state; }
     bool isEditing() const { return m_state == Edit || m_state == Insert; }
     bool isModified() const { return !m_pending.isEmpty(); }
+    bool isBlankNewRow() const;
+    // Rows are being replaced, added or removed: from before aboutToReset /
+    // aboutToInsertRow / aboutToRemoveRow until the change is announced done. A view
+    // that moves its current row meanwhile does so on its own, not for the user.
+    bool isChangingRows() const { return m_changingRows > 0; }
     bool isWritable() const { return m_table != nullptr || !m_tableName.isEmpty(); }
     QString tableName() const { return m_tableName; }
 
@@ -92,7 +100,10 @@ public:
     bool edit();   // with no rows: append instead; editing or new: nothing
     // Changes one value of the current row, starting an edit when browsing.
     bool setValue(const QString& column, const QVariant& value);
-    bool post();   // writes the new or changed row now; the row is then read back
+    // Writes the new or changed row now; the row is then read back. A new row that
+    // nothing was put into (every value Null or blank text, apart from what append
+    // took from the master) is dropped instead of stored as an empty record.
+    bool post();
     bool save();   // post if anything is pending, then read the current row again
     void cancel(); // drops pending changes; a new row disappears
     bool remove(); // deletes the current row (a new row is only discarded)
@@ -118,16 +129,25 @@ signals:
     void error(const QString& text);    // every failed operation, with lastError()
 
 private:
-    struct Stmt;
+    struct RowsChanging {
+        explicit RowsChanging(int& n)
+            : count(n)
+        {
+            ++count;
+        }
+        ~RowsChanging() { --count; }
+        int& count;
+    };
+
     bool fail(const QString& text);
-    bool prepareAndBind(const QString& sql, const QStringList& params, Stmt& st);
+    bool prepareAndBind(const QString& sql, const QStringList& params, detail::Statement& st);
     QVariant paramValue(const QString& name) const;
     void analyse();
     bool readBack(int row, qint64 key);
     void setState(State s);
     void setCurrent(int row);
     void dropCurrentRow();
-    bool leaveEditing(); // before a move: store the row, or drop a new row left empty // the current row leaves the result (discarded or deleted)
+    bool leaveEditing(); // before a move: store the row (post)
     void masterMoved();
     const ColumnDef* columnDef(int col) const;
     QVariant rawValue(int row, int column) const; // as stored, without pending changes
@@ -153,8 +173,11 @@ private:
     bool m_bof = true;
     State m_state = Inactive;
     QHash<int, QVariant> m_pending; // column index -> value, current row only
+    QSet<int> m_given;              // pending columns of a new row filled from the master
     QString m_error;
     int m_affected = 0;
+    qint64 m_insertKey = 0;
+    int m_changingRows = 0;
     bool m_removing = false; // a row is leaving the result: no moves meanwhile
 };
 

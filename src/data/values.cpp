@@ -92,6 +92,47 @@ QString numberText(const QVariant& v)
     return ok ? numberText(d) : v.toString();
 }
 
+QString displayText(const QVariant& v, TextFormat format)
+{
+    switch (format) {
+    case TextFormat::Date: return shortDateOf(v);
+    case TextFormat::DateTime: {
+        if (v.isNull() || !v.isValid())
+            return {};
+        const auto dt = parseDateTime(v.toString());
+        return dt ? dateTimeText(*dt) : v.toString();
+    }
+    case TextFormat::Number: return numberText(v);
+    case TextFormat::Plain: break;
+    }
+    if (v.typeId() == QMetaType::Double)
+        return numberText(v);
+    return v.toString();
+}
+
+QVariant typedValue(const QVariant& v, TextFormat format)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    switch (format) {
+    case TextFormat::Number: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? QVariant(d) : v;
+    }
+    case TextFormat::Date: {
+        const auto dt = parseDateTime(v.toString());
+        return dt ? QVariant(dt->date()) : v;
+    }
+    case TextFormat::DateTime: {
+        const auto dt = parseDateTime(v.toString());
+        return dt ? QVariant(*dt) : v;
+    }
+    case TextFormat::Plain: break;
+    }
+    return v;
+}
+
 std::optional<double> parseNumber(const QString& text)
 {
     const QString t = text.trimmed();

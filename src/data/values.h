@@ -25,6 +25,17 @@ QString shortDateOf(const QVariant& stored);
 QString numberText(double v);
 QString numberText(const QVariant& v); // empty for Null
 
+// How a column's values read on screen and what they are as values.
+enum class TextFormat { Plain, Date, DateTime, Number };
+
+// The one text of a stored value in a grid cell or a bound field: dates without a
+// midnight time (or only their date part), numbers in general format, anything
+// else as it is (a double in Plain still loses its binary tail).
+QString displayText(const QVariant& stored, TextFormat format);
+// The value itself, typed: a number as a double, a date as a QDate, a date and
+// time as a QDateTime, other values as they are; Null stays Null.
+QVariant typedValue(const QVariant& stored, TextFormat format);
+
 // Text typed as an amount: empty -> 0 via `empty`; "12.5", "-3", " 7 " -> number;
 // anything else (a lone "-", "1e", "abc") -> nothing.
 std::optional<double> parseNumber(const QString& text);

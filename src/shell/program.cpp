@@ -1,50 +1,72 @@
 #include "program.h"
 
-#include "epass.h"
-#include "fpmain.h"
-#include "login.h"
+#include "logindialog.h"
+#include "mainwindow.h"
 
-#include "admin/sjbkform.h"
-#include "admin/sjhfform.h"
-#include "cars/jczl.h"
-#include "cars/qczl.h"
-#include "stats/tj.h"
+#include "admin/backupdialog.h"
+#include "admin/restorewindow.h"
+#include "admin/useraccountswindow.h"
+#include "cars/cardetailwindow.h"
+#include "cars/carlistpage.h"
+#include "cars/optionlistsdialog.h"
+#include "stats/statisticswindow.h"
 
 namespace shell {
+namespace {
 
-Program::~Program()
+// A modeless window: shown, or brought to the front when it is open already.
+void bringToFront(QWidget* w)
 {
-    // Windows that bind to the main window's datasets go before it.
-    tj.reset();
-    qczl.reset();
-    jczl.reset();
-    sjhf.reset();
-    sjbk.reset();
-    epass.reset();
-    login.reset();
-    form1.reset();
+    w->show();
+    w->raise();
+    w->activateWindow();
 }
 
-std::unique_ptr<Program> createProgram(const QString& programFolder, QString* error)
+} // namespace
+
+Program::Program(const QString& programFolder)
+    : appData(programFolder)
+    , carFilter(appData.cars())
 {
-    auto p = std::make_unique<Program>();
-    p->form1 = std::make_unique<TForm1>(programFolder);
-    if (!p->form1->databaseReady()) {
-        if (error)
-            *error = p->form1->app().cnn.lastError();
-        return p;
+    m_result = appData.openDatabase();
+    if (m_result != data::Connection::Result::Opened && m_result != data::Connection::Result::Created) {
+        m_error = appData.connection().lastError();
+        return;
     }
-    data::AppData& app = p->form1->app();
-    p->login = std::make_unique<TloginForm>(app);
-    p->epass = std::make_unique<TepassForm>(app);
-    p->sjbk = std::make_unique<admin::Tsjbk_form>(app);
-    p->sjhf = std::make_unique<admin::Tsjhf_form>(app);
-    p->jczl = std::make_unique<cars::TjczlForm>(app);
-    p->qczl = std::make_unique<cars::TqczlForm>(app);
-    p->tj = std::make_unique<stats::Ttj_Form>(app);
-    p->form1->setWindows({ p->login.get(), p->epass.get(), p->sjbk.get(), p->sjhf.get(), p->jczl.get(),
-        p->qczl.get(), p->tj.get() });
-    return p;
+    makeWindows();
 }
+
+Program::~Program() = default;
+
+void Program::makeWindows()
+{
+    mainWindow = std::make_unique<MainWindow>(appData, carFilter);
+    login = std::make_unique<LoginDialog>(appData);
+    userAccounts = std::make_unique<admin::UserAccountsWindow>(appData);
+    backup = std::make_unique<admin::BackupDialog>(appData);
+    restore = std::make_unique<admin::RestoreWindow>(appData);
+    optionLists = std::make_unique<cars::OptionListsDialog>(appData);
+    carDetail = std::make_unique<cars::CarDetailWindow>(appData, carFilter);
+    statistics = std::make_unique<stats::StatisticsWindow>(appData);
+
+    MainWindow* main = mainWindow.get();
+    main->setSignIn([this] { return login->run(); });
+    QObject::connect(main, &MainWindow::prepared, carDetail.get(), &cars::CarDetailWindow::loadSalespersons);
+    QObject::connect(main->carList(), &cars::CarListPage::detailRequested, carDetail.get(),
+        &cars::CarDetailWindow::showCar);
+    QObject::connect(main, &MainWindow::userAccountsRequested, userAccounts.get(),
+        [w = userAccounts.get()] { bringToFront(w); });
+    QObject::connect(main, &MainWindow::restoreRequested, restore.get(), [w = restore.get()] { bringToFront(w); });
+    QObject::connect(main, &MainWindow::optionListsRequested, optionLists.get(), &QDialog::exec);
+    QObject::connect(main, &MainWindow::backupRequested, backup.get(), &QDialog::exec);
+    // The other windows go with the main window.
+    QObject::connect(main, &MainWindow::closing, main, [this] {
+        for (QWidget* w : std::initializer_list<QWidget*> { userAccounts.get(), restore.get(), carDetail.get(),
+                 statistics.get() })
+            w->hide();
+    });
+}
+
+bool Program::signInAndShow() { return mainWindow && mainWindow->signInAndShow(); }
 
 } // namespace shell

@@ -1,40 +1,63 @@
 #pragma once
-// Every window of the program, created once in their fixed order.
+// The program object: it owns the data first (the connection, the shared car list
+// and the stores), then every window in its fixed order, and wires them together.
+// Members go in the reverse order of their making, so no window outlives the data
+// it shows and nothing is torn down by hand.
+#include "data/appdata.h"
+#include "cars/carlistfilter.h"
+
 #include <QString>
 #include <memory>
 
 namespace admin {
-class Tsjbk_form;
-class Tsjhf_form;
-}
+class BackupDialog;
+class RestoreWindow;
+class UserAccountsWindow;
+} // namespace admin
 namespace cars {
-class TjczlForm;
-class TqczlForm;
-}
-namespace stats { class Ttj_Form; }
+class CarDetailWindow;
+class OptionListsDialog;
+} // namespace cars
+namespace stats { class StatisticsWindow; }
 
 namespace shell {
 
-class TForm1;
-class TloginForm;
-class TepassForm;
+class LoginDialog;
+class MainWindow;
 
-struct Program {
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TloginForm> login;
-    std::unique_ptr<TepassForm> epass;
-    std::unique_ptr<admin::Tsjbk_form> sjbk;
-    std::unique_ptr<admin::Tsjhf_form> sjhf;
-    std::unique_ptr<cars::TjczlForm> jczl;
-    std::unique_ptr<cars::TqczlForm> qczl;
-    std::unique_ptr<stats::Ttj_Form> tj;
-
+class Program {
+public:
+    // Opens (or creates) the database of the program folder and, when it is ready,
+    // makes every window.
+    explicit Program(const QString& programFolder);
     ~Program();
-};
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
-// Creates the main window (which opens the database) and, when the database is
-// ready, every other window. On failure `error` holds the message for the user and
-// no window but the (hidden) main window exists.
-std::unique_ptr<Program> createProgram(const QString& programFolder, QString* error);
+    bool isReady() const { return mainWindow != nullptr; }
+    data::Connection::Result databaseResult() const { return m_result; }
+    // The message for the user when the database could not be used.
+    QString error() const { return m_error; }
+
+    // Sign-in, then the main window shown and prepared; false when the user quit.
+    bool signInAndShow();
+
+    data::AppData appData;
+    cars::CarListFilter carFilter; // what the car list shows
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<LoginDialog> login;
+    std::unique_ptr<admin::UserAccountsWindow> userAccounts;
+    std::unique_ptr<admin::BackupDialog> backup;
+    std::unique_ptr<admin::RestoreWindow> restore;
+    std::unique_ptr<cars::OptionListsDialog> optionLists;
+    std::unique_ptr<cars::CarDetailWindow> carDetail;
+    std::unique_ptr<stats::StatisticsWindow> statistics;
+
+private:
+    void makeWindows();
+
+    data::Connection::Result m_result;
+    QString m_error;
+};
 
 } // namespace shell

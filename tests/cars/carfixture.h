@@ -29,7 +29,7 @@ struct Fixture {
     // Stores a car with the given values; its new id.
     qint64 addCar(const QHash<QString, QVariant>& values)
     {
-        data::Query q(&app->cnn);
+        data::Query q(&app->connection);
         q.setSql({ u"select * from cust_sp where 1=0"_s });
         if (!q.open() || !q.append())
             return 0;
@@ -43,7 +43,7 @@ struct Fixture {
     // A value of a car as stored in the database.
     QVariant stored(qint64 id, const QString& column)
     {
-        data::Query q(&app->cnn);
+        data::Query q(&app->connection);
         q.setSql({ u"select * from cust_sp where id=:id"_s });
         q.setParam(u"id"_s, id);
         if (!q.open() || q.rowCount() != 1)
@@ -53,7 +53,7 @@ struct Fixture {
 
     QList<QVariantList> rows(const QString& sql)
     {
-        data::Query q(&app->cnn);
+        data::Query q(&app->connection);
         q.setSql({ sql });
         QList<QVariantList> out;
         if (!q.open())
@@ -70,8 +70,8 @@ struct Fixture {
     // The car list in the order of the keys.
     bool listCars()
     {
-        app->seledt_qry.setSql({ u"select * from cust_sp order by id"_s });
-        return app->seledt_qry.open();
+        app->cars.setSql({ u"select * from cust_sp order by id"_s });
+        return app->cars.open();
     }
 
     int messages() const

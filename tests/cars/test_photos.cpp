@@ -1,9 +1,9 @@
 // Car photos: adding files (bytes unchanged, in the dialog's order, with the car's
 // id), deleting one or all, the strip following the current car, the viewer.
 #include "carfixture.h"
-#include "cars/ltp.h"
-#include "cars/photos.h"
-#include "cars/qczl.h"
+#include "cars/photoviewer.h"
+#include "cars/photostrip.h"
+#include "cars/cardetailwindow.h"
 
 #include <QFile>
 #include <QImage>
@@ -18,13 +18,13 @@ using namespace Qt::StringLiterals;
 class TestPhotos : public QObject {
     Q_OBJECT
     std::unique_ptr<carstest::Fixture> f;
-    std::unique_ptr<cars::TqczlForm> form;
+    std::unique_ptr<cars::CarDetailWindow> form;
     qint64 car1 = 0, car2 = 0;
     QStringList files; // a JPEG, a PNG and a file that is no picture
     int viewerOpened = 0;
 
-    data::Query& cars() { return f->app->seledt_qry; }
-    data::Query& photos() { return form->photoQuery(); }
+    data::Query& cars() { return f->app->cars; }
+    data::Query& photos() { return form->photos(); }
 
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -69,7 +69,7 @@ private slots:
         for (const auto& p : std::as_const(files))
             QVERIFY(!p.isEmpty());
         QVERIFY(f->listCars());
-        form = std::make_unique<cars::TqczlForm>(*f->app);
+        form = std::make_unique<cars::CarDetailWindow>(*f->app);
         viewerOpened = 0;
         form->setViewerOpener([this] { ++viewerOpened; });
         form->showCar();
@@ -83,7 +83,7 @@ private slots:
     void addingThreeFilesStoresThemInOrder()
     {
         f->dlg.files.enqueue(files);
-        form->SpeedButton1Click();
+        form->addPhotos();
         QCOMPARE(f->messages(), 0);
         const auto stored = storedPhotos(car1);
         QCOMPARE(stored.size(), 3);
@@ -100,7 +100,7 @@ private slots:
         QVERIFY(storedPhotos(car2).isEmpty());
         // The same file twice is two photos.
         f->dlg.files.enqueue({ files[1] });
-        form->SpeedButton1Click();
+        form->addPhotos();
         QCOMPARE(storedPhotos(car1).size(), 4);
         QCOMPARE(storedPhotos(car1)[3], bytesOf(files[1]));
     }
@@ -112,7 +112,7 @@ private slots:
         carstest::typeText(form->edit(u"名称"_s), u"刚加的车"_s);
         QCOMPARE(photos().rowCount(), 0);
         f->dlg.files.enqueue({ files[0], files[1] });
-        form->SpeedButton1Click();
+        form->addPhotos();
         const auto row = f->rows(u"select id, 汽车状态 from cust_sp where 名称='刚加的车'"_s);
         QCOMPARE(row.size(), 1);
         const qint64 id = row[0][0].toLongLong();
@@ -126,7 +126,7 @@ private slots:
     void cancellingStillStoresTheCar()
     {
         carstest::typeText(form->edit(u"车主名称"_s), u"张三"_s);
-        form->SpeedButton1Click(); // no files queued: the dialog is cancelled
+        form->addPhotos(); // no files queued: the dialog is cancelled
         QCOMPARE(f->dlg.lastShown().kind, u"open"_s);
         QCOMPARE(f->stored(car1, u"车主名称"_s).toString(), u"张三"_s);
         QVERIFY(storedPhotos(car1).isEmpty());
@@ -135,7 +135,7 @@ private slots:
     void anUnreadableFileStopsTheAdding()
     {
         f->dlg.files.enqueue({ files[0], f->dir.filePath(u"不存在.jpg"_s), files[1] });
-        form->SpeedButton1Click();
+        form->addPhotos();
         QCOMPARE(f->messages(), 1);
         QCOMPARE(f->dlg.lastShown().icon, ui::Icon::Critical);
         QVERIFY(f->dlg.lastText().contains(u"不存在.jpg"_s));
@@ -148,16 +148,16 @@ private slots:
     void deletingOnePhoto()
     {
         f->dlg.files.enqueue(files);
-        form->SpeedButton1Click();
+        form->addPhotos();
         QVERIFY(photos().moveTo(1));
-        form->SpeedButton4Click(); // answered No
+        form->deletePhoto(); // answered No
         QCOMPARE(f->dlg.lastShown().kind, u"ask"_s);
         QCOMPARE(f->dlg.lastShown().caption, u"信息"_s);
         QCOMPARE(f->dlg.lastShown().text, u"您确定要删除这个图片吗?"_s);
         QCOMPARE(f->dlg.lastShown().icon, ui::Icon::Question);
         QCOMPARE(storedPhotos(car1).size(), 3);
         f->dlg.answers.enqueue(true);
-        form->SpeedButton4Click();
+        form->deletePhoto();
         const auto stored = storedPhotos(car1);
         QCOMPARE(stored.size(), 2);
         QCOMPARE(stored[0], bytesOf(files[0]));
@@ -169,10 +169,10 @@ private slots:
     {
         f->dlg.files.enqueue({ files[0] });
         QVERIFY(cars().moveTo(1));
-        form->SpeedButton1Click(); // a photo of the other car must survive
+        form->addPhotos(); // a photo of the other car must survive
         QVERIFY(cars().moveTo(0));
         f->dlg.answers.enqueue(true);
-        form->SpeedButton4Click();
+        form->deletePhoto();
         QCOMPARE(f->dlg.lastShown().kind, u"message"_s);
         QCOMPARE(f->dlg.lastShown().icon, ui::Icon::Warning);
         QVERIFY(!f->dlg.lastText().isEmpty());
@@ -182,18 +182,18 @@ private slots:
     void deletingAllPhotosOfTheCar()
     {
         f->dlg.files.enqueue({ files[0], files[1] });
-        form->SpeedButton1Click();
+        form->addPhotos();
         QVERIFY(cars().moveTo(1));
         f->dlg.files.enqueue({ files[2] });
-        form->SpeedButton1Click();
+        form->addPhotos();
         QVERIFY(cars().moveTo(0));
         QCOMPARE(photos().rowCount(), 2);
 
-        form->SpeedButton5Click(); // answered No
+        form->deleteAllPhotos(); // answered No
         QCOMPARE(f->dlg.lastShown().text, u"您是否确定要删除所有图片记录吗?"_s);
         QCOMPARE(storedPhotos(car1).size(), 2);
         f->dlg.answers.enqueue(true);
-        form->SpeedButton5Click();
+        form->deleteAllPhotos();
         QVERIFY(storedPhotos(car1).isEmpty());
         QCOMPARE(storedPhotos(car2).size(), 1);
         QCOMPARE(photos().rowCount(), 0);
@@ -201,7 +201,7 @@ private slots:
         // Once more, with nothing left: nothing deleted, nothing said.
         f->dlg.clear();
         f->dlg.answers.enqueue(true);
-        form->SpeedButton5Click();
+        form->deleteAllPhotos();
         QCOMPARE(f->messages(), 0);
         QCOMPARE(storedPhotos(car2).size(), 1);
     }
@@ -209,11 +209,11 @@ private slots:
     void theStripFollowsTheCurrentCar()
     {
         f->dlg.files.enqueue({ files[0], files[1] });
-        form->SpeedButton1Click();
+        form->addPhotos();
         QCOMPARE(form->photoStrip()->panelCount(), 2);
         QVERIFY(cars().moveTo(1)); // a move in the main list
         QCOMPARE(form->photoStrip()->panelCount(), 0);
-        form->SpeedButton6Click();
+        form->previousCar();
         QCOMPARE(form->photoStrip()->panelCount(), 2);
         // Also while the window is hidden.
         form->SpeedButton3Click();
@@ -226,7 +226,7 @@ private slots:
     void panelsMarkAndChooseTheCurrentPhoto()
     {
         f->dlg.files.enqueue(files);
-        form->SpeedButton1Click();
+        form->addPhotos();
         auto* strip = form->photoStrip();
         QCOMPARE(strip->panel(0)->toolTip(), u"双击查看大图"_s);
         QTest::mouseClick(strip->panel(1), Qt::LeftButton);
@@ -236,34 +236,34 @@ private slots:
         QTest::mouseDClick(strip->panel(0), Qt::LeftButton);
         QCOMPARE(photos().currentRow(), 0);
         QCOMPARE(viewerOpened, 1);
-        form->SpeedButton8Click();
+        form->viewPhoto();
         QCOMPARE(viewerOpened, 2);
     }
 
     void theViewerStepsThroughThePhotos()
     {
         f->dlg.files.enqueue(files);
-        form->SpeedButton1Click();
+        form->addPhotos();
         QVERIFY(photos().moveTo(0));
-        auto* viewer = form->ltpForm();
+        auto* viewer = form->viewer();
         QCOMPARE(viewer->windowTitle(), u"查看图片"_s);
         QVERIFY(viewer->isModal());
         viewer->show();
         viewer->showCurrent();
         // At its own size, not scaled.
         QCOMPARE(viewer->imageLabel()->pixmap().size(), QSize(800, 600));
-        viewer->SpeedButton1->click(); // at the first: nothing moves
+        viewer->previousButton()->click(); // at the first: nothing moves
         QCOMPARE(photos().currentRow(), 0);
-        viewer->SpeedButton2->click();
+        viewer->nextButton()->click();
         QCOMPARE(photos().currentRow(), 1);
         QCOMPARE(viewer->imageLabel()->pixmap().size(), QSize(300, 500));
         QVERIFY(form->photoStrip()->panel(1)->isCurrent());
-        viewer->SpeedButton2->click();
+        viewer->nextButton()->click();
         QCOMPARE(photos().currentRow(), 2);
         QVERIFY(viewer->imageLabel()->pixmap().isNull()); // no picture: nothing shown
-        viewer->SpeedButton2->click(); // at the last: stays
+        viewer->nextButton()->click(); // at the last: stays
         QCOMPARE(photos().currentRow(), 2);
-        viewer->SpeedButton3->click();
+        viewer->closeButton()->click();
         QVERIFY(!viewer->isVisible());
     }
 
@@ -271,8 +271,8 @@ private slots:
     {
         const QString big = writeImage(u"大图.jpg"_s, { 2400, 1800 }, Qt::darkCyan, "JPG");
         f->dlg.files.enqueue({ big });
-        form->SpeedButton1Click();
-        auto* viewer = form->ltpForm();
+        form->addPhotos();
+        auto* viewer = form->viewer();
         viewer->resize(800, 600);
         viewer->show();
         QVERIFY(QTest::qWaitForWindowExposed(viewer));

@@ -1,7 +1,7 @@
 // The three windows render to PNG with a filled-in car (into $SHOTS_DIR when set,
 // for looking at them).
 #include "carfixture.h"
-#include "cars/screens.h"
+#include "detailscreens.h"
 #include "ui/skin.h"
 
 #include <QApplication>
@@ -21,7 +21,7 @@ private slots:
         const QString out
             = qEnvironmentVariableIsSet("SHOTS_DIR") ? qEnvironmentVariable("SHOTS_DIR") : f.dir.filePath(u"shots"_s);
         QVERIFY(cars::renderDetailWindows(*f.app, out));
-        for (const QString& name : { u"qczl.png"_s, u"ltp.png"_s, u"jczl.png"_s }) {
+        for (const QString& name : { u"cardetail.png"_s, u"photoviewer.png"_s, u"optionlists.png"_s }) {
             const QImage img(out + u'/' + name);
             QVERIFY2(!img.isNull(), qPrintable(name));
             QVERIFY(img.width() > 300 && img.height() > 200);

@@ -1,4 +1,4 @@
-#include "shell/login.h"
+#include "shell/logindialog.h"
 #include "shell/logincheck.h"
 #include "shell/password.h"
 #include "support/tempfolder.h"
@@ -23,12 +23,12 @@ class TestLogin : public QObject {
     std::unique_ptr<ui::ScriptedDialogs> dialogs;
 
     // Runs the window, doing `step` once it is up; returns whether the login succeeded.
-    bool runWith(shell::TloginForm& w, std::function<void()> step)
+    bool runWith(shell::LoginDialog& w, std::function<void()> step)
     {
         QTimer::singleShot(0, &w, [&w, step] {
             step();
             if (w.isVisible())
-                w.BitBtn2Click(); // give up if the step did not close it
+                w.quit(); // give up if the step did not close it
         });
         return w.run();
     }
@@ -92,11 +92,11 @@ private slots:
 
     void enterAtOnceSignsInAsAdmin()
     {
-        shell::TloginForm w(*t->app);
+        shell::LoginDialog w(*t->app);
         QString focused;
         const bool ok = runWith(w, [&] {
             focused = w.focusWidget() ? w.focusWidget()->objectName() : QString();
-            QTest::keyClick(w.dlbtn, Qt::Key_Return);
+            QTest::keyClick(w.signInButton(), Qt::Key_Return);
         });
         QVERIFY(ok);
         QCOMPARE(focused, u"dlbtn"_s);
@@ -108,17 +108,17 @@ private slots:
     void wrongPasswordKeepsTheWindowOpen()
     {
         QVERIFY(t->exec(u"delete from usertable; insert into usertable (用户, 密码, 权限) values ('财务员', 'cw123', '财务')"_s));
-        shell::TloginForm w(*t->app);
+        shell::LoginDialog w(*t->app);
         QString focusAfter;
         bool stillOpen = false;
         const bool ok = runWith(w, [&] {
-            w.UID->setText(u"财务员"_s);
-            w.upass->setText(u"wrong"_s);
-            w.dlbtn->click();
+            w.userEdit()->setText(u"财务员"_s);
+            w.passwordEdit()->setText(u"wrong"_s);
+            w.signInButton()->click();
             stillOpen = w.isVisible();
             focusAfter = w.focusWidget() ? w.focusWidget()->objectName() : QString();
-            w.UID->clear();
-            w.dlbtn->click();
+            w.userEdit()->clear();
+            w.signInButton()->click();
         });
         QVERIFY(!ok);
         QVERIFY(stillOpen);
@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(dialogs->shown[0].text, u"密码不正确,请重新输入!"_s);
         QCOMPARE(dialogs->shown[0].icon, ui::Icon::Warning);
         QCOMPARE(dialogs->shown[1].text, u"请先选择或者输入用户ID!"_s);
-        QCOMPARE(w.upass->text(), u"wrong"_s); // typed texts stay
+        QCOMPARE(w.passwordEdit()->text(), u"wrong"_s); // typed texts stay
         QVERIFY(!t->app->signedIn);
     }
 
@@ -136,15 +136,15 @@ private slots:
     {
         QVERIFY(t->exec(u"insert into usertable (用户, 密码, 职务, 权限) values ('财务员', 'cw123', '会计', '财务'), "
                         "('操作员', '', '销售顾问', '操作')"_s));
-        shell::TloginForm w(*t->app);
+        shell::LoginDialog w(*t->app);
         const bool ok = runWith(w, [&] {
-            QCOMPARE(w.SUID->count(), 3);
-            w.SUIDClick(1);
-            QCOMPARE(w.UID->text(), u"财务员"_s);
-            w.upass->setText(u"cw123"_s);
-            QTest::keyClick(w.upass, Qt::Key_Return); // to the 登录 button
-            QCOMPARE(w.focusWidget(), w.dlbtn);
-            QTest::keyClick(w.dlbtn, Qt::Key_Return);
+            QCOMPARE(w.userCombo()->count(), 3);
+            w.pickUser(1);
+            QCOMPARE(w.userEdit()->text(), u"财务员"_s);
+            w.passwordEdit()->setText(u"cw123"_s);
+            QTest::keyClick(w.passwordEdit(), Qt::Key_Return); // to the 登录 button
+            QCOMPARE(w.focusWidget(), w.signInButton());
+            QTest::keyClick(w.signInButton(), Qt::Key_Return);
         });
         QVERIFY(ok);
         QCOMPARE(t->app->signedInRight(), u"财务"_s);
@@ -159,10 +159,10 @@ private slots:
     void anEmptyUserTableSignsInWithoutRights()
     {
         QVERIFY(t->exec(u"delete from usertable"_s));
-        shell::TloginForm w(*t->app);
+        shell::LoginDialog w(*t->app);
         const bool ok = runWith(w, [&] {
-            w.UID->setText(u"谁都行"_s);
-            w.dlbtn->click();
+            w.userEdit()->setText(u"谁都行"_s);
+            w.signInButton()->click();
         });
         QVERIFY(ok);
         QVERIFY(t->app->signedIn);
@@ -171,7 +171,7 @@ private slots:
 
     void escapeActsAsQuit()
     {
-        shell::TloginForm w(*t->app);
+        shell::LoginDialog w(*t->app);
         const bool ok = runWith(w, [&] { QTest::keyClick(&w, Qt::Key_Escape); });
         QVERIFY(!ok);
         QVERIFY(!t->app->signedIn);
@@ -179,13 +179,13 @@ private slots:
 
     void controlsCarryTheirOnScreenWords()
     {
-        shell::TloginForm w(*t->app);
+        shell::LoginDialog w(*t->app);
         w.show();
-        QAccessibleInterface* user = QAccessible::queryAccessibleInterface(w.UID);
+        QAccessibleInterface* user = QAccessible::queryAccessibleInterface(w.userEdit());
         QVERIFY(user);
         QCOMPARE(user->text(QAccessible::Name), u"用 户:"_s);
-        QCOMPARE(QAccessible::queryAccessibleInterface(w.upass)->text(QAccessible::Name), u"密 码:"_s);
-        QCOMPARE(QAccessible::queryAccessibleInterface(w.dlbtn)->text(QAccessible::Name), u"L 登录"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(w.passwordEdit())->text(QAccessible::Name), u"密 码:"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(w.signInButton())->text(QAccessible::Name), u"L 登录"_s);
         QCOMPARE(w.windowTitle(), u"登录"_s);
         QCOMPARE(w.size(), QSize(502, 317));
         QVERIFY(!(w.windowFlags() & Qt::WindowCloseButtonHint));
@@ -196,11 +196,11 @@ private slots:
                 n = n->nextInFocusChain();
             return n;
         };
-        QCOMPARE(nextTab(w.dlbtn), static_cast<QWidget*>(w.BitBtn2));
-        QCOMPARE(nextTab(w.BitBtn2), static_cast<QWidget*>(w.upass));
-        QCOMPARE(nextTab(w.upass), static_cast<QWidget*>(w.SUID));
-        QCOMPARE(nextTab(w.SUID), static_cast<QWidget*>(w.UID));
-        QCOMPARE(nextTab(w.UID), static_cast<QWidget*>(w.dlbtn));
+        QCOMPARE(nextTab(w.signInButton()), static_cast<QWidget*>(w.quitButton()));
+        QCOMPARE(nextTab(w.quitButton()), static_cast<QWidget*>(w.passwordEdit()));
+        QCOMPARE(nextTab(w.passwordEdit()), static_cast<QWidget*>(w.userCombo()));
+        QCOMPARE(nextTab(w.userCombo()), static_cast<QWidget*>(w.userEdit()));
+        QCOMPARE(nextTab(w.userEdit()), static_cast<QWidget*>(w.signInButton()));
         w.hide();
     }
 };

@@ -1,13 +1,13 @@
-#include "cars/brandtree.h"
-#include "cars/carlist.h"
-#include "shell/fpmain.h"
-#include "shell/login.h"
+#include "cars/brandpanel.h"
+#include "cars/carlistpage.h"
+#include "shell/mainwindow.h"
+#include "shell/logindialog.h"
 #include "shell/program.h"
 #include "support/tempfolder.h"
 #include "ui/scripteddialogs.h"
 
-#include "admin/sjhfform.h"
-#include "shell/epass.h"
+#include "admin/restorewindow.h"
+#include "admin/useraccountswindow.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -36,7 +36,7 @@ class TestMainWindow : public QObject {
         Q_UNUSED(none);
         data::AppData app(folder);
         QVERIFY(app.openDatabase() != data::Connection::Result::Failed);
-        QVERIFY2(app.cnn.exec(sql), qPrintable(app.cnn.lastError()));
+        QVERIFY2(app.connection.exec(sql), qPrintable(app.connection.lastError()));
     }
 
     // Creates every window and signs in with `user` / `password` (or quits when user is empty).
@@ -44,27 +44,27 @@ class TestMainWindow : public QObject {
     {
         QString error;
         auto p = shell::createProgram(folder, &error);
-        if (!p->form1->databaseReady())
+        if (!p->mainWindow->databaseReady())
             return p;
-        p->form1->setClock([this] { return clockNow; });
-        shell::TloginForm* login = p->login.get();
+        p->mainWindow->setClock([this] { return clockNow; });
+        shell::LoginDialog* login = p->login.get();
         QTimer::singleShot(0, login, [login, user, password] {
             if (user.isEmpty()) {
-                login->BitBtn2->click();
+                login->quitButton()->click();
                 return;
             }
-            login->UID->setText(user);
-            for (int i = 0; i < login->SUID->count(); ++i)
-                if (login->SUID->itemText(i) == user) {
-                    login->SUIDClick(i);
+            login->userEdit()->setText(user);
+            for (int i = 0; i < login->userCombo()->count(); ++i)
+                if (login->userCombo()->itemText(i) == user) {
+                    login->pickUser(i);
                     break;
                 }
-            login->upass->setText(password);
-            login->dlbtn->click();
+            login->passwordEdit()->setText(password);
+            login->signInButton()->click();
             if (login->isVisible())
-                login->BitBtn2->click();
+                login->quitButton()->click();
         });
-        const bool ok = p->form1->FormShow();
+        const bool ok = p->mainWindow->signInAndShow();
         if (shown)
             *shown = ok;
         return p;
@@ -98,21 +98,21 @@ private slots:
         bool shown = false;
         auto p = start(u"Admin"_s, {}, &shown);
         QVERIFY(shown);
-        shell::TForm1& f = *p->form1;
+        shell::MainWindow& f = *p->mainWindow;
         QVERIFY(f.isVisible());
         QCOMPARE(f.windowTitle(), u"澄舟二手车销售管理软件V1.8 专业版"_s);
         QVERIFY(f.windowState() & Qt::WindowMaximized);
         // The first leaf is the current brand; the list was opened on all cars.
-        QCOMPARE(f.app().sele_qry.value(u"客户名称"_s).toString(), u"一汽大众"_s);
-        QVERIFY(f.app().seledt_qry.isOpen());
-        QCOMPARE(f.app().seledt_qry.rowCount(), 2);
-        QCOMPARE(f.pgc->currentWidget(), f.TabSheet1);
-        QVERIFY(f.pgc->isTabVisible(f.pgc->indexOf(f.tj)));
-        QCOMPARE(f.pgc->tabText(0), u"汽车销售记录"_s);
-        QCOMPARE(f.pgc->tabText(1), u"统计报表"_s);
+        QCOMPARE(f.app().currentBrand.value(u"客户名称"_s).toString(), u"一汽大众"_s);
+        QVERIFY(f.app().cars.isOpen());
+        QCOMPARE(f.app().cars.rowCount(), 2);
+        QCOMPARE(f.tabs()->currentWidget(), f.TabSheet1);
+        QVERIFY(f.tabs()->isTabVisible(f.tabs()->indexOf(f.tj)));
+        QCOMPARE(f.tabs()->tabText(0), u"汽车销售记录"_s);
+        QCOMPARE(f.tabs()->tabText(1), u"统计报表"_s);
         // Today's backup folder exists; the shared datasets were opened by the first activation.
         QVERIFY(QFileInfo(dayFolderOf(folder, u"20261213"_s)).isDir());
-        for (data::Query* q : { &f.app().xhqry, &f.app().skhqry, &f.app().shpqry, &f.app().sjsrqry, &f.app().sywqry })
+        for (data::Query* q : { &f.app().settings, &f.app().skhqry, &f.app().shpqry, &f.app().sjsrqry, &f.app().sywqry })
             QVERIFY(q->isOpen());
         QCOMPARE(f.app().q2.rowCount(), 2);
         QVERIFY(f.statusBar()->findChildren<QLabel*>().size() >= 2);
@@ -138,7 +138,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, keys);
         auto p = start(u"Admin"_s);
-        auto* b = p->form1->findChild<QToolButton*>(name);
+        auto* b = p->mainWindow->findChild<QToolButton*>(name);
         QVERIFY(b);
         QCOMPARE(b->text(), caption);
         QCOMPARE(b->shortcut(), QKeySequence(keys));
@@ -150,21 +150,21 @@ private slots:
         seed(u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '国产');"
              "insert into cust_sp (汽车状态, 客户名称, 名称) values ('在售', '国产', '奇瑞QQ')"_s);
         auto p = start(u"Admin"_s);
-        shell::TForm1& f = *p->form1;
+        shell::MainWindow& f = *p->mainWindow;
         QVERIFY(QTest::qWaitForWindowActive(&f));
-        auto* tree = f.khpan->findChild<QTreeWidget*>(u"trv"_s);
+        auto* tree = f.brandPanel()->findChild<QTreeWidget*>(u"tree"_s);
         QVERIFY(tree);
         tree->setFocus();
         QTest::keyClick(tree, Qt::Key_A, Qt::AltModifier);
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].caption, u"新增类别"_s); // the brand panel's 增加 (answered Cancel)
-        QCOMPARE(f.app().seledt_qry.state(), data::Query::Browse);
+        QCOMPARE(f.app().cars.state(), data::Query::Browse);
 
-        f.carList->grid()->setFocus();
-        QTest::keyClick(f.carList->grid(), Qt::Key_A, Qt::AltModifier);
+        f.carList()->grid()->setFocus();
+        QTest::keyClick(f.carList()->grid(), Qt::Key_A, Qt::AltModifier);
         QCOMPARE(dialogs->shown.size(), 1); // no second brand question
-        QCOMPARE(f.app().seledt_qry.state(), data::Query::Insert); // the car list's 增加
-        QCOMPARE(f.app().seledt_qry.value(u"客户名称"_s).toString(), u"国产"_s);
+        QCOMPARE(f.app().cars.state(), data::Query::Insert); // the car list's 增加
+        QCOMPARE(f.app().cars.value(u"客户名称"_s).toString(), u"国产"_s);
     }
 
     void rightsDecideTabAndGuardedButtons_data()
@@ -183,10 +183,10 @@ private slots:
         QFETCH(bool, admin);
         seed(u"delete from usertable; insert into usertable (用户, 密码, 权限) values ('老板', NULL, '%1')"_s.arg(right));
         auto p = start(u"老板"_s);
-        shell::TForm1& f = *p->form1;
-        QCOMPARE(f.pgc->isTabVisible(f.pgc->indexOf(f.tj)), admin);
-        f.SpeedButton38->click();
-        f.SpeedButton40->click();
+        shell::MainWindow& f = *p->mainWindow;
+        QCOMPARE(f.tabs()->isTabVisible(f.tabs()->indexOf(f.tj)), admin);
+        f.userAccountsButton()->click();
+        f.restoreButton()->click();
         if (admin) {
             QVERIFY(dialogs->shown.isEmpty());
             QVERIFY(p->epass->isVisible());
@@ -206,9 +206,9 @@ private slots:
     {
         seed(u"insert into usertable (用户, 密码, 权限) values ('操作员', NULL, '操作')"_s);
         auto p = start(u"Admin"_s);
-        data::Query& users = p->form1->app().userqry;
+        data::Query& users = p->mainWindow->app().users;
         QVERIFY(users.locate(u"用户"_s, u"操作员"_s)); // as the accounts window would
-        p->form1->SpeedButton38->click();
+        p->mainWindow->userAccountsButton()->click();
         QVERIFY(dialogs->shown.isEmpty());
         QVERIFY(p->epass->isVisible());
     }
@@ -218,7 +218,7 @@ private slots:
         seed(u"insert into cust_sp (名称) values ('迈腾')"_s);
         auto p = start(u"Admin"_s);
         clockNow = QDateTime(QDate(2026, 12, 14), QTime(0, 5, 0)); // past midnight
-        p->form1->close();
+        p->mainWindow->close();
         const QString copy = dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s;
         QVERIFY(QFile::exists(copy));
         QVERIFY(!QFileInfo::exists(dayFolderOf(folder, u"20261214"_s)));
@@ -233,7 +233,7 @@ private slots:
         seed(u"insert into cust_sp (名称) values ('速腾')"_s);
         clockNow = QDateTime(QDate(2026, 12, 13), QTime(18, 0, 0));
         auto again = start(u"Admin"_s);
-        again->form1->close();
+        again->mainWindow->close();
         QCOMPARE(testing::sqlite3Tool(copy, u"select count(*) from cust_sp"_s), u"2"_s);
         QCOMPARE(testing::sqlite3Tool(live, u"select count(*) || '|' || bk_time from bktime"_s), u"1|2026-12-13 18:00:00"_s);
     }
@@ -243,7 +243,7 @@ private slots:
         bool shown = true;
         auto p = start(QString(), {}, &shown);
         QVERIFY(!shown);
-        QVERIFY(!p->form1->isVisible());
+        QVERIFY(!p->mainWindow->isVisible());
         QVERIFY(QFile::exists(dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s));
         QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select count(*) from bktime"_s), u"1"_s);
     }
@@ -258,7 +258,7 @@ private slots:
         blocker.write("x");
         blocker.close();
         auto p = start(u"Admin"_s);
-        p->form1->close();
+        p->mainWindow->close();
         QVERIFY(dialogs->shown.isEmpty()); // silent
         QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select bk_time || '|' || bk_path from bktime"_s),
             u"2026-12-12 10:00:00|/old"_s);
@@ -268,8 +268,8 @@ private slots:
     {
         seed(u"insert into cust_sp (汽车状态, 名称) values ('在售', '迈腾')"_s);
         auto p = start(u"Admin"_s);
-        QVERIFY(p->form1->app().seledt_qry.setValue(u"汽车备注"_s, u"九成新"_s));
-        p->form1->close();
+        QVERIFY(p->mainWindow->app().cars.setValue(u"汽车备注"_s, u"九成新"_s));
+        p->mainWindow->close();
         QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select 汽车备注 from cust_sp"_s), u"九成新"_s);
         // and the close-time copy has them too
         QCOMPARE(testing::sqlite3Tool(dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s, u"select 汽车备注 from cust_sp"_s),
@@ -290,16 +290,16 @@ private slots:
 
         auto p = start(u"Admin"_s);
         QStringList started;
-        p->form1->setLauncher([&](const QString& program, const QStringList& args) {
+        p->mainWindow->setLauncher([&](const QString& program, const QStringList& args) {
             started << QString(program + u' ' + args.join(u' ')).trimmed();
             return true;
         });
-        p->form1->SpeedButton41->click();
+        p->mainWindow->calculatorButton()->click();
         QCOMPARE(started, QStringList { fake });
-        p->form1->SpeedButton21->click(); // no help file: nothing
+        p->mainWindow->helpButton()->click(); // no help file: nothing
         QCOMPARE(started.size(), 1);
         qputenv("PATH", QByteArray());
-        p->form1->SpeedButton41->click(); // no calculator: nothing, silently
+        p->mainWindow->calculatorButton()->click(); // no calculator: nothing, silently
         QCOMPARE(started.size(), 1);
         qputenv("PATH", oldPath);
         QVERIFY(dialogs->shown.isEmpty());
@@ -313,10 +313,10 @@ private slots:
         f.close();
         QString error;
         auto p = shell::createProgram(folder, &error);
-        QVERIFY(!p->form1->databaseReady());
+        QVERIFY(!p->mainWindow->databaseReady());
         QVERIFY(error.contains(u"不是本程序的数据库"_s));
         QVERIFY(!p->login);
-        QVERIFY(!p->form1->isVisible());
+        QVERIFY(!p->mainWindow->isVisible());
         QCOMPARE(QFileInfo(folder + u"/trfp.mdb"_s).size(), 19);
         QVERIFY(!QFileInfo::exists(folder + u"/数据备份"_s));
     }

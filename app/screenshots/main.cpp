@@ -1,0 +1,84 @@
+// Renders every window of the program to PNG from a demo database, headless, so the
+// screens can be looked at without a desktop: carsales-screens <output folder>.
+#include "detailscreens.h"
+#include "listscreens.h"
+
+#include "admin/backupdialog.h"
+#include "admin/restorewindow.h"
+#include "admin/useraccountswindow.h"
+#include "shell/logindialog.h"
+#include "shell/mainwindow.h"
+#include "shell/program.h"
+#include "stats/statisticswindow.h"
+#include "ui/skin.h"
+
+#include "../../bench/demodata.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void save(QWidget* w, const QString& dir, const QString& name)
+{
+    const QString path = QDir(dir).filePath(name + u".png"_s);
+    w->grab().save(path);
+    qInfo("%s", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    ui::applySkin(app);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : u"shots"_s;
+    QDir().mkpath(out);
+
+    QTemporaryDir folder;
+    {
+        data::AppData seed(folder.path());
+        seed.openDatabase();
+        bench::fillDemo(seed, 120);
+    }
+
+    auto p = std::make_unique<shell::Program>(folder.path());
+    if (!p->isReady()) {
+        qCritical("%s", qPrintable(p->error()));
+        return 1;
+    }
+    shell::LoginDialog* login = p->login.get();
+    QTimer::singleShot(0, login, [login, out] {
+        save(login, out, u"login"_s);
+        login->signInButton()->click();
+    });
+    if (!p->signInAndShow())
+        return 1;
+    p->mainWindow->showNormal();
+    p->mainWindow->resize(1366, 768);
+    QApplication::processEvents();
+    save(p->mainWindow.get(), out, u"main"_s);
+
+    // The car list and brand panel alone, then the detail window (with photos), the
+    // viewer and the option lists on the same stock.
+    screenshots::renderListWidgets(p->appData, p->carFilter, out);
+    if (!screenshots::renderDetailWindows(p->appData, p->carFilter, out))
+        qWarning("the detail windows could not be rendered");
+
+    // Windows that later work fills: their frames and captions.
+    const QList<QPair<QWidget*, QString>> others { { p->userAccounts.get(), u"useraccounts"_s },
+        { p->backup.get(), u"backup"_s }, { p->restore.get(), u"restore"_s }, { p->statistics.get(), u"statistics"_s } };
+    for (const auto& [w, name] : others) {
+        w->show();
+        QApplication::processEvents();
+        save(w, out, name);
+        w->hide();
+    }
+    return 0;
+}

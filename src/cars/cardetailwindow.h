@@ -1,0 +1,164 @@
+#pragma once
+// The car detail window "汽车详细信息": every field of the current car (the row the
+// car list stands on), its further costs and profit worked out as the
+// amounts are typed, the status decided on 保存, moving through and searching the
+// list, and the car's photo strip with its buttons.
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace data {
+class AppData;
+class Query;
+} // namespace data
+namespace ui {
+class Binder;
+class FocusMover;
+} // namespace ui
+
+namespace cars {
+
+class CarListFilter;
+class PhotoStrip;
+class PhotoViewer;
+
+class CarDetailWindow : public QWidget {
+    Q_OBJECT
+public:
+    CarDetailWindow(data::AppData& app, CarListFilter& filter, QWidget* parent = nullptr);
+    ~CarDetailWindow() override;
+
+    // Shows the window maximised and modeless, or brings it to the front when it is
+    // open already; showing it from hidden reloads the photos and pick lists.
+    void showCar();
+    // Start-up: fills the salesperson list from the option list "业务员". Called
+    // once, after login; later entries appear at the next start.
+    void loadSalespersons();
+
+    data::Query& photos() { return *m_photos; }
+    PhotoStrip* photoStrip() const { return m_photoStrip; }
+    PhotoViewer* viewer() const { return m_viewer; }
+    ui::Binder* binder() const { return m_binder; }
+    ui::FocusMover* focusMover() const { return m_mover; }
+
+    // The field bound to a column of cust_sp (QLineEdit, QPlainTextEdit or QComboBox).
+    QWidget* field(const QString& column) const { return m_fields.value(column); }
+    QLineEdit* edit(const QString& column) const;
+    // The name a message gives a field: its label as shown ("漆面费用②", "配件③费用").
+    static QString fieldName(const QString& column);
+    // Whether a number field is marked as holding text that is not a number.
+    bool isMarkedInvalid(const QString& column) const { return m_invalid.contains(column); }
+
+    // The toolbar's operations.
+    void addPhotos();       // 添加车辆和证件照片: store the car, then add the chosen files
+    void deletePhoto();     // 删除D: the current photo
+    void deleteAllPhotos(); // 全删: every photo of the car
+    void viewPhoto();       // 查看: the viewer on the current photo
+    void previousCar();     // 上一辆
+    void nextCar();         // 下一辆
+    void saveCar();         // 保存 (decides the status)
+    void search(const QString& text);
+
+    // Opens the photo viewer; tests replace the modal viewer with their own call.
+    void setViewerOpener(std::function<void()> f) { m_openViewer = std::move(f); }
+
+    // Controls tests reach.
+    QPushButton* addPhotosButton() const { return m_addPhotosButton; }
+    QPushButton* deletePhotoButton() const { return m_deletePhotoButton; }
+    QPushButton* deleteAllPhotosButton() const { return m_deleteAllPhotosButton; }
+    QPushButton* viewPhotoButton() const { return m_viewPhotoButton; }
+    QPushButton* previousCarButton() const { return m_previousCarButton; }
+    QPushButton* nextCarButton() const { return m_nextCarButton; }
+    QPushButton* saveButton() const { return m_saveButton; }
+    QPushButton* closeButton() const { return m_closeButton; }
+    QLineEdit* searchEdit() const { return m_searchEdit; }
+    QComboBox* brandCombo() const { return m_brandCombo; }
+    QComboBox* salespersonCombo() const { return m_salespersonCombo; }
+    const std::array<QComboBox*, 8>& partCombos() const { return m_partCombos; }
+    QDateEdit* purchaseDatePicker() const { return m_purchaseDatePicker; }
+    QDateEdit* saleDatePicker() const { return m_saleDatePicker; }
+    QLineEdit* profitEdit() const { return m_profitEdit; }
+    QLineEdit* furtherCostsEdit() const { return m_furtherCostsEdit; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void buildUi();
+    QWidget* buildOwnerGroup();
+    QWidget* buildCostGroup();
+    QWidget* buildBuyerGroup();
+    QLineEdit* addLine(const QString& column, int maxChars = 0);
+    QPlainTextEdit* addText(const QString& column);
+    QComboBox* addCombo(const QString& column);
+    QLabel* label(const QString& text, QWidget* buddy);
+    void reloadOnShow();
+
+    // Further costs and profit from the amount fields. With `store` the results also
+    // become pending values of the car. False (and nothing written) when an amount
+    // is not a number; those fields are marked.
+    bool recalculate(bool store);
+    // Number fields whose text is not a number, in focus order; a message names
+    // the first when `tell`.
+    QStringList checkNumbers(bool tell);
+    // Fields typed as numbers: the 24 amounts and the two debts.
+    static const QStringList& numberColumns();
+    void markInvalid(const QString& column, bool on);
+    void numberFieldLeft(const QString& column);
+    void tellNotANumber(const QString& column);
+    void pickDate(QDateEdit* picker, const QString& column);
+    void focusChanged(QWidget* old, QWidget* now);
+    void fillCombo(QComboBox* box, const QStringList& items);
+    bool storePendingCar();
+    void move(int step);
+
+    data::AppData& m_app;
+    CarListFilter& m_filter;
+    data::Query& m_car;
+    data::Query* m_photos;
+    ui::Binder* m_binder;
+    ui::FocusMover* m_mover;
+    PhotoStrip* m_photoStrip;
+    PhotoViewer* m_viewer;
+    QScrollArea* m_scroll;
+    QWidget* m_dataArea;
+    QHash<QString, QWidget*> m_fields;
+    QVector<QWidget*> m_order;
+    QStringList m_invalid;
+    std::function<void()> m_openViewer;
+    bool m_settingPickers = false;
+    // The bad amount last told about (field and text): leaving the field because
+    // that message took the focus does not tell it again.
+    QString m_toldColumn;
+    QString m_toldText;
+
+    QPushButton* m_addPhotosButton;
+    QPushButton* m_deletePhotoButton;
+    QPushButton* m_deleteAllPhotosButton;
+    QPushButton* m_viewPhotoButton;
+    QPushButton* m_previousCarButton;
+    QPushButton* m_nextCarButton;
+    QPushButton* m_saveButton;
+    QPushButton* m_closeButton;
+    QLineEdit* m_searchEdit;
+    QComboBox* m_brandCombo;       // 汽车类别 (brand)
+    QComboBox* m_salespersonCombo; // 业务员
+    std::array<QComboBox*, 8> m_partCombos; // 配件1 .. 配件8
+    QDateEdit* m_purchaseDatePicker; // beside 购车日期
+    QDateEdit* m_saleDatePicker;     // beside 卖出日期
+    QLineEdit* m_profitEdit;         // 利润, read-only
+    QLineEdit* m_furtherCostsEdit;   // 其它总费用, never shown
+};
+
+} // namespace cars

@@ -1,0 +1,406 @@
+// The layout of the detail window: toolbar, photo strip and the three groups of
+// fields, each field bound to its column and named by its label.
+#include "cardetailwindow.h"
+
+#include "data/appdata.h"
+#include "ui/binder.h"
+#include "photoviewer.h"
+#include "photostrip.h"
+#include "profit.h"
+#include "ui/focusmover.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace cars {
+namespace {
+
+const QString kCircled[8] = { u"①"_s, u"②"_s, u"③"_s, u"④"_s, u"⑤"_s, u"⑥"_s, u"⑦"_s, u"⑧"_s };
+constexpr int kAmountWidth = 110;
+
+QString num(int i)
+{
+    return QString::number(i);
+}
+
+// Columns shown as numbers: the 24 amounts, the two debts and the two results.
+bool isNumberColumn(const QString& c)
+{
+    return amountColumns().contains(c) || c == u"购车欠款"_s || c == u"客户欠款"_s || c == u"利润"_s
+        || c == u"其它总费用"_s;
+}
+
+// The grid of one group: pairs of label and field, left to right.
+class PairGrid {
+public:
+    explicit PairGrid(QGridLayout* g)
+        : m_g(g)
+    {
+        m_g->setHorizontalSpacing(6);
+        m_g->setVerticalSpacing(6);
+    }
+    void put(int row, int pair, QLabel* l, QWidget* w, int fieldSpan = 1)
+    {
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_g->addWidget(l, row, 2 + pair * 2);
+        m_g->addWidget(w, row, 3 + pair * 2, 1, fieldSpan);
+    }
+    void put(int row, int pair, QLabel* l, QLayout* w, int fieldSpan = 1)
+    {
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_g->addWidget(l, row, 2 + pair * 2);
+        m_g->addLayout(w, row, 3 + pair * 2, 1, fieldSpan);
+    }
+    void head(int row, const QString& section, const QString& caption = {})
+    {
+        if (!section.isEmpty()) {
+            auto* s = new QLabel(section);
+            s->setStyleSheet(u"font-weight: bold;"_s);
+            m_g->addWidget(s, row, 0, 1, caption.isEmpty() ? 1 : 1);
+        }
+        if (!caption.isEmpty()) {
+            auto* c = new QLabel(caption);
+            c->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_g->addWidget(c, row, 1);
+        }
+    }
+    QGridLayout* layout() const { return m_g; }
+
+private:
+    QGridLayout* m_g;
+};
+
+QDateEdit* makePicker(const QString& name)
+{
+    auto* d = new QDateEdit;
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(u"yyyy-MM-dd"_s);
+    d->setAccessibleName(name);
+    d->setToolTip(name);
+    d->setFixedWidth(118);
+    return d;
+}
+
+} // namespace
+
+QString CarDetailWindow::fieldName(const QString& column)
+{
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> n {
+            { u"介绍费"_s, u"中介费"_s },
+            { u"购车欠款"_s, u"欠款（购车）"_s },
+            { u"客户欠款"_s, u"欠款（卖出）"_s },
+        };
+        for (int i = 1; i <= 4; ++i) {
+            n.insert(u"漆面费用"_s + num(i), u"漆面费用"_s + kCircled[i - 1]);
+            n.insert(u"内饰费用"_s + num(i), u"内饰费用"_s + kCircled[i - 1]);
+        }
+        for (int i = 1; i <= 8; ++i) {
+            n.insert(u"配件"_s + num(i), u"配件"_s + kCircled[i - 1]);
+            n.insert(u"配件费用"_s + num(i), u"配件"_s + kCircled[i - 1] + u"费用"_s);
+        }
+        return n;
+    }();
+    return names.value(column, column);
+}
+
+QLabel* CarDetailWindow::label(const QString& text, QWidget* buddy)
+{
+    auto* l = new QLabel(text);
+    l->setBuddy(buddy); // the label names its field for screen readers and automation
+    return l;
+}
+
+QLineEdit* CarDetailWindow::addLine(const QString& column, int maxChars)
+{
+    auto* e = new QLineEdit;
+    e->setObjectName(column);
+    if (maxChars > 0)
+        e->setMaxLength(maxChars);
+    const bool number = isNumberColumn(column);
+    if (number) {
+        e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        e->setFixedWidth(kAmountWidth);
+    }
+    const bool isDate = column == u"购车日期"_s || column == u"卖出日期"_s;
+    m_binder->bind(e, column,
+        number ? ui::Binder::Format::Number : (isDate ? ui::Binder::Format::DateTime : ui::Binder::Format::Plain));
+    m_fields.insert(column, e);
+    return e;
+}
+
+QPlainTextEdit* CarDetailWindow::addText(const QString& column)
+{
+    auto* e = new QPlainTextEdit;
+    e->setObjectName(column);
+    e->setTabChangesFocus(true);
+    e->setFixedHeight(e->fontMetrics().lineSpacing() * 3 + 12);
+    m_binder->bind(e, column);
+    m_fields.insert(column, e);
+    return e;
+}
+
+QComboBox* CarDetailWindow::addCombo(const QString& column)
+{
+    auto* c = new QComboBox;
+    c->setObjectName(column);
+    c->setEditable(true); // free text allowed: any name is kept as typed
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMinimumContentsLength(8);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_binder->bind(c, column);
+    m_fields.insert(column, c);
+    return c;
+}
+
+QWidget* CarDetailWindow::buildOwnerGroup()
+{
+    auto* box = new QGroupBox(u"旧车主资料"_s);
+    box->setObjectName(u"ownerGroup"_s);
+    PairGrid g(new QGridLayout(box));
+
+    auto* gcrq = addLine(u"购车日期"_s);
+    m_purchaseDatePicker = makePicker(u"选择购车日期"_s);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->setSpacing(2);
+    dateRow->addWidget(gcrq, 1);
+    dateRow->addWidget(m_purchaseDatePicker);
+    g.put(0, 0, label(u"购车日期"_s, gcrq), dateRow);
+    auto* owner = addLine(u"车主名称"_s, 100);
+    g.put(0, 1, label(u"车主"_s, owner), owner);
+    m_brandCombo = addCombo(u"客户名称"_s);
+    m_brandCombo->lineEdit()->setMaxLength(50);
+    g.put(0, 2, label(u"汽车类别"_s, m_brandCombo), m_brandCombo);
+
+    auto* name = addLine(u"名称"_s, 100);
+    g.put(1, 0, label(u"汽车名称"_s, name), name);
+    auto* mobile = addLine(u"车主手机"_s, 50);
+    g.put(1, 1, label(u"手机"_s, mobile), mobile);
+    auto* phone = addLine(u"车主电话"_s, 50);
+    g.put(1, 2, label(u"电话"_s, phone), phone);
+
+    auto* mail = addLine(u"车主邮箱"_s, 50);
+    g.put(2, 0, label(u"邮箱"_s, mail), mail);
+    auto* qq = addLine(u"车主QQ"_s, 50);
+    g.put(2, 1, label(u"QQ"_s, qq), qq);
+    auto* idcard = addLine(u"车主身份证号"_s, 50);
+    g.put(2, 2, label(u"身份证号"_s, idcard), idcard);
+
+    auto* addr = addLine(u"车主地址"_s, 200);
+    g.put(3, 0, label(u"身份地址"_s, addr), addr, 5);
+    auto* remark = addText(u"汽车备注"_s);
+    g.put(4, 0, label(u"备  注"_s, remark), remark, 5);
+    for (int c : { 3, 5, 7 })
+        g.layout()->setColumnStretch(c, 1);
+
+    m_order << gcrq << owner << name << mobile << phone << mail << qq << idcard << addr << remark << m_purchaseDatePicker << m_brandCombo;
+    return box;
+}
+
+QWidget* CarDetailWindow::buildCostGroup()
+{
+    auto* box = new QGroupBox(u"汽车费用"_s);
+    box->setObjectName(u"costGroup"_s);
+    PairGrid g(new QGridLayout(box));
+    int row = 0;
+
+    g.head(row, u"一、"_s);
+    auto* buy = addLine(u"购车价格"_s);
+    g.put(row, 0, label(u"购车价格"_s, buy), buy);
+    auto* buyDebt = addLine(u"购车欠款"_s);
+    g.put(row, 1, label(u"欠款"_s, buyDebt), buyDebt);
+    ++row;
+
+    g.head(row, u"二、"_s);
+    auto* broker = addLine(u"介绍人"_s, 50);
+    broker->setFixedWidth(kAmountWidth);
+    g.put(row, 0, label(u"中介人"_s, broker), broker);
+    auto* brokerMobile = addLine(u"中介手机"_s, 50);
+    brokerMobile->setFixedWidth(kAmountWidth);
+    g.put(row, 1, label(u"手机"_s, brokerMobile), brokerMobile);
+    auto* fee = addLine(u"介绍费"_s);
+    g.put(row, 2, label(u"中介费"_s, fee), fee);
+    ++row;
+
+    m_order << buy << buyDebt << broker << brokerMobile << fee;
+
+    const auto costRow = [&](const QString& section, const QString& caption, const QString& prefix) {
+        g.head(row, section, caption);
+        for (int i = 1; i <= 4; ++i) {
+            auto* e = addLine(prefix + num(i));
+            e->setAccessibleName(caption + kCircled[i - 1]);
+            g.put(row, i - 1, label(kCircled[i - 1], e), e);
+            m_order << e;
+        }
+        ++row;
+    };
+    costRow(u"三、"_s, u"漆面费用"_s, u"漆面费用"_s);
+    costRow({}, u"内饰费用"_s, u"内饰费用"_s);
+
+    const QString others[4] = { u"抛光费用"_s, u"过户费用"_s, u"上牌费用"_s, u"迁出费用"_s };
+    for (int i = 0; i < 4; ++i) {
+        auto* e = addLine(others[i]);
+        g.put(row, i, label(others[i], e), e);
+        m_order << e;
+    }
+    ++row;
+
+    // The parts (四) sit above 五 and 六, but the focus reaches them after the sale date.
+    const int partsRow = row;
+    row += 4;
+    g.head(row, u"五、"_s);
+    m_salespersonCombo = addCombo(u"业务员"_s);
+    m_salespersonCombo->setFixedWidth(kAmountWidth);
+    g.put(row, 0, label(u"业务员"_s, m_salespersonCombo), m_salespersonCombo);
+    auto* commission = addLine(u"业务提成"_s);
+    g.put(row, 1, label(u"业务提成"_s, commission), commission);
+    ++row;
+
+    g.head(row, u"六、"_s);
+    auto* mcrq = addLine(u"卖出日期"_s);
+    m_saleDatePicker = makePicker(u"选择卖出日期"_s);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->setSpacing(2);
+    dateRow->addWidget(mcrq, 1);
+    dateRow->addWidget(m_saleDatePicker);
+    g.put(row, 0, label(u"卖出日期"_s, mcrq), dateRow, 3);
+    auto* sale = addLine(u"卖出价格"_s);
+    g.put(row, 2, label(u"卖出价格"_s, sale), sale);
+    auto* saleDebt = addLine(u"客户欠款"_s);
+    g.put(row, 3, label(u"欠款"_s, saleDebt), saleDebt);
+    ++row;
+    m_profitEdit = addLine(u"利润"_s);
+    m_profitEdit->setReadOnly(true);
+    m_profitEdit->setStyleSheet(u"QLineEdit { font-weight: bold; color: #b00000; }"_s);
+    g.put(row, 3, label(u"利润"_s, m_profitEdit), m_profitEdit);
+    m_furtherCostsEdit = addLine(u"其它总费用"_s);
+    m_furtherCostsEdit->setReadOnly(true);
+    m_furtherCostsEdit->setVisible(false);
+    m_furtherCostsEdit->setParent(box);
+
+    m_order << m_salespersonCombo << commission << mcrq;
+    g.head(partsRow, u"四、配件"_s);
+    for (int i = 0; i < 8; ++i) {
+        const int r = partsRow + i / 2;
+        const int pair = (i % 2) * 2;
+        m_partCombos[i] = addCombo(u"配件"_s + num(i + 1));
+        m_partCombos[i]->setFixedWidth(kAmountWidth);
+        m_partCombos[i]->lineEdit()->setMaxLength(50);
+        m_partCombos[i]->setAccessibleName(fieldName(u"配件"_s + num(i + 1)));
+        g.put(r, pair, label(kCircled[i], m_partCombos[i]), m_partCombos[i]);
+        auto* cost = addLine(u"配件费用"_s + num(i + 1));
+        cost->setAccessibleName(fieldName(cost->objectName()));
+        g.put(r, pair + 1, label(u"费用"_s, cost), cost);
+        m_order << m_partCombos[i] << cost;
+    }
+    m_order << sale << saleDebt << m_profitEdit << m_saleDatePicker;
+    g.layout()->setColumnStretch(10, 1);
+    return box;
+}
+
+QWidget* CarDetailWindow::buildBuyerGroup()
+{
+    auto* box = new QGroupBox(u"新车主资料"_s);
+    box->setObjectName(u"buyerGroup"_s);
+    PairGrid g(new QGridLayout(box));
+
+    auto* buyer = addLine(u"客户名称1"_s, 100);
+    g.put(0, 0, label(u"新车主"_s, buyer), buyer);
+    auto* mobile = addLine(u"客户手机"_s, 50);
+    g.put(0, 1, label(u"手机"_s, mobile), mobile);
+    auto* phone = addLine(u"客户电话"_s, 50);
+    g.put(0, 2, label(u"电话"_s, phone), phone);
+    auto* mail = addLine(u"客户邮箱"_s, 50);
+    g.put(1, 0, label(u"邮箱"_s, mail), mail);
+    auto* qq = addLine(u"客户QQ"_s, 50);
+    g.put(1, 1, label(u"QQ"_s, qq), qq);
+    auto* idcard = addLine(u"客户身份证号"_s, 50);
+    g.put(1, 2, label(u"身份证号"_s, idcard), idcard);
+    auto* addr = addLine(u"客户地址"_s, 200);
+    g.put(2, 0, label(u"身份地址"_s, addr), addr, 5);
+    auto* remark = addText(u"客户备注"_s);
+    g.put(3, 0, label(u"备  注"_s, remark), remark, 5);
+    for (int c : { 3, 5, 7 })
+        g.layout()->setColumnStretch(c, 1);
+
+    m_order << buyer << mobile << phone << mail << qq << idcard << addr << remark;
+    return box;
+}
+
+void CarDetailWindow::buildUi()
+{
+    setObjectName(u"carDetailWindow"_s);
+    setWindowTitle(u"汽车详细信息"_s);
+
+    m_addPhotosButton = new QPushButton(u"添加车辆和证件照片&A"_s);
+    m_deletePhotoButton = new QPushButton(u"删除D"_s);
+    m_deleteAllPhotosButton = new QPushButton(u"全删&Q"_s);
+    m_viewPhotoButton = new QPushButton(u"查看&V"_s);
+    m_previousCarButton = new QPushButton(u"上一辆 &P"_s);
+    m_nextCarButton = new QPushButton(u"下一辆 &N"_s);
+    m_saveButton = new QPushButton(u"保存&S"_s);
+    m_closeButton = new QPushButton(u"关闭&X"_s);
+    m_searchEdit = new QLineEdit;
+    m_searchEdit->setObjectName(u"searchEdit"_s);
+    m_searchEdit->setFixedWidth(160);
+    auto* findLabel = new QLabel(u"智能查找"_s);
+    findLabel->setBuddy(m_searchEdit);
+
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(4);
+    for (auto* b : { m_addPhotosButton, m_deletePhotoButton, m_deleteAllPhotosButton, m_viewPhotoButton, m_previousCarButton, m_nextCarButton }) {
+        b->setFocusPolicy(Qt::NoFocus); // the focus stays in the field being typed
+        bar->addWidget(b);
+    }
+    bar->addSpacing(12);
+    bar->addWidget(findLabel);
+    bar->addWidget(m_searchEdit);
+    bar->addSpacing(12);
+    for (auto* b : { m_saveButton, m_closeButton }) {
+        b->setFocusPolicy(Qt::NoFocus);
+        bar->addWidget(b);
+    }
+    bar->addStretch(1);
+
+    m_dataArea = new QWidget;
+    m_dataArea->setObjectName(u"dataArea"_s);
+    auto* groups = new QVBoxLayout(m_dataArea);
+    groups->addWidget(buildOwnerGroup());
+    groups->addWidget(buildCostGroup());
+    groups->addWidget(buildBuyerGroup());
+    groups->addStretch(1);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidget(m_dataArea);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_photoStrip);
+    auto* hint = new QLabel(u"双击查看大图"_s);
+    hint->setAlignment(Qt::AlignCenter);
+    left->addWidget(hint);
+    left->addStretch(1);
+
+    auto* body = new QHBoxLayout;
+    body->addLayout(left);
+    body->addWidget(m_scroll, 1);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->addLayout(bar);
+    lay->addLayout(body, 1);
+
+    m_mover->setFields(m_order);
+}
+
+} // namespace cars

@@ -1,0 +1,85 @@
+#pragma once
+// The photo strip of the detail window: one panel per row of the photo query
+// `m_photos`, each showing its photo scaled to fit. Thumbnails are decoded at the
+// size they are shown (a 12-megapixel JPEG is never decoded whole for a panel) and
+// only when a panel is painted.
+#include <QImage>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVector>
+#include <optional>
+
+namespace data {
+class Query;
+}
+
+namespace cars {
+
+// Decodes an image file's bytes so that it fits in `box`, keeping its proportions.
+// With `scaledDecode` the reader decodes straight at that size; without it the
+// whole picture is decoded and then scaled (kept for comparison in the benchmark).
+// A null image for content that is no picture.
+QImage decodeFitted(const QByteArray& bytes, const QSize& box, bool scaledDecode = true);
+
+// The whole picture at its own size; a null image for content that is no picture.
+QImage decodeFull(const QByteArray& bytes);
+
+class PhotoPanel;
+
+class PhotoStrip : public QScrollArea {
+    Q_OBJECT
+public:
+    static constexpr int kPanelWidth = 193;
+    static constexpr int kPanelHeight = 126;
+    static constexpr int kVisiblePanels = 5;
+
+    explicit PhotoStrip(data::Query* photos, QWidget* parent = nullptr);
+
+    int panelCount() const { return static_cast<int>(m_panels.size()); }
+    PhotoPanel* panel(int row) const;
+    // The thumbnail of a row, decoded now if it was not yet (null when no picture).
+    QImage thumbnail(int row);
+    // How many thumbnails have been decoded since the strip was made.
+    int decodeCount() const { return m_decodes; }
+    void setScaledDecoding(bool on) { m_scaledDecode = on; }
+
+signals:
+    void viewRequested(); // a double-click on a panel
+
+private:
+    friend class PhotoPanel;
+    void rebuild();
+    void insertRow(int row);
+    void removeRow(int row);
+    void invalidate(int row);
+    void markCurrent();
+    void panelClicked(int row);
+    int rowOf(const PhotoPanel* p) const;
+
+    QPointer<data::Query> m_photos;
+    QWidget* m_box;
+    QVector<PhotoPanel*> m_panels;
+    QVector<std::optional<QImage>> m_cache;
+    bool m_scaledDecode = true;
+    int m_decodes = 0;
+};
+
+// One panel of the strip.
+class PhotoPanel : public QWidget {
+    Q_OBJECT
+public:
+    PhotoPanel(PhotoStrip* strip, QWidget* parent);
+    bool isCurrent() const { return m_current; }
+    void setCurrent(bool on);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    PhotoStrip* m_strip;
+    bool m_current = false;
+};
+
+} // namespace cars

@@ -1,0 +1,155 @@
+#include "photoviewer.h"
+
+#include "data/query.h"
+#include "photostrip.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace cars {
+
+PhotoViewer::PhotoViewer(data::Query* photos, QWidget* parent)
+    : QDialog(parent)
+    , m_photos(photos)
+{
+    setObjectName(u"photoViewer"_s);
+    setWindowTitle(u"查看图片"_s);
+    setModal(true);
+
+    m_previousButton = new QPushButton(u"上一张&P"_s, this);
+    m_nextButton = new QPushButton(u"下一张&N"_s, this);
+    m_closeButton = new QPushButton(u"关闭&X"_s, this);
+    m_previousButton->setObjectName(u"previousButton"_s);
+    m_nextButton->setObjectName(u"nextButton"_s);
+    m_closeButton->setObjectName(u"closeButton"_s);
+    for (auto* b : { m_previousButton, m_nextButton, m_closeButton }) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(90);
+    }
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(m_previousButton);
+    bar->addWidget(m_nextButton);
+    bar->addWidget(m_closeButton);
+    bar->addStretch(1);
+
+    m_image = new QLabel;
+    m_image->setAlignment(Qt::AlignCenter);
+    m_image->setAccessibleName(u"图片"_s);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidget(m_image);
+    m_scroll->setWidgetResizable(false); // sized by fitLabel(): the picture, or the window when smaller
+    m_scroll->setAlignment(Qt::AlignCenter);
+    m_scroll->viewport()->installEventFilter(this);
+    m_image->installEventFilter(this);
+    m_image->setCursor(Qt::OpenHandCursor);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->addLayout(bar);
+    lay->addWidget(m_scroll, 1);
+
+    connect(m_previousButton, &QPushButton::clicked, this, &PhotoViewer::showPrevious);
+    connect(m_nextButton, &QPushButton::clicked, this, &PhotoViewer::showNext);
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    if (photos) {
+        connect(photos, &data::Query::currentChanged, this, [this] {
+            if (isVisible())
+                showCurrent();
+        });
+        connect(photos, &data::Query::reset, this, [this] {
+            if (isVisible())
+                showCurrent();
+        });
+    }
+    resize(1000, 700);
+}
+
+int PhotoViewer::exec()
+{
+    showCurrent();
+    setWindowState(windowState() | Qt::WindowMaximized);
+    return QDialog::exec();
+}
+
+void PhotoViewer::showCurrent()
+{
+    QImage img;
+    if (m_photos && m_photos->isOpen() && m_photos->currentRow() >= 0)
+        img = decodeFull(m_photos->value(u"图片"_s).toByteArray());
+    // At its own size; content that is no picture shows nothing.
+    m_image->setPixmap(QPixmap::fromImage(img));
+    fitLabel();
+    // A picture larger than the window opens on its middle.
+    auto* h = m_scroll->horizontalScrollBar();
+    auto* v = m_scroll->verticalScrollBar();
+    h->setValue((h->minimum() + h->maximum()) / 2);
+    v->setValue((v->minimum() + v->maximum()) / 2);
+}
+
+void PhotoViewer::fitLabel()
+{
+    const QSize picture = m_image->pixmap().size();
+    m_image->resize(picture.expandedTo(m_scroll->viewport()->size()));
+}
+
+void PhotoViewer::showPrevious()
+{
+    if (m_photos && m_photos->isOpen() && m_photos->currentRow() > 0)
+        m_photos->prior();
+    showCurrent();
+}
+
+void PhotoViewer::showNext()
+{
+    if (m_photos && m_photos->isOpen() && m_photos->currentRow() < m_photos->rowCount() - 1)
+        m_photos->next();
+    showCurrent();
+}
+
+bool PhotoViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == m_scroll->viewport())
+            fitLabel();
+        break;
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(event);
+        if (me->button() == Qt::LeftButton) {
+            m_dragging = true;
+            m_dragFrom = me->globalPosition().toPoint();
+            m_image->setCursor(Qt::ClosedHandCursor);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove:
+        if (m_dragging) {
+            const QPoint now = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+            const QPoint d = now - m_dragFrom;
+            m_dragFrom = now;
+            m_scroll->horizontalScrollBar()->setValue(m_scroll->horizontalScrollBar()->value() - d.x());
+            m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->value() - d.y());
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_dragging) {
+            m_dragging = false;
+            m_image->setCursor(Qt::OpenHandCursor);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace cars

@@ -1,0 +1,253 @@
+// The dataset's write-back: checking pending values, INSERT / UPDATE of the changed
+// columns by the row key, reading the stored row back, DELETE.
+#include "query.h"
+
+#include "connection.h"
+#include "packedrows.h"
+#include "schema.h"
+#include "sqlhelpers.h"
+#include "values.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace data {
+
+using namespace packed;
+using detail::bindValue;
+using detail::quoted;
+using detail::sameValue;
+using Stmt = detail::Statement;
+
+QVariant Query::toStored(const ColumnDef& col, const QVariant& v, QString* error)
+{
+    error->clear();
+    if (!v.isValid() || v.isNull())
+        return {};
+    const bool isText = v.typeId() == QMetaType::QString;
+    const QString s = isText ? v.toString().trimmed() : QString();
+    switch (col.type) {
+    case ColType::Text: {
+        const QString t = v.toString();
+        const auto n = t.toUcs4().size();
+        if (col.size > 0 && n > col.size) {
+            *error = u"“%1”最多只能填 %2 个字，现在是 %3 个字。"_s.arg(col.name).arg(col.size).arg(n);
+            return {};
+        }
+        return t;
+    }
+    case ColType::Number:
+    case ColType::Money: {
+        double d = 0;
+        if (isText) {
+            if (s.isEmpty())
+                return {};
+            const auto parsed = parseNumber(s);
+            if (!parsed) {
+                *error = u"“%1”的内容“%2”不是有效的数字。"_s.arg(col.name, v.toString());
+                return {};
+            }
+            d = *parsed;
+        } else {
+            bool ok = false;
+            d = v.toDouble(&ok);
+            if (!ok) {
+                *error = u"“%1”的内容不是有效的数字。"_s.arg(col.name);
+                return {};
+            }
+        }
+        if (col.type == ColType::Money)
+            return static_cast<qint64>(std::llround(d * 10000.0));
+        return d;
+    }
+    case ColType::DateTime: {
+        if (v.typeId() == QMetaType::QDate)
+            return shortDate(v.toDate());
+        if (v.typeId() == QMetaType::QDateTime)
+            return dateTimeText(v.toDateTime());
+        if (s.isEmpty())
+            return {};
+        const auto d = normaliseDate(s);
+        if (!d) {
+            *error = u"“%1”的内容“%2”不是有效的日期，请按“年-月-日”填写，例如 2024-03-05。"_s.arg(col.name, v.toString());
+            return {};
+        }
+        return *d;
+    }
+    case ColType::AutoNumber:
+    case ColType::Whole:
+    case ColType::RowKey: {
+        if (isText && s.isEmpty())
+            return {};
+        bool ok = false;
+        const qint64 i = isText ? s.toLongLong(&ok) : v.toLongLong(&ok);
+        if (!ok) {
+            *error = u"“%1”的内容“%2”不是有效的整数。"_s.arg(col.name, v.toString());
+            return {};
+        }
+        return i;
+    }
+    case ColType::YesNo:
+        if (isText)
+            return (s == u"1"_s || s.compare(u"true"_s, Qt::CaseInsensitive) == 0) ? 1 : 0;
+        return v.toBool() ? 1 : 0;
+    case ColType::Picture: return v.toByteArray();
+    }
+    return v;
+}
+
+bool Query::post()
+{
+    if (!isEditing())
+        return true;
+    m_error.clear();
+    if (isBlankNewRow()) {
+        cancel();
+        return true;
+    }
+    if (m_tableName.isEmpty())
+        return fail(u"这个数据集不能保存修改。"_s);
+    const int row = m_current;
+
+    // Check every pending value first: nothing is written when one is wrong.
+    QList<int> cols = m_pending.keys();
+    std::sort(cols.begin(), cols.end());
+    QVector<QVariant> values;
+    QList<int> changed;
+    for (int c : cols) {
+        QVariant v = m_pending.value(c);
+        if (const ColumnDef* def = columnDef(c)) {
+            QString err;
+            v = toStored(*def, v, &err);
+            if (!err.isEmpty())
+                return fail(err);
+            if (def->type == ColType::AutoNumber || def->type == ColType::RowKey)
+                continue; // given by the engine, never by the program
+        } else if (m_table) {
+            continue; // a computed result column: not in the table, nothing to store
+        }
+        if (m_state == Edit && sameValue(rawValue(row, c), v))
+            continue; // unchanged: only changed columns are written
+        changed << c;
+        values << v;
+    }
+
+    QString sql;
+    QStringList names;
+    for (int c : changed)
+        names << quoted(m_columns[c]);
+    if (m_state == Insert) {
+        if (names.isEmpty())
+            sql = u"INSERT INTO "_s + quoted(m_tableName) + u" DEFAULT VALUES"_s;
+        else
+            sql = u"INSERT INTO "_s + quoted(m_tableName) + u" ("_s + names.join(u", "_s) + u") VALUES ("_s
+                + QStringList(names.size(), u"?"_s).join(u", "_s) + u')';
+    } else if (!names.isEmpty()) {
+        sql = u"UPDATE "_s + quoted(m_tableName) + u" SET "_s + names.join(u" = ?, "_s) + u" = ? WHERE rowid = ?"_s;
+    }
+
+    if (!sql.isEmpty()) {
+        sqlite3* db = m_cnn ? m_cnn->handle() : nullptr;
+        if (!db)
+            return fail(u"数据库没有打开。"_s);
+        Stmt st;
+        const QByteArray s = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, s.constData(), static_cast<int>(s.size()), &st.st, nullptr) != SQLITE_OK)
+            return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        int at = 1;
+        for (const auto& v : values)
+            if (bindValue(st.st, at++, v) != SQLITE_OK)
+                return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        if (m_state == Edit)
+            sqlite3_bind_int64(st.st, at, m_keys[row]);
+        if (sqlite3_step(st.st) != SQLITE_DONE) {
+            const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
+            if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_CONSTRAINT && msg.contains(u"CHECK"_s))
+                return fail(u"保存失败：有内容超出了字段允许的长度或取值范围。\n"_s + msg);
+            return fail(msg);
+        }
+        if (m_state == Edit && sqlite3_changes(db) == 0)
+            return fail(u"这条记录已经不在数据库里了（可能已被删除），修改没有保存。"_s);
+        if (m_state == Insert)
+            m_keys[row] = sqlite3_last_insert_rowid(db);
+    }
+
+    m_pending.clear();
+    readBack(row, m_keys[row]);
+    setState(Browse);
+    emit rowRefreshed(row);
+    return true;
+}
+
+bool Query::readBack(int row, qint64 key)
+{
+    if (row < 0 || row >= m_rows.size() || key == 0 || m_tableName.isEmpty())
+        return false;
+    QStringList sel;
+    for (int c = 0; c < m_columns.size(); ++c)
+        sel << ((m_table && m_defIndex[c] < 0) ? u"NULL"_s : quoted(m_columns[c]));
+    const QString sql = u"SELECT "_s + sel.join(u", "_s) + u" FROM "_s + quoted(m_tableName) + u" WHERE rowid = ?"_s;
+    Stmt st;
+    const QByteArray s = sql.toUtf8();
+    sqlite3* db = m_cnn->handle();
+    if (sqlite3_prepare_v2(db, s.constData(), static_cast<int>(s.size()), &st.st, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_bind_int64(st.st, 1, key);
+    if (sqlite3_step(st.st) != SQLITE_ROW)
+        return false;
+    QByteArray r;
+    for (int c = 0; c < m_columns.size(); ++c) {
+        if (m_table && m_defIndex[c] < 0) { // keep what the statement computed
+            const QByteArray& old = m_rows[row];
+            const char* p = old.constData();
+            for (int i = 0; i < c; ++i)
+                p = skipCell(p);
+            r.append(p, skipCell(p) - p);
+        } else {
+            appendCell(r, st.st, c);
+        }
+    }
+    m_rows[row] = r;
+    return true;
+}
+
+bool Query::save()
+{
+    if (!isOpen())
+        return true;
+    if (isEditing() && !post())
+        return false;
+    if (m_current >= 0 && readBack(m_current, rowKey()))
+        emit rowRefreshed(m_current);
+    return true;
+}
+
+bool Query::remove()
+{
+    if (m_removing)
+        return false;
+    if (!isOpen())
+        return fail(u"数据集没有打开，不能删除记录。"_s);
+    if (m_state == Insert) {
+        cancel();
+        return true;
+    }
+    if (m_rows.isEmpty() || m_current < 0)
+        return fail(u"没有可以删除的记录。"_s);
+    if (m_tableName.isEmpty())
+        return fail(u"这个数据集不能删除记录。"_s);
+    const int row = m_current;
+    Stmt st;
+    const QByteArray s = (u"DELETE FROM "_s + quoted(m_tableName) + u" WHERE rowid = ?"_s).toUtf8();
+    sqlite3* db = m_cnn->handle();
+    if (sqlite3_prepare_v2(db, s.constData(), static_cast<int>(s.size()), &st.st, nullptr) != SQLITE_OK)
+        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_bind_int64(st.st, 1, m_keys[row]);
+    if (sqlite3_step(st.st) != SQLITE_DONE)
+        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+    dropCurrentRow();
+    return true;
+}
+
+} // namespace data

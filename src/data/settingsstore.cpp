@@ -1,0 +1,34 @@
+#include "settingsstore.h"
+
+#include "query.h"
+
+using namespace Qt::StringLiterals;
+
+namespace data {
+namespace {
+
+// The settings row is the first in this order.
+const QStringList kRow { u"select _rowkey, 是否按客户 from 销货单位 order by 中文简称"_s };
+
+} // namespace
+
+std::optional<bool> SettingsStore::onSaleOnly()
+{
+    Query q(&m_connection);
+    if (!select(q, kRow) || q.isEmpty() || q.value(0, 1).isNull())
+        return std::nullopt;
+    return q.value(0, 1).toBool();
+}
+
+bool SettingsStore::setOnSaleOnly(bool on)
+{
+    Query q(&m_connection);
+    if (!select(q, kRow))
+        return false;
+    if (q.isEmpty())
+        return run({ u"insert into 销货单位 (是否按客户) values (:on)"_s }, { { u"on"_s, on ? 1 : 0 } });
+    return run({ u"update 销货单位 set 是否按客户 = :on"_s, u"where _rowkey = :key"_s },
+        { { u"on"_s, on ? 1 : 0 }, { u"key"_s, q.value(0, 0) } });
+}
+
+} // namespace data

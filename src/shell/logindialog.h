@@ -1,0 +1,59 @@
+#pragma once
+// The login window: the main window is reached only through it. The check runs
+// against one user record: the first of the table, or the first of the name
+// picked in the drop-down.
+#include "data/userstore.h"
+
+#include <QDialog>
+#include <QVector>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace data { class AppData; }
+
+namespace shell {
+
+class LoginDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit LoginDialog(data::AppData& app, QWidget* parent = nullptr);
+
+    // Shows the window modally; true after a successful login, false when the user quit.
+    bool run();
+
+    void signIn();
+    void quit();
+    void pickUser(int index);
+
+    QLineEdit* userEdit() const { return m_userEdit; }
+    QComboBox* userCombo() const { return m_userCombo; }
+    QLineEdit* passwordEdit() const { return m_passwordEdit; }
+    QPushButton* signInButton() const { return m_signInButton; }
+    QPushButton* quitButton() const { return m_quitButton; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void reject() override; // Esc or the window manager's close acts as 退出
+
+private:
+    // Reads the accounts once per run; the record checked is the first one.
+    void loadUsers();
+
+    data::AppData& m_app;
+    QVector<data::UserRecord> m_users;
+    int m_candidate = -1; // index into m_users of the record the check uses
+    bool m_loaded = false;
+    bool m_signedIn = false;
+    QLineEdit* m_userEdit = nullptr;
+    QComboBox* m_userCombo = nullptr;
+    QLineEdit* m_passwordEdit = nullptr;
+    QPushButton* m_signInButton = nullptr;
+    QPushButton* m_quitButton = nullptr;
+};
+
+} // namespace shell

@@ -1,0 +1,296 @@
+#include "mainwindow.h"
+
+#include "rights.h"
+
+#include "admin/backup.h"
+#include "cars/brandpanel.h"
+#include "cars/carlistfilter.h"
+#include "cars/carlistpage.h"
+#include "data/appdata.h"
+#include "ui/dialogs.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QScopedValueRollback>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace shell {
+namespace {
+
+// The brand panel and the car list both have "增加&A", "修改&E" and "删除&D". Window-wide
+// the keys would be ambiguous (a press only moves the focus between the two buttons);
+// each panel's keys work while the focus is inside that panel.
+void scopeAccelerators(QWidget* panel)
+{
+    for (QAbstractButton* b : panel->findChildren<QAbstractButton*>()) {
+        const QKeySequence key = b->shortcut();
+        if (key.isEmpty())
+            continue;
+        b->setShortcut(QKeySequence());
+        auto* sc = new QShortcut(key, panel, b, &QAbstractButton::click, Qt::WidgetWithChildrenShortcut);
+        sc->setObjectName(b->objectName() + u"Key"_s);
+    }
+}
+
+} // namespace
+
+MainWindow::MainWindow(data::AppData& data, cars::CarListFilter& filter, QWidget* parent)
+    : QMainWindow(parent)
+    , m_data(data)
+    , m_filter(filter)
+    , m_now([] { return QDateTime::currentDateTime(); })
+    , m_launch([](const QString& program, const QStringList& args) {
+        return QProcess::startDetached(program, args);
+    })
+{
+    setObjectName(u"mainWindow"_s);
+    setWindowTitle(u"澄舟二手车销售管理软件V1.8 专业版"_s);
+    buildUi();
+}
+
+MainWindow::~MainWindow() = default;
+
+QToolButton* MainWindow::toolButton(const QString& caption, int icon)
+{
+    auto* b = new QToolButton;
+    b->setText(caption);
+    b->setIcon(style()->standardIcon(static_cast<QStyle::StandardPixmap>(icon)));
+    b->setIconSize(QSize(28, 28));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setFixedSize(85, 56);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setAutoRaise(true);
+    return b;
+}
+
+void MainWindow::buildUi()
+{
+    QFont f(u"方正姚体"_s);
+    f.setFamilies({ u"方正姚体"_s, u"WenQuanYi Zen Hei"_s });
+    f.setPixelSize(15);
+    setFont(f);
+
+    auto* central = new QWidget(this);
+    auto* outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* toolbarPanel = new QWidget(central);
+    toolbarPanel->setObjectName(u"toolbarPanel"_s);
+    toolbarPanel->setFixedHeight(61);
+    toolbarPanel->setStyleSheet(u"#toolbarPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f7fbff, stop:1 #d4e3f2); border-bottom: 1px solid #9fb6cf; }"_s);
+    auto* bar = new QHBoxLayout(toolbarPanel);
+    bar->setContentsMargins(6, 2, 6, 2);
+    bar->setSpacing(4);
+    m_userAccountsButton = toolButton(u"用户管理&U"_s, QStyle::SP_FileDialogDetailedView);
+    m_optionListsButton = toolButton(u"基础资料&S"_s, QStyle::SP_FileDialogListView);
+    m_backupButton = toolButton(u"数据备份&B"_s, QStyle::SP_DialogSaveButton);
+    m_restoreButton = toolButton(u"数据恢复&R"_s, QStyle::SP_BrowserReload);
+    m_calculatorButton = toolButton(u"计算器&J"_s, QStyle::SP_ComputerIcon);
+    m_helpButton = toolButton(u"帮助&H"_s, QStyle::SP_DialogHelpButton);
+    m_closeButton = toolButton(u"关闭&X"_s, QStyle::SP_DialogCloseButton);
+    const QList<std::tuple<QToolButton*, QString, void (MainWindow::*)()>> buttons {
+        { m_userAccountsButton, u"userAccountsButton"_s, &MainWindow::openUserAccounts },
+        { m_optionListsButton, u"optionListsButton"_s, &MainWindow::openOptionLists },
+        { m_backupButton, u"backupButton"_s, &MainWindow::openBackup },
+        { m_restoreButton, u"restoreButton"_s, &MainWindow::openRestore },
+        { m_calculatorButton, u"calculatorButton"_s, &MainWindow::openCalculator },
+        { m_helpButton, u"helpButton"_s, &MainWindow::openHelp },
+    };
+    for (const auto& [button, name, handler] : buttons) {
+        button->setObjectName(name);
+        bar->addWidget(button);
+        connect(button, &QToolButton::clicked, this, handler);
+    }
+    m_closeButton->setObjectName(u"closeButton"_s);
+    bar->addWidget(m_closeButton);
+    connect(m_closeButton, &QToolButton::clicked, this, &QWidget::close);
+    bar->addStretch(1);
+    outer->addWidget(toolbarPanel);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(2);
+    m_brandPanel = new cars::BrandPanel(m_data.brands(), central);
+    m_brandPanel->setFixedWidth(225);
+    body->addWidget(m_brandPanel);
+
+    m_tabs = new QTabWidget(central);
+    m_tabs->setObjectName(u"tabs"_s);
+    m_carList = new cars::CarListPage(m_filter, m_data.settings(), m_tabs);
+    m_statisticsTab = new QWidget(m_tabs);
+    m_statisticsTab->setObjectName(u"statisticsTab"_s);
+    m_tabs->addTab(m_carList, u"汽车销售记录"_s);
+    m_tabs->addTab(m_statisticsTab, u"统计报表"_s);
+    body->addWidget(m_tabs, 1);
+    scopeAccelerators(m_brandPanel);
+    scopeAccelerators(m_carList);
+    outer->addLayout(body, 1);
+    setCentralWidget(central);
+
+    // The brand chosen, clicked, found or renamed in the panel decides the list.
+    connect(m_brandPanel, &cars::BrandPanel::brandChosen, m_carList, &cars::CarListPage::chooseBrand);
+    connect(m_brandPanel, &cars::BrandPanel::brandListed, m_carList, &cars::CarListPage::listBrand);
+    connect(m_brandPanel, &cars::BrandPanel::brandSearched, m_carList, &cars::CarListPage::searchBrand);
+    connect(m_brandPanel, &cars::BrandPanel::brandRenamed, m_carList, &cars::CarListPage::brandRenamed);
+
+    auto* status = statusBar();
+    status->setObjectName(u"statusBar"_s);
+    status->addWidget(new QLabel(u"绿色软件、快捷、实用、易上手的二手车销售管理软件！"_s), 1);
+    m_clockLabel = new QLabel(status);
+    m_clockLabel->setObjectName(u"clockLabel"_s);
+    status->addPermanentWidget(m_clockLabel);
+    auto* tick = new QTimer(this);
+    const auto showTime = [this] {
+        m_clockLabel->setText(
+            QLocale(QLocale::Chinese, QLocale::China).toString(m_now(), u"yyyy-MM-dd HH:mm:ss dddd"_s));
+    };
+    connect(tick, &QTimer::timeout, this, showTime);
+    tick->start(1000);
+    showTime();
+}
+
+QString MainWindow::right() { return m_data.signedInRight(); }
+
+bool MainWindow::signInAndShow()
+{
+    m_startDay = m_now().date();
+    m_backupFolder = admin::dayFolder(m_data.programFolder(), m_startDay);
+    if (!m_signIn || !m_signIn()) {
+        backUpOnClose();
+        return false;
+    }
+    showMaximized();
+    raise();
+    activateWindow();
+
+    m_brandPanel->buildTree();
+    m_brandPanel->selectFirstLeaf();
+    m_tabs->setCurrentWidget(m_carList);
+    admin::makeDayFolder(m_backupFolder); // a folder that cannot be made is not reported
+    m_tabs->setTabVisible(m_tabs->indexOf(m_statisticsTab), allowed(right(), Guarded::StatsTab));
+    m_carList->showInitialList();
+    emit prepared();
+    m_prepared = true;
+    openSharedData();
+    return true;
+}
+
+// Each activation opens the car list again when it is closed (its statement failed).
+void MainWindow::openSharedData()
+{
+    // Closing an error box shown from here activates this window again: no second run.
+    if (!m_prepared || m_activating)
+        return;
+    const QScopedValueRollback<bool> busy(m_activating, true);
+    data::Query& cars = m_filter.cars();
+    if (!cars.lines().isEmpty() && !cars.isOpen() && !cars.open())
+        ui::showError(this, cars.lastError());
+}
+
+bool MainWindow::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        openSharedData();
+    return QMainWindow::event(e);
+}
+
+bool MainWindow::storePendingCar()
+{
+    data::Query& car = m_filter.cars();
+    if (!car.isEditing() || car.post())
+        return true;
+    ui::showError(this, car.lastError());
+    if (!ui::dialogs().ask(this, u"信息"_s, u"当前汽车的修改没有保存成功。仍然要退出程序吗？（这些修改将会丢失）"_s))
+        return false;
+    car.cancel();
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* e)
+{
+    if (!m_closed && !storePendingCar()) {
+        e->ignore();
+        return;
+    }
+    backUpOnClose();
+    e->accept();
+    emit closing();
+}
+
+// The close-time backup; runs once, at the first close. Silent by design: a failed
+// copy leaves the earlier copy and the backup record as they were.
+void MainWindow::backUpOnClose()
+{
+    if (m_closed || !m_data.isReady())
+        return;
+    m_closed = true;
+    if (m_backupFolder.isEmpty())
+        m_backupFolder = admin::dayFolder(m_data.programFolder(), m_now().date());
+    admin::backUp(m_data.connection(), m_data.backupRecord(), m_now(), m_backupFolder, nullptr);
+}
+
+bool MainWindow::allowedOrTold(Guarded action)
+{
+    if (allowed(right(), action))
+        return true;
+    ui::warn(this, u"信息"_s, refusal(action));
+    return false;
+}
+
+void MainWindow::openUserAccounts()
+{
+    if (allowedOrTold(Guarded::UserAccounts))
+        emit userAccountsRequested();
+}
+
+void MainWindow::openOptionLists() { emit optionListsRequested(); }
+
+void MainWindow::openBackup() { emit backupRequested(); }
+
+void MainWindow::openRestore()
+{
+    if (allowedOrTold(Guarded::Restore))
+        emit restoreRequested();
+}
+
+void MainWindow::openCalculator()
+{
+    // The desktop's calculator: the first one installed; silent when there is none.
+    for (const auto& name : { u"gnome-calculator"_s, u"kcalc"_s, u"galculator"_s, u"mate-calc"_s, u"qalculate-gtk"_s,
+             u"xcalc"_s }) {
+        const QString exe = QStandardPaths::findExecutable(name);
+        if (!exe.isEmpty() && m_launch(exe, {}))
+            return;
+    }
+}
+
+void MainWindow::openHelp()
+{
+    // The help document of the program folder, in the desktop's program for it.
+    const QString doc = QDir(m_data.programFolder()).filePath(u"澄舟二手车销售软件帮助.doc"_s);
+    if (!QFile::exists(doc))
+        return;
+    const QString opener = QStandardPaths::findExecutable(u"xdg-open"_s);
+    if (!opener.isEmpty()) {
+        m_launch(opener, { doc });
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(doc));
+}
+
+} // namespace shell

@@ -1,0 +1,120 @@
+#pragma once
+// The main window: toolbar, brand panel, the car list and report tabs, status bar.
+// It shows the data the program object owns; the other windows are opened through
+// its signals, wired by the program object.
+#include "shell/rights.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QMainWindow>
+#include <functional>
+
+class QLabel;
+class QTabWidget;
+class QToolButton;
+class QWidget;
+
+namespace data { class AppData; }
+namespace cars {
+class BrandPanel;
+class CarListFilter;
+class CarListPage;
+} // namespace cars
+
+namespace shell {
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(data::AppData& data, cars::CarListFilter& filter, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // The sign-in, run before the window is shown; true when the user signed in.
+    void setSignIn(std::function<bool()> signIn) { m_signIn = std::move(signIn); }
+    // Sign-in first; on success the window is shown maximised and prepared. False
+    // when the user quit at the sign-in (the program then ends; the close-time
+    // backup has run).
+    bool signInAndShow();
+
+    // Program-wide state fixed while preparing.
+    QString backupFolder() const { return m_backupFolder; }
+
+    QTabWidget* tabs() const { return m_tabs; }
+    QWidget* statisticsTab() const { return m_statisticsTab; }
+    cars::BrandPanel* brandPanel() const { return m_brandPanel; }
+    cars::CarListPage* carList() const { return m_carList; }
+    QToolButton* userAccountsButton() const { return m_userAccountsButton; }
+    QToolButton* optionListsButton() const { return m_optionListsButton; }
+    QToolButton* backupButton() const { return m_backupButton; }
+    QToolButton* restoreButton() const { return m_restoreButton; }
+    QToolButton* calculatorButton() const { return m_calculatorButton; }
+    QToolButton* helpButton() const { return m_helpButton; }
+    QToolButton* closeButton() const { return m_closeButton; }
+    QLabel* clockLabel() const { return m_clockLabel; }
+
+    // For tests: the clock of the program (today's date and the backup time).
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // Starts an outside program; returns whether it started. Tests replace it.
+    void setLauncher(std::function<bool(const QString& program, const QStringList& args)> f)
+    {
+        m_launch = std::move(f);
+    }
+
+    // The toolbar's operations.
+    void openUserAccounts();
+    void openOptionLists();
+    void openBackup();
+    void openRestore();
+    void openCalculator();
+    void openHelp();
+
+signals:
+    // Signed in and prepared: the start-up steps of the other windows follow.
+    void prepared();
+    // The windows a toolbar button opens; the rights test has passed.
+    void userAccountsRequested();
+    void optionListsRequested();
+    void backupRequested();
+    void restoreRequested();
+    // The window is closing: the program's other windows go with it.
+    void closing();
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildUi();
+    void openSharedData();
+    QToolButton* toolButton(const QString& caption, int icon);
+    QString right();
+    bool allowedOrTold(Guarded action);
+    bool storePendingCar();
+    void backUpOnClose();
+
+    data::AppData& m_data;
+    cars::CarListFilter& m_filter;
+    QTabWidget* m_tabs = nullptr;
+    QWidget* m_statisticsTab = nullptr;
+    cars::BrandPanel* m_brandPanel = nullptr;
+    cars::CarListPage* m_carList = nullptr;
+    QToolButton* m_userAccountsButton = nullptr;
+    QToolButton* m_optionListsButton = nullptr;
+    QToolButton* m_backupButton = nullptr;
+    QToolButton* m_restoreButton = nullptr;
+    QToolButton* m_calculatorButton = nullptr;
+    QToolButton* m_helpButton = nullptr;
+    QToolButton* m_closeButton = nullptr;
+    QLabel* m_clockLabel = nullptr;
+
+    std::function<bool()> m_signIn;
+    QString m_backupFolder;
+    QDate m_startDay;
+    bool m_prepared = false;
+    bool m_closed = false;
+    bool m_activating = false;
+    std::function<QDateTime()> m_now;
+    std::function<bool(const QString&, const QStringList&)> m_launch;
+};
+
+} // namespace shell
