@@ -1,6 +1,7 @@
 #pragma once
 // A temporary program folder with a fresh trfp.mdb, scripted dialogs and helpers
 // to put cars in and read them back, for the tests of the car windows.
+#include "cars/carlistfilter.h"
 #include "data/appdata.h"
 #include "data/query.h"
 #include "ui/scripteddialogs.h"
@@ -17,6 +18,7 @@ using namespace Qt::StringLiterals;
 struct Fixture {
     QTemporaryDir dir;
     std::unique_ptr<data::AppData> app;
+    std::unique_ptr<cars::CarListFilter> filter; // what the car list shows
     ui::ScriptedDialogs dlg;
     bool ok = false;
 
@@ -24,12 +26,13 @@ struct Fixture {
     {
         app = std::make_unique<data::AppData>(dir.path());
         ok = app->openDatabase() == data::Connection::Result::Created;
+        filter = std::make_unique<cars::CarListFilter>(app->cars());
     }
 
     // Stores a car with the given values; its new id.
     qint64 addCar(const QHash<QString, QVariant>& values)
     {
-        data::Query q(&app->connection);
+        data::Query q(&app->connection());
         q.setSql({ u"select * from cust_sp where 1=0"_s });
         if (!q.open() || !q.append())
             return 0;
@@ -43,7 +46,7 @@ struct Fixture {
     // A value of a car as stored in the database.
     QVariant stored(qint64 id, const QString& column)
     {
-        data::Query q(&app->connection);
+        data::Query q(&app->connection());
         q.setSql({ u"select * from cust_sp where id=:id"_s });
         q.setParam(u"id"_s, id);
         if (!q.open() || q.rowCount() != 1)
@@ -53,7 +56,7 @@ struct Fixture {
 
     QList<QVariantList> rows(const QString& sql)
     {
-        data::Query q(&app->connection);
+        data::Query q(&app->connection());
         q.setSql({ sql });
         QList<QVariantList> out;
         if (!q.open())
@@ -67,11 +70,11 @@ struct Fixture {
         return out;
     }
 
-    // The car list in the order of the keys.
+    // The car list in the order of the keys (no filter in force).
     bool listCars()
     {
-        app->cars.setSql({ u"select * from cust_sp order by id"_s });
-        return app->cars.open();
+        app->cars().setSql({ u"select * from cust_sp order by id"_s });
+        return app->cars().open();
     }
 
     int messages() const

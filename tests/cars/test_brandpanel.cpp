@@ -21,7 +21,7 @@ class TestBrandTree : public QObject {
     std::unique_ptr<ui::ScriptedDialogs> dlg;
     std::unique_ptr<BrandPanel> panel;
 
-    data::Query& cars() { return t->app->cars; }
+    data::Query& cars() { return t->app->cars(); }
     BrandTree* trv() { return panel->tree(); }
     QString stored(const QString& sql) { return testing::sqlite3Tool(t->dbPath(), sql); }
     QTreeWidgetItem* node(qint64 key) { return panel->findNode(key); }

@@ -25,7 +25,7 @@ class TestCarDetailWindow : public QObject {
     std::unique_ptr<cars::CarDetailWindow> form;
     qint64 car1 = 0, car2 = 0, car3 = 0;
 
-    data::Query& cars() { return f->app->cars; }
+    data::Query& cars() { return f->app->cars(); }
     QLineEdit* line(const QString& c) { return form->edit(c); }
 
 private slots:
@@ -501,13 +501,13 @@ private slots:
     {
         // Brands from cust, parts from "配件" (each name once), salespersons from "业务员".
         QVERIFY(
-            f->app->connection.exec(u"insert into cust (FatherId, 客户名称) values (0, '宝马'), (0, '奥迪'), (0, '宝马')"_s));
+            f->app->connection().exec(u"insert into cust (FatherId, 客户名称) values (0, '宝马'), (0, '奥迪'), (0, '宝马')"_s));
         const auto zid = [&](const QString& cat) {
             return f->rows(u"select zid from zllb where 资料类别='"_s + cat + u"'"_s).value(0).value(0).toInt();
         };
         const int parts = zid(u"配件"_s), sales = zid(u"业务员"_s);
         QVERIFY(parts != sales);
-        QVERIFY(f->app->connection.exec(
+        QVERIFY(f->app->connection().exec(
             u"insert into zlmc (zid, 名称) values (%1, '轮胎'), (%1, '脚垫'), (%1, '轮胎'), (%2, '张三'), (99, '孤儿')"_s
                 .arg(parts)
                 .arg(sales)));
@@ -528,9 +528,9 @@ private slots:
         QVERIFY(!cars().isModified());
 
         // Later entries: parts and brands at the next showing, salespersons at the next start.
-        QVERIFY(f->app->connection.exec(
+        QVERIFY(f->app->connection().exec(
             u"insert into zlmc (zid, 名称) values (%1, '座套'), (%2, '李四')"_s.arg(parts).arg(sales)));
-        QVERIFY(f->app->connection.exec(u"insert into cust (FatherId, 客户名称) values (0, '丰田')"_s));
+        QVERIFY(f->app->connection().exec(u"insert into cust (FatherId, 客户名称) values (0, '丰田')"_s));
         form->showCar(); // already open: brought to the front only
         QCOMPARE(form->partCombos()[0]->count(), 2);
         form->SpeedButton3Click();

@@ -48,7 +48,7 @@ class TestCarList : public QObject {
     std::unique_ptr<ui::ScriptedDialogs> dlg;
     std::unique_ptr<CarListPage> page;
 
-    data::Query& cars() { return t->app->cars; }
+    data::Query& cars() { return t->app->cars(); }
 
     void addStock()
     {
@@ -90,7 +90,7 @@ class TestCarList : public QObject {
     QString stored(const QString& sql) { return testing::sqlite3Tool(t->dbPath(), sql); }
     void restart()
     {
-        const QString folder = t->app->programFolder;
+        const QString folder = t->app->programFolder();
         page.reset();
         t->app = std::make_unique<data::AppData>(folder);
         QCOMPARE(t->app->openDatabase(), data::Connection::Result::Opened);

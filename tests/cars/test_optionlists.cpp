@@ -63,7 +63,7 @@ private slots:
         QVERIFY(f->ok);
         salesZid = zidOf(u"业务员"_s);
         partsZid = zidOf(u"配件"_s);
-        QVERIFY(f->app->connection.exec(
+        QVERIFY(f->app->connection().exec(
             u"insert into zlmc (zid, 名称) values (%1, '张三'), (%1, '李四'), (%2, '轮胎')"_s.arg(salesZid).arg(
                 partsZid)));
         form = std::make_unique<cars::OptionListsDialog>(*f->app);

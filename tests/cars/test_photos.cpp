@@ -23,7 +23,7 @@ class TestPhotos : public QObject {
     QStringList files; // a JPEG, a PNG and a file that is no picture
     int viewerOpened = 0;
 
-    data::Query& cars() { return f->app->cars; }
+    data::Query& cars() { return f->app->cars(); }
     data::Query& photos() { return form->photos(); }
 
     QString writeFile(const QString& name, const QByteArray& bytes)

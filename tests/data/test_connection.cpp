@@ -23,7 +23,7 @@ private slots:
     void firstStartCreatesEveryTableAndColumn()
     {
         testing::TempProgram t;
-        t.app->connection.close();
+        t.app->connection().close();
         const QString db = t.dbPath();
         // What another tool reads back: every table with its columns in order.
         for (const auto& table : data::tables()) {
@@ -53,11 +53,11 @@ private slots:
         {
             data::AppData app(dir.path());
             QCOMPARE(app.openDatabase(), Connection::Result::Created);
-            QVERIFY(app.connection.exec(u"insert into cust (FatherId, 客户名称) values (0, '国产')"_s));
+            QVERIFY(app.connection().exec(u"insert into cust (FatherId, 客户名称) values (0, '国产')"_s));
         }
         data::AppData app(dir.path());
         QCOMPARE(app.openDatabase(), Connection::Result::Opened);
-        QCOMPARE(testing::sqlite3Tool(app.connection.path(), u"select 客户名称 from cust"_s), u"国产"_s);
+        QCOMPARE(testing::sqlite3Tool(app.connection().path(), u"select 客户名称 from cust"_s), u"国产"_s);
     }
 
     void foldersWithChineseBlanksAndSemicolons_data()
@@ -113,8 +113,8 @@ private slots:
 
         data::AppData app(dir.path());
         QCOMPARE(app.openDatabase(), Connection::Result::NotOurs);
-        QVERIFY(app.connection.lastError().contains(u"不是本程序的数据库"_s));
-        QVERIFY(!app.connection.isOpen());
+        QVERIFY(app.connection().lastError().contains(u"不是本程序的数据库"_s));
+        QVERIFY(!app.connection().isOpen());
         QCOMPARE(sha(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
     }
@@ -123,13 +123,13 @@ private slots:
     {
         testing::TempProgram t;
         const QString path = t.dbPath();
-        t.app->connection.close();
+        t.app->connection().close();
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
         QCOMPARE(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
         data::AppData app(QFileInfo(path).path());
         QCOMPARE(app.openDatabase(), Connection::Result::Failed);
-        QVERIFY(app.connection.lastError().contains(u"无法打开数据库文件"_s));
+        QVERIFY(app.connection().lastError().contains(u"无法打开数据库文件"_s));
         sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
         sqlite3_close(other);
         QCOMPARE(app.openDatabase(), Connection::Result::Opened);
@@ -140,16 +140,16 @@ private slots:
         testing::TempProgram t;
         QVERIFY(t.exec(u"insert into cust_sp (名称, 图片) values ('迈腾', x'00ff00')"_s));
         const QString target = t.dir.filePath(u"copy.mdb"_s);
-        QVERIFY(t.app->connection.backupTo(target));
+        QVERIFY(t.app->connection().backupTo(target));
         QCOMPARE(testing::sqlite3Tool(target, u"pragma integrity_check"_s), u"ok"_s);
         QCOMPARE(testing::sqlite3Tool(target, u"select 名称, hex(图片) from cust_sp"_s), u"迈腾|00FF00"_s);
         // A second copy replaces the first.
         QVERIFY(t.exec(u"insert into cust_sp (名称) values ('速腾')"_s));
-        QVERIFY(t.app->connection.backupTo(target));
+        QVERIFY(t.app->connection().backupTo(target));
         QCOMPARE(testing::sqlite3Tool(target, u"select count(*) from cust_sp"_s), u"2"_s);
         // A copy that cannot be made leaves the earlier one as it was.
         const QByteArray before = sha(target);
-        QVERIFY(!t.app->connection.backupTo(t.dir.filePath(u"no/such/folder/copy.mdb"_s)));
+        QVERIFY(!t.app->connection().backupTo(t.dir.filePath(u"no/such/folder/copy.mdb"_s)));
         QCOMPARE(sha(target), before);
     }
 };

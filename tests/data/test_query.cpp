@@ -43,7 +43,7 @@ private slots:
     void twoLineStatementsJoinWithLineBreaks()
     {
         addBrands();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust"_s, u"where psid=7"_s });
         QVERIFY(q.open());
         QCOMPARE(q.statementText(), u"select * from cust\r\nwhere psid=7\r\n"_s);
@@ -59,7 +59,7 @@ private slots:
     void valuesAreBoundNeverSpliced()
     {
         addBrands();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust"_s, u"where 客户名称=:qdkh"_s });
         q.setParam(u"qdkh"_s, u"路虎'揽胜"_s);
         QVERIFY(q.open());
@@ -72,7 +72,7 @@ private slots:
     void settingLinesClosesTheQuery()
     {
         addBrands();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust"_s });
         QVERIFY(q.open());
         QCOMPARE(q.rowCount(), 4);
@@ -86,7 +86,7 @@ private slots:
     void walkingTheResult()
     {
         addBrands();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust order by psid"_s });
         QVERIFY(q.open());
         QList<qint64> seen;
@@ -104,7 +104,7 @@ private slots:
     void appendPostGivesTheAutoNumberAtOnce()
     {
         addBrands();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust"_s, u"where FatherId=:f"_s });
         q.setParam(u"f"_s, 0);
         QVERIFY(q.open());
@@ -123,7 +123,7 @@ private slots:
     {
         QVERIFY(t->exec(u"insert into cust_sp (名称) values ('a'), ('b')"_s));
         QVERIFY(t->exec(u"delete from cust_sp where id=2"_s));
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust_sp"_s });
         QVERIFY(q.open());
         QVERIFY(q.append());
@@ -135,7 +135,7 @@ private slots:
     void editWritesOnlyChangedColumns()
     {
         addCars();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust_sp"_s, u"where id=:id"_s });
         q.setParam(u"id"_s, 2);
         QVERIFY(q.open());
@@ -152,7 +152,7 @@ private slots:
     void saveWithNothingPendingIsHarmless()
     {
         addCars();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         QVERIFY(q.save()); // closed
         q.setSql({ u"select * from cust_sp order by id"_s });
         QVERIFY(q.open());
@@ -166,7 +166,7 @@ private slots:
     void movingStoresPendingChanges()
     {
         addCars();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust_sp order by id"_s });
         QVERIFY(q.open());
         QVERIFY(q.setValue(u"汽车备注"_s, u"九成新"_s));
@@ -178,7 +178,7 @@ private slots:
     void aFailedStoreKeepsTheRowAndItsChanges()
     {
         addCars();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust_sp order by id"_s });
         QVERIFY(q.open());
         QSignalSpy errors(&q, &Query::error);
@@ -218,7 +218,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, stored);
         addCars();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust_sp where id=1"_s });
         QVERIFY(q.open());
         QVERIFY(q.setValue(column, typed));
@@ -237,7 +237,7 @@ private slots:
     void installingAStatementDropsPendingChanges()
     {
         addCars();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust_sp order by id"_s });
         QVERIFY(q.open());
         QVERIFY(q.append());
@@ -253,7 +253,7 @@ private slots:
     void deletingANewRowOnlyDiscardsIt()
     {
         addCars();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust_sp order by id"_s });
         QVERIFY(q.open());
         QVERIFY(q.moveTo(2));
@@ -268,7 +268,7 @@ private slots:
     void aNewRowLeftEmptyIsDroppedOnMoving()
     {
         addCars();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust_sp order by id"_s });
         QVERIFY(q.open());
         QVERIFY(q.append());
@@ -289,7 +289,7 @@ private slots:
     void deleteRemovesTheRowAndStandsOnTheNeighbour()
     {
         addCars();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust_sp order by id"_s });
         QVERIFY(q.open());
         QVERIFY(q.moveTo(1));
@@ -300,7 +300,7 @@ private slots:
         QCOMPARE(q.value(u"id"_s).toLongLong(), 3);
         QCOMPARE(testing::sqlite3Tool(t->dbPath(), u"select group_concat(id) from cust_sp"_s), u"1,3"_s);
 
-        Query empty(&t->app->connection);
+        Query empty(&t->app->connection());
         empty.setSql({ u"select * from qctp"_s });
         QVERIFY(empty.open());
         QVERIFY(!empty.remove());
@@ -309,7 +309,7 @@ private slots:
 
     void editingAnEmptyResultAddsARow()
     {
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select bk_time,bk_path from bktime"_s });
         QVERIFY(q.open());
         QVERIFY(q.edit());
@@ -330,7 +330,7 @@ private slots:
     void readOnlyStatementsRefuseToStore()
     {
         addCars();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select distinct 客户名称 from cust_sp order by 客户名称"_s });
         QVERIFY(q.open());
         QVERIFY(!q.isWritable());
@@ -342,10 +342,10 @@ private slots:
     {
         addCars();
         QVERIFY(t->exec(u"insert into qctp (id, 图片) values (1, x'01'), (1, x'02'), (3, x'03')"_s));
-        Query cars(&t->app->connection);
+        Query cars(&t->app->connection());
         cars.setSql({ u"select * from cust_sp order by id"_s });
         QVERIFY(cars.open());
-        Query photos(&t->app->connection);
+        Query photos(&t->app->connection());
         photos.setSql({ u"select * from qctp where id=:id "_s });
         photos.setMaster(&cars);
         QVERIFY(photos.open());
@@ -382,10 +382,10 @@ private slots:
     void detailPendingChangesAreStoredWhenTheMasterMoves()
     {
         QVERIFY(t->exec(u"insert into zllb (zid, 资料类别) values (3, '其它')"_s));
-        Query cats(&t->app->connection);
+        Query cats(&t->app->connection());
         cats.setSql({ u"select * from zllb order by zid"_s });
         QVERIFY(cats.open());
-        Query entries(&t->app->connection);
+        Query entries(&t->app->connection());
         entries.setSql({ u"select * from zlmc where zid=:zid"_s });
         entries.setMaster(&cats);
         QVERIFY(entries.open());
@@ -398,7 +398,7 @@ private slots:
     void chineseTextSortsByPinyin()
     {
         addCars();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust_sp"_s, u"order by 汽车状态 desc"_s });
         QVERIFY(q.open());
         QCOMPARE(q.value(0, u"汽车状态"_s).toString(), u"在售"_s);
@@ -417,7 +417,7 @@ private slots:
     void likeMatchesDatesAsShownText()
     {
         addCars();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         q.setSql({ u"select * from cust_sp"_s, u"where (购车日期 like :grq)"_s });
         q.setParam(u"grq"_s, u"%2011-07%"_s);
         QVERIFY(q.open());
@@ -428,7 +428,7 @@ private slots:
     void gridModelFollowsTheDataset()
     {
         addCars();
-        Query q(&t->app->connection);
+        Query q(&t->app->connection());
         ui::QueryModel model(&q,
             { { u"汽车状态"_s, u"汽车状态"_s, 70 }, { u"购车日期"_s, u"购车日期"_s, 100, data::TextFormat::Date } });
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);

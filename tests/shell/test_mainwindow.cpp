@@ -36,7 +36,7 @@ class TestMainWindow : public QObject {
         Q_UNUSED(none);
         data::AppData app(folder);
         QVERIFY(app.openDatabase() != data::Connection::Result::Failed);
-        QVERIFY2(app.connection.exec(sql), qPrintable(app.connection.lastError()));
+        QVERIFY2(app.connection().exec(sql), qPrintable(app.connection().lastError()));
     }
 
     // Creates every window and signs in with `user` / `password` (or quits when user is empty).
@@ -104,8 +104,8 @@ private slots:
         QVERIFY(f.windowState() & Qt::WindowMaximized);
         // The first leaf is the current brand; the list was opened on all cars.
         QCOMPARE(f.app().currentBrand.value(u"客户名称"_s).toString(), u"一汽大众"_s);
-        QVERIFY(f.app().cars.isOpen());
-        QCOMPARE(f.app().cars.rowCount(), 2);
+        QVERIFY(f.app().cars().isOpen());
+        QCOMPARE(f.app().cars().rowCount(), 2);
         QCOMPARE(f.tabs()->currentWidget(), f.TabSheet1);
         QVERIFY(f.tabs()->isTabVisible(f.tabs()->indexOf(f.tj)));
         QCOMPARE(f.tabs()->tabText(0), u"汽车销售记录"_s);
@@ -158,13 +158,13 @@ private slots:
         QTest::keyClick(tree, Qt::Key_A, Qt::AltModifier);
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].caption, u"新增类别"_s); // the brand panel's 增加 (answered Cancel)
-        QCOMPARE(f.app().cars.state(), data::Query::Browse);
+        QCOMPARE(f.app().cars().state(), data::Query::Browse);
 
         f.carList()->grid()->setFocus();
         QTest::keyClick(f.carList()->grid(), Qt::Key_A, Qt::AltModifier);
         QCOMPARE(dialogs->shown.size(), 1); // no second brand question
-        QCOMPARE(f.app().cars.state(), data::Query::Insert); // the car list's 增加
-        QCOMPARE(f.app().cars.value(u"客户名称"_s).toString(), u"国产"_s);
+        QCOMPARE(f.app().cars().state(), data::Query::Insert); // the car list's 增加
+        QCOMPARE(f.app().cars().value(u"客户名称"_s).toString(), u"国产"_s);
     }
 
     void rightsDecideTabAndGuardedButtons_data()
@@ -268,7 +268,7 @@ private slots:
     {
         seed(u"insert into cust_sp (汽车状态, 名称) values ('在售', '迈腾')"_s);
         auto p = start(u"Admin"_s);
-        QVERIFY(p->mainWindow->app().cars.setValue(u"汽车备注"_s, u"九成新"_s));
+        QVERIFY(p->mainWindow->app().cars().setValue(u"汽车备注"_s, u"九成新"_s));
         p->mainWindow->close();
         QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select 汽车备注 from cust_sp"_s), u"九成新"_s);
         // and the close-time copy has them too

@@ -23,10 +23,10 @@ struct TempProgram {
         app = std::make_unique<data::AppData>(folder);
         const auto r = app->openDatabase();
         if (r != data::Connection::Result::Created && r != data::Connection::Result::Opened)
-            qFatal("cannot open test database: %s", qPrintable(app->connection.lastError()));
+            qFatal("cannot open test database: %s", qPrintable(app->connection().lastError()));
     }
-    QString dbPath() const { return app->connection.path(); }
-    bool exec(const QString& sql) { return app->connection.exec(sql); }
+    QString dbPath() const { return app->connection().path(); }
+    bool exec(const QString& sql) { return app->connection().exec(sql); }
 };
 
 // Runs the sqlite3 tool on a database file and returns what it printed.
