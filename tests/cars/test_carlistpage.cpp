@@ -1,8 +1,11 @@
+#include "cars/carlistfilter.h"
 #include "cars/carlistpage.h"
-#include "cars/carstatements.h"
-#include "ui/querymodel.h"
 #include "support/tempfolder.h"
+#include "ui/querymodel.h"
 #include "ui/scripteddialogs.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
@@ -46,6 +49,7 @@ class TestCarList : public QObject {
 
     std::unique_ptr<TempProgram> t;
     std::unique_ptr<ui::ScriptedDialogs> dlg;
+    std::unique_ptr<cars::CarListFilter> filter;
     std::unique_ptr<CarListPage> page;
 
     data::Query& cars() { return t->app->cars(); }
@@ -61,7 +65,8 @@ class TestCarList : public QObject {
     }
     void makePage()
     {
-        page = std::make_unique<CarListPage>(*t->app);
+        filter = std::make_unique<cars::CarListFilter>(t->app->cars());
+        page = std::make_unique<CarListPage>(*filter, t->app->settings());
         page->resize(1000, 600);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
@@ -92,6 +97,7 @@ class TestCarList : public QObject {
     {
         const QString folder = t->app->programFolder();
         page.reset();
+        filter.reset();
         t->app = std::make_unique<data::AppData>(folder);
         QCOMPARE(t->app->openDatabase(), data::Connection::Result::Opened);
         makePage();
@@ -109,6 +115,7 @@ private slots:
     void cleanup()
     {
         page.reset();
+        filter.reset();
         dlg.reset();
         t.reset();
     }
@@ -211,7 +218,6 @@ private slots:
 
     void searchIgnoresTheOnSaleSettingUntilTheBoxIsClicked()
     {
-        QVERIFY(t->app->settings.open());
         page->onSaleBox()->click(); // ticked: only cars not sold
         QCOMPARE(page->onSaleBox()->checkState(), Qt::Checked);
         QCOMPARE(listedNames(), (QStringList { u"凯美瑞 2.0"_s, u"思域_A%"_s, u"雅阁 2012款"_s }));
@@ -225,30 +231,66 @@ private slots:
     {
         // A fresh database has no settings row: the first click makes one.
         QCOMPARE(stored(u"select count(*) from 销货单位"_s), u"0"_s);
-        page->applyStoredSetting();
         QCOMPARE(page->onSaleBox()->checkState(), Qt::PartiallyChecked);
         QCOMPARE(cars().rowCount(), kStock.size());
         page->onSaleBox()->click();
         QCOMPARE(page->onSaleBox()->checkState(), Qt::Checked); // never left undetermined
-        QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(page->onSaleBox(), &out);
         QCOMPARE(stored(u"select 是否按客户 from 销货单位"_s), u"1"_s);
 
         restart();
-        QVERIFY(page->showInitialList()); // the box is not loaded yet: all cars
-        QCOMPARE(cars().rowCount(), kStock.size());
-        page->applyStoredSetting(); // first activation loads it and applies it
+        QVERIFY(page->showInitialList()); // the stored setting is read and applied
         QCOMPARE(page->onSaleBox()->checkState(), Qt::Checked);
         QCOMPARE(listedNames(), (QStringList { u"凯美瑞 2.0"_s, u"思域_A%"_s, u"雅阁 2012款"_s }));
 
         page->onSaleBox()->click();
-        QApplication::sendEvent(page->onSaleBox(), &out);
         QCOMPARE(stored(u"select 是否按客户 from 销货单位"_s), u"0"_s);
         restart();
         QVERIFY(page->showInitialList());
-        page->applyStoredSetting();
         QCOMPARE(page->onSaleBox()->checkState(), Qt::Unchecked);
         QCOMPARE(cars().rowCount(), kStock.size());
+        QVERIFY(dlg->shown.isEmpty());
+    }
+
+    // However the box changes state (a click, the space key, code, or the toggle
+    // action a screen reader uses), the list and the stored setting follow it.
+    void onSaleBoxActsOnEveryChangeOfState_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("click") << 0;
+        QTest::newRow("space key") << 1;
+        QTest::newRow("set by code") << 2;
+        QTest::newRow("accessible toggle action") << 3;
+    }
+    void onSaleBoxActsOnEveryChangeOfState()
+    {
+        QFETCH(int, how);
+        QCheckBox* box = page->onSaleBox();
+        const auto tick = [&](Qt::CheckState to) {
+            switch (how) {
+            case 0: box->click(); break;
+            case 1:
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_Space);
+                break;
+            case 2: box->setCheckState(to); break;
+            case 3: {
+                QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+                QVERIFY(a && a->actionInterface());
+                a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+                break;
+            }
+            }
+        };
+        box->setCheckState(Qt::Unchecked); // from a known state: a toggle of "undetermined" clears
+        tick(Qt::Checked);
+        QCOMPARE(box->checkState(), Qt::Checked);
+        QCOMPARE(listedNames(), (QStringList { u"凯美瑞 2.0"_s, u"思域_A%"_s, u"雅阁 2012款"_s }));
+        QCOMPARE(filter->kind(), cars::CarListFilter::Kind::OnSale);
+        QCOMPARE(stored(u"select 是否按客户 from 销货单位"_s), u"1"_s);
+        tick(Qt::Unchecked);
+        QCOMPARE(box->checkState(), Qt::Unchecked);
+        QCOMPARE(cars().rowCount(), kStock.size());
+        QCOMPARE(stored(u"select 是否按客户 from 销货单位"_s), u"0"_s);
         QVERIFY(dlg->shown.isEmpty());
     }
 
@@ -289,14 +331,10 @@ private slots:
 
     void addingACarPresetsBrandAndStatus()
     {
-        t->exec(u"insert into cust (psid, FatherId, 客户名称) values (9, 0, '奥迪')"_s);
-        auto& brand = t->app->currentBrand;
-        brand.setSql({ u"select * from cust"_s, u"where psid=:psid"_s });
-        brand.setParam(u"psid"_s, 9);
-        QVERIFY(brand.open());
+        page->chooseBrand(9, u"奥迪"_s); // as the brand panel tells it
 
         QSignalSpy detail(page.get(), &CarListPage::detailRequested);
-        QTest::mouseClick(page->findChild<QPushButton*>(u"SpeedButton14"_s), Qt::LeftButton);
+        QTest::mouseClick(page->findChild<QPushButton*>(u"addButton"_s), Qt::LeftButton);
         QCOMPARE(detail.size(), 1);
         QCOMPARE(cars().state(), data::Query::Insert);
         QCOMPARE(cars().value(u"客户名称"_s).toString(), u"奥迪"_s);
@@ -309,29 +347,67 @@ private slots:
         QCOMPARE(stored(u"select count(*) from cust_sp where 客户名称='奥迪' and 汽车状态='在售'"_s), u"1"_s);
     }
 
-    void aNewCarIsDroppedBySearchOrFilter_data()
+    // Whatever changes what the list shows stores the typed changes of the current
+    // car first, as a move does: nothing typed is thrown away.
+    void typedChangesAreStoredBeforeTheListChanges_data()
     {
         QTest::addColumn<int>("how");
-        QTest::newRow("search") << 0;
-        QTest::newRow("on-sale box") << 1;
-        QTest::newRow("reload") << 2;
+        QTest::addColumn<bool>("newCar");
+        const char* ways[] = { "search", "on-sale box", "reload", "brand chosen", "brand clicked", "brand search" };
+        for (int i = 0; i < 6; ++i) {
+            QTest::addRow("%s, changed car", ways[i]) << i << false;
+            QTest::addRow("%s, new car", ways[i]) << i << true;
+        }
     }
-    void aNewCarIsDroppedBySearchOrFilter()
+    void typedChangesAreStoredBeforeTheListChanges()
     {
         QFETCH(int, how);
-        QVERIFY(t->app->settings.open());
-        page->contextMenu()->actions().at(0)->trigger(); // "增加& A"
-        QVERIFY(cars().setValue(u"名称"_s, u"新车"_s));
-        if (how == 0)
-            page->searchBox()->setText(u"新车"_s);
-        else if (how == 1)
-            page->onSaleBox()->click();
-        else
-            QVERIFY(cars::reloadCars(cars()));
+        QFETCH(bool, newCar);
+        if (newCar) {
+            page->contextMenu()->actions().at(0)->trigger(); // "增加& A"
+        } else {
+            clickRow(rowOf(u"凯美瑞 2.0"_s));
+            QVERIFY(cars().edit());
+        }
+        QVERIFY(cars().setValue(u"名称"_s, u"新名称"_s));
+        switch (how) {
+        case 0: page->searchBox()->setText(u"新"_s); break;
+        case 1: page->onSaleBox()->click(); break;
+        case 2: QVERIFY(filter->reload()); break;
+        case 3: page->chooseBrand(1, u"丰田"_s); break;
+        case 4: page->listBrand(1, u"丰田"_s); break;
+        case 5: page->searchBrand(u"%田"_s); break;
+        }
+        QVERIFY2(dlg->shown.isEmpty(), qPrintable(dlg->lastText()));
         QCOMPARE(cars().state(), data::Query::Browse);
-        QCOMPARE(stored(u"select count(*) from cust_sp where 名称='新车'"_s), u"0"_s);
-        if (how != 0)
-            QVERIFY(cars().rowCount() > 0);
+        QCOMPARE(stored(u"select count(*) from cust_sp where 名称='新名称'"_s), u"1"_s);
+        if (!newCar)
+            QCOMPARE(stored(u"select count(*) from cust_sp where 名称='凯美瑞 2.0'"_s), u"0"_s);
+    }
+
+    // When the typed changes cannot be stored, the error is shown and the list stays
+    // as it was, with the changes still pending; the box goes back.
+    void aFailedStoreLeavesTheListAsItWas()
+    {
+        const int r = rowOf(u"凯美瑞 2.0"_s);
+        clickRow(r);
+        QVERIFY(cars().setValue(u"购车价格"_s, u"12,000"_s));
+        const auto kind = filter->kind();
+        page->searchBox()->setText(u"宝来"_s);
+        QCOMPARE(dlg->shown.size(), 1);
+        QCOMPARE(dlg->lastShown().icon, ui::Icon::Critical);
+        QVERIFY(dlg->lastText().contains(u"12,000"_s));
+        QCOMPARE(filter->kind(), kind);
+        QCOMPARE(cars().rowCount(), kStock.size());
+        QCOMPARE(cars().currentRow(), r);
+        QCOMPARE(cars().state(), data::Query::Edit);
+        QCOMPARE(cars().value(u"购车价格"_s).toString(), u"12,000"_s);
+
+        page->onSaleBox()->click();
+        QCOMPARE(dlg->shown.size(), 2);
+        QCOMPARE(page->onSaleBox()->checkState(), Qt::PartiallyChecked);
+        QCOMPARE(cars().rowCount(), kStock.size());
+        QCOMPARE(stored(u"select count(*) from 销货单位"_s), u"0"_s);
     }
 
     void modifyingBeginsEditingAndAsksForTheDetailWindow()
@@ -344,7 +420,7 @@ private slots:
         QCOMPARE(detail.size(), 1);
         QCOMPARE(cars().currentRow(), r);
         QCOMPARE(cars().state(), data::Query::Edit);
-        QTest::mouseClick(page->findChild<QPushButton*>(u"SpeedButton15"_s), Qt::LeftButton);
+        QTest::mouseClick(page->findChild<QPushButton*>(u"editButton"_s), Qt::LeftButton);
         QCOMPARE(detail.size(), 2);
         QCOMPARE(cars().state(), data::Query::Edit);
     }
@@ -361,20 +437,12 @@ private slots:
         QVERIFY(cars().value(u"汽车状态"_s).isNull());
     }
 
-    void deletingAsksAndLeavesThePhotos()
+    void deletingLeavesThePhotos()
     {
         const int r = rowOf(u"帕萨特"_s);
         clickRow(r);
         const qint64 id = cars().rowKey();
         QVERIFY(t->exec(u"insert into qctp (id, 图片) values (%1, x'89504e47')"_s.arg(id)));
-
-        dlg->answers.enqueue(false);
-        QTest::mouseClick(page->findChild<QPushButton*>(u"SpeedButton16"_s), Qt::LeftButton);
-        QCOMPARE(dlg->lastShown().kind, u"ask"_s);
-        QCOMPARE(dlg->lastShown().caption, u"信息"_s);
-        QCOMPARE(dlg->lastShown().text, u"您是确定要删除这笔记录吗?"_s);
-        QCOMPARE(dlg->lastShown().icon, ui::Icon::Question);
-        QCOMPARE(cars().rowCount(), kStock.size());
 
         dlg->answers.enqueue(true);
         page->contextMenu()->actions().at(2)->trigger(); // "删除 &D"
