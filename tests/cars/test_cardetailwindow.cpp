@@ -3,6 +3,7 @@
 // and the option lists.
 #include "carfixture.h"
 #include "cars/cardetailwindow.h"
+#include "cars/carlistfilter.h"
 #include "data/values.h"
 #include "ui/focusmover.h"
 
@@ -27,6 +28,7 @@ class TestCarDetailWindow : public QObject {
 
     data::Query& cars() { return f->app->cars(); }
     QLineEdit* line(const QString& c) { return form->edit(c); }
+    QLineEdit* brandEdit() { return form->brandCombo()->lineEdit(); }
 
 private slots:
     void init()
@@ -40,7 +42,7 @@ private slots:
         car3 = f->addCar({ { u"汽车状态"_s, u"已卖出"_s }, { u"客户名称"_s, u"大众"_s }, { u"名称"_s, u"帕萨特"_s },
             { u"卖出价格"_s, 1000.0 } });
         QVERIFY(f->listCars());
-        form = std::make_unique<cars::CarDetailWindow>(*f->app);
+        form = std::make_unique<cars::CarDetailWindow>(*f->app, *f->filter);
     }
     void cleanup()
     {
@@ -197,6 +199,56 @@ private slots:
         QCOMPARE(f->stored(car1, u"名称"_s).toString(), u"宝马320iX"_s);
     }
 
+    // A real message box takes the focus, so the field is left while its message is
+    // up; that must not bring the same message a second time.
+    void aBadAmountIsToldOnce_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("byKey");
+        for (const QString& text : { u"-"_s, u"12,000"_s, u"1e309"_s, u"NaN"_s }) {
+            QTest::addRow("%s, Alt+S", qPrintable(text)) << text << true;
+            QTest::addRow("%s, button activated in place", qPrintable(text)) << text << false;
+        }
+    }
+    void aBadAmountIsToldOnce()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, byKey);
+        // Messages that take the focus as a modal box does.
+        struct FocusTakingDialogs : ui::ScriptedDialogs {
+            QWidget* elsewhere = nullptr;
+            void message(QWidget* parent, const QString& caption, const QString& text, ui::Icon icon) override
+            {
+                ui::ScriptedDialogs::message(parent, caption, text, icon);
+                elsewhere->setFocus();
+            }
+        };
+        form->showCar();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        FocusTakingDialogs dialogs;
+        dialogs.elsewhere = form->searchEdit();
+        QLineEdit* price = line(u"购车价格"_s);
+        price->setFocus();
+        QVERIFY(price->hasFocus());
+        clearText(price);
+        typeText(price, text);
+        if (byKey)
+            QTest::keyClick(price, Qt::Key_S, Qt::AltModifier); // the button clicks itself a moment later
+        else
+            form->saveButton()->click();
+        QTRY_VERIFY(!dialogs.shown.isEmpty());
+        QTest::qWait(50); // a second message would be queued by now
+        QCOMPARE(dialogs.shown.size(), 1);
+        QVERIFY(dialogs.lastText().contains(u"“购车价格”中的“%1”"_s.arg(text)));
+        QCOMPARE(f->stored(car1, u"购车价格"_s).toDouble(), 100000.0); // nothing stored
+        // A different bad text left later is told again.
+        price->setFocus();
+        typeText(price, u"x"_s);
+        dialogs.elsewhere->setFocus();
+        QCoreApplication::processEvents();
+        QCOMPARE(dialogs.shown.size(), 2);
+    }
+
     void aStorageErrorKeepsTheChanges()
     {
         form->showCar();
@@ -253,7 +305,7 @@ private slots:
     {
         form->showCar();
         typeText(line(u"车主名称"_s), u"王五"_s);
-        form->SpeedButton3Click();
+        form->closeButton()->click();
         QVERIFY(!form->isVisible());
         QCOMPARE(cars().state(), data::Query::Edit);
         QCOMPARE(cars().value(u"车主名称"_s).toString(), u"王五"_s);
@@ -269,9 +321,10 @@ private slots:
         form->searchEdit()->setText(u" 奥迪 "_s);
         QCOMPARE(cars().rowCount(), 1);
         QCOMPARE(line(u"名称"_s)->text(), u"奥迪A4"_s);
-        QVERIFY(cars().lines().join(u'\n').contains(u"客户手机 like :khsj"_s));
-        // The car shown before lost its pending change.
-        QVERIFY(f->stored(car1, u"车主名称"_s).isNull());
+        QVERIFY(cars().lines().join(u'\n').contains(u"客户手机 like :pattern"_s));
+        QCOMPARE(f->filter->kind(), cars::CarListFilter::Kind::DetailSearch);
+        // The car shown before keeps what was typed: it was stored first.
+        QCOMPARE(f->stored(car1, u"车主名称"_s).toString(), u"赵六"_s);
         form->searchEdit()->setText(u"没有这辆车"_s);
         QCOMPARE(cars().rowCount(), 0);
         QVERIFY(line(u"名称"_s)->text().isEmpty());
@@ -294,8 +347,6 @@ private slots:
         QCOMPARE(row[0][2].toString(), u"在售"_s);
         QCOMPARE(row[0][3].toDouble(), -60000.0);
     }
-
-    QLineEdit* brandEdit() { return form->brandCombo()->lineEdit(); }
 
     void anUntouchedBlankCarIsNotStored()
     {
@@ -533,7 +584,7 @@ private slots:
         QVERIFY(f->app->connection().exec(u"insert into cust (FatherId, 客户名称) values (0, '丰田')"_s));
         form->showCar(); // already open: brought to the front only
         QCOMPARE(form->partCombos()[0]->count(), 2);
-        form->SpeedButton3Click();
+        form->closeButton()->click();
         form->showCar();
         QCOMPARE(form->partCombos()[3]->count(), 3);
         QCOMPARE(form->brandCombo()->count(), 3);
