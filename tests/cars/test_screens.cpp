@@ -20,7 +20,7 @@ private slots:
         ui::applySkin(*qApp); // the program's look
         const QString out
             = qEnvironmentVariableIsSet("SHOTS_DIR") ? qEnvironmentVariable("SHOTS_DIR") : f.dir.filePath(u"shots"_s);
-        QVERIFY(cars::renderDetailWindows(*f.app, out));
+        QVERIFY(screenshots::renderDetailWindows(*f.app, *f.filter, out));
         for (const QString& name : { u"cardetail.png"_s, u"photoviewer.png"_s, u"optionlists.png"_s }) {
             const QImage img(out + u'/' + name);
             QVERIFY2(!img.isNull(), qPrintable(name));

@@ -1,4 +1,6 @@
 #include "cars/brandpanel.h"
+#include "cars/cardetailwindow.h"
+#include "cars/carlistfilter.h"
 #include "cars/carlistpage.h"
 #include "shell/mainwindow.h"
 #include "shell/logindialog.h"
@@ -32,8 +34,6 @@ class TestMainWindow : public QObject {
 
     void seed(const QString& sql)
     {
-        testing::TempProgram* none = nullptr;
-        Q_UNUSED(none);
         data::AppData app(folder);
         QVERIFY(app.openDatabase() != data::Connection::Result::Failed);
         QVERIFY2(app.connection().exec(sql), qPrintable(app.connection().lastError()));
@@ -42,9 +42,8 @@ class TestMainWindow : public QObject {
     // Creates every window and signs in with `user` / `password` (or quits when user is empty).
     std::unique_ptr<shell::Program> start(const QString& user, const QString& password = {}, bool* shown = nullptr)
     {
-        QString error;
-        auto p = shell::createProgram(folder, &error);
-        if (!p->mainWindow->databaseReady())
+        auto p = std::make_unique<shell::Program>(folder);
+        if (!p->isReady())
             return p;
         p->mainWindow->setClock([this] { return clockNow; });
         shell::LoginDialog* login = p->login.get();
@@ -64,7 +63,7 @@ class TestMainWindow : public QObject {
             if (login->isVisible())
                 login->quitButton()->click();
         });
-        const bool ok = p->mainWindow->signInAndShow();
+        const bool ok = p->signInAndShow();
         if (shown)
             *shown = ok;
         return p;
@@ -103,18 +102,17 @@ private slots:
         QCOMPARE(f.windowTitle(), u"澄舟二手车销售管理软件V1.8 专业版"_s);
         QVERIFY(f.windowState() & Qt::WindowMaximized);
         // The first leaf is the current brand; the list was opened on all cars.
-        QCOMPARE(f.app().currentBrand.value(u"客户名称"_s).toString(), u"一汽大众"_s);
-        QVERIFY(f.app().cars().isOpen());
-        QCOMPARE(f.app().cars().rowCount(), 2);
-        QCOMPARE(f.tabs()->currentWidget(), f.TabSheet1);
-        QVERIFY(f.tabs()->isTabVisible(f.tabs()->indexOf(f.tj)));
+        QCOMPARE(p->carFilter.currentBrandName(), u"一汽大众"_s);
+        QCOMPARE(p->carFilter.kind(), cars::CarListFilter::Kind::All);
+        QVERIFY(p->appData.cars().isOpen());
+        QCOMPARE(p->appData.cars().rowCount(), 2);
+        QCOMPARE(f.tabs()->currentWidget(), f.carList());
+        QVERIFY(f.tabs()->isTabVisible(f.tabs()->indexOf(f.statisticsTab())));
         QCOMPARE(f.tabs()->tabText(0), u"汽车销售记录"_s);
         QCOMPARE(f.tabs()->tabText(1), u"统计报表"_s);
-        // Today's backup folder exists; the shared datasets were opened by the first activation.
+        // Today's backup folder exists; the detail window has its salespersons.
         QVERIFY(QFileInfo(dayFolderOf(folder, u"20261213"_s)).isDir());
-        for (data::Query* q : { &f.app().settings, &f.app().skhqry, &f.app().shpqry, &f.app().sjsrqry, &f.app().sywqry })
-            QVERIFY(q->isOpen());
-        QCOMPARE(f.app().q2.rowCount(), 2);
+        QCOMPARE(p->carDetail->salespersonCombo()->count(), 2);
         QVERIFY(f.statusBar()->findChildren<QLabel*>().size() >= 2);
         QVERIFY(dialogs->shown.isEmpty());
     }
@@ -124,13 +122,13 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("keys");
-        QTest::newRow("users") << u"SpeedButton38"_s << u"用户管理&U"_s << u"Alt+U"_s;
-        QTest::newRow("option lists") << u"SpeedButton25"_s << u"基础资料&S"_s << u"Alt+S"_s;
-        QTest::newRow("backup") << u"SpeedButton39"_s << u"数据备份&B"_s << u"Alt+B"_s;
-        QTest::newRow("restore") << u"SpeedButton40"_s << u"数据恢复&R"_s << u"Alt+R"_s;
-        QTest::newRow("calculator") << u"SpeedButton41"_s << u"计算器&J"_s << u"Alt+J"_s;
-        QTest::newRow("help") << u"SpeedButton21"_s << u"帮助&H"_s << u"Alt+H"_s;
-        QTest::newRow("close") << u"SpeedButton42"_s << u"关闭&X"_s << u"Alt+X"_s;
+        QTest::newRow("users") << u"userAccountsButton"_s << u"用户管理&U"_s << u"Alt+U"_s;
+        QTest::newRow("option lists") << u"optionListsButton"_s << u"基础资料&S"_s << u"Alt+S"_s;
+        QTest::newRow("backup") << u"backupButton"_s << u"数据备份&B"_s << u"Alt+B"_s;
+        QTest::newRow("restore") << u"restoreButton"_s << u"数据恢复&R"_s << u"Alt+R"_s;
+        QTest::newRow("calculator") << u"calculatorButton"_s << u"计算器&J"_s << u"Alt+J"_s;
+        QTest::newRow("help") << u"helpButton"_s << u"帮助&H"_s << u"Alt+H"_s;
+        QTest::newRow("close") << u"closeButton"_s << u"关闭&X"_s << u"Alt+X"_s;
     }
     void toolbarButtonsCarryCaptionsAndAccelerators()
     {
@@ -158,13 +156,13 @@ private slots:
         QTest::keyClick(tree, Qt::Key_A, Qt::AltModifier);
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].caption, u"新增类别"_s); // the brand panel's 增加 (answered Cancel)
-        QCOMPARE(f.app().cars().state(), data::Query::Browse);
+        QCOMPARE(p->appData.cars().state(), data::Query::Browse);
 
         f.carList()->grid()->setFocus();
         QTest::keyClick(f.carList()->grid(), Qt::Key_A, Qt::AltModifier);
         QCOMPARE(dialogs->shown.size(), 1); // no second brand question
-        QCOMPARE(f.app().cars().state(), data::Query::Insert); // the car list's 增加
-        QCOMPARE(f.app().cars().value(u"客户名称"_s).toString(), u"国产"_s);
+        QCOMPARE(p->appData.cars().state(), data::Query::Insert); // the car list's 增加
+        QCOMPARE(p->appData.cars().value(u"客户名称"_s).toString(), u"国产"_s);
     }
 
     void rightsDecideTabAndGuardedButtons_data()
@@ -184,21 +182,21 @@ private slots:
         seed(u"delete from usertable; insert into usertable (用户, 密码, 权限) values ('老板', NULL, '%1')"_s.arg(right));
         auto p = start(u"老板"_s);
         shell::MainWindow& f = *p->mainWindow;
-        QCOMPARE(f.tabs()->isTabVisible(f.tabs()->indexOf(f.tj)), admin);
+        QCOMPARE(f.tabs()->isTabVisible(f.tabs()->indexOf(f.statisticsTab())), admin);
         f.userAccountsButton()->click();
         f.restoreButton()->click();
         if (admin) {
             QVERIFY(dialogs->shown.isEmpty());
-            QVERIFY(p->epass->isVisible());
-            QVERIFY(p->sjhf->isVisible());
+            QVERIFY(p->userAccounts->isVisible());
+            QVERIFY(p->restore->isVisible());
         } else {
             QCOMPARE(dialogs->shown.size(), 2);
             QCOMPARE(dialogs->shown[0].text, u"管理权限才能打开用户管理!"_s);
             QCOMPARE(dialogs->shown[1].text, u"管理权限才能进行数据恢复!"_s);
             QCOMPARE(dialogs->shown[1].caption, u"信息"_s);
             QCOMPARE(dialogs->shown[1].icon, ui::Icon::Warning);
-            QVERIFY(!p->epass->isVisible());
-            QVERIFY(!p->sjhf->isVisible());
+            QVERIFY(!p->userAccounts->isVisible());
+            QVERIFY(!p->restore->isVisible());
         }
     }
 
@@ -206,11 +204,11 @@ private slots:
     {
         seed(u"insert into usertable (用户, 密码, 权限) values ('操作员', NULL, '操作')"_s);
         auto p = start(u"Admin"_s);
-        data::Query& users = p->mainWindow->app().users;
-        QVERIFY(users.locate(u"用户"_s, u"操作员"_s)); // as the accounts window would
+        // The right is read fresh from the record of the user who signed in.
+        QCOMPARE(p->appData.signedInRight(), u"管理"_s);
         p->mainWindow->userAccountsButton()->click();
         QVERIFY(dialogs->shown.isEmpty());
-        QVERIFY(p->epass->isVisible());
+        QVERIFY(p->userAccounts->isVisible());
     }
 
     void closingBacksUpIntoTheStartDay()
@@ -268,7 +266,7 @@ private slots:
     {
         seed(u"insert into cust_sp (汽车状态, 名称) values ('在售', '迈腾')"_s);
         auto p = start(u"Admin"_s);
-        QVERIFY(p->mainWindow->app().cars().setValue(u"汽车备注"_s, u"九成新"_s));
+        QVERIFY(p->appData.cars().setValue(u"汽车备注"_s, u"九成新"_s));
         p->mainWindow->close();
         QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select 汽车备注 from cust_sp"_s), u"九成新"_s);
         // and the close-time copy has them too
@@ -311,14 +309,69 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("Standard Jet DB\0\0\0\0", 19);
         f.close();
-        QString error;
-        auto p = shell::createProgram(folder, &error);
-        QVERIFY(!p->mainWindow->databaseReady());
-        QVERIFY(error.contains(u"不是本程序的数据库"_s));
-        QVERIFY(!p->login);
-        QVERIFY(!p->mainWindow->isVisible());
+        shell::Program p(folder);
+        QVERIFY(!p.isReady());
+        QCOMPARE(p.databaseResult(), data::Connection::Result::NotOurs);
+        QVERIFY(p.error().contains(u"不是本程序的数据库"_s));
+        QVERIFY(!p.mainWindow);
+        QVERIFY(!p.login);
+        QVERIFY(!p.signInAndShow());
         QCOMPARE(QFileInfo(folder + u"/trfp.mdb"_s).size(), 19);
         QVERIFY(!QFileInfo::exists(folder + u"/数据备份"_s));
+    }
+
+    // "修改&E" on an empty stock opens the detail window on a new car; closing both
+    // windows without typing anything must not store a blank car.
+    void anUntouchedNewCarIsNotStoredAtClose()
+    {
+        auto p = start(u"Admin"_s);
+        QCOMPARE(p->appData.cars().rowCount(), 0);
+        p->mainWindow->carList()->findChild<QPushButton*>(u"editButton"_s)->click();
+        QCOMPARE(p->appData.cars().state(), data::Query::Insert);
+        QVERIFY(p->carDetail->isVisible());
+        p->carDetail->closeButton()->click();
+        p->mainWindow->closeButton()->click();
+        QVERIFY(!p->mainWindow->isVisible());
+        QVERIFY(dialogs->shown.isEmpty());
+        const QString live = folder + u"/trfp.mdb"_s;
+        QCOMPARE(testing::sqlite3Tool(live, u"select count(*) from cust_sp"_s), u"0"_s);
+        QCOMPARE(testing::sqlite3Tool(dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s,
+                     u"select count(*) from cust_sp"_s),
+            u"0"_s);
+    }
+
+    // The detail window's change and the list's search, end to end: the change is
+    // stored, not dropped by the search.
+    void aChangeInTheDetailWindowSurvivesASearchInTheList()
+    {
+        seed(u"insert into cust_sp (汽车状态, 名称) values ('在售', '迈腾'), ('在售', '速腾')"_s);
+        auto p = start(u"Admin"_s);
+        p->mainWindow->carList()->findChild<QPushButton*>(u"editButton"_s)->click();
+        QLineEdit* name = p->carDetail->edit(u"名称"_s);
+        name->setFocus();
+        name->selectAll();
+        QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, u"帕"_s, Qt::NoModifier);
+        p->mainWindow->carList()->searchBox()->setText(u"速"_s);
+        QVERIFY2(dialogs->shown.isEmpty(), qPrintable(dialogs->lastText()));
+        p->carDetail->hide();
+        p->mainWindow->close();
+        QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select group_concat(名称, ',') from (select 名称 from cust_sp order by id)"_s),
+            u"帕,速腾"_s);
+    }
+
+    // Every window is made after the data and goes before it; the program ends
+    // cleanly also after the windows were used.
+    void theProgramEndsInTheReverseOrderOfItsMaking()
+    {
+        seed(u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '国产');"
+             "insert into cust_sp (汽车状态, 客户名称, 名称) values ('在售', '国产', '奇瑞QQ')"_s);
+        auto p = start(u"Admin"_s);
+        p->mainWindow->carList()->findChild<QPushButton*>(u"editButton"_s)->click();
+        QVERIFY(p->carDetail->isVisible());
+        p->carDetail->field(u"汽车备注"_s)->setFocus();
+        QVERIFY(p->appData.cars().setValue(u"汽车备注"_s, u"备注"_s));
+        p.reset(); // no close: the windows go, then the data; nothing crashes
+        QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select count(*) from cust_sp"_s), u"1"_s);
     }
 };
 
