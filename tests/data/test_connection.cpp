@@ -31,7 +31,7 @@ private slots:
             QStringList expected;
             for (const auto& c : table.columns)
                 expected << c.name;
-            QCOMPARE(cols, expected.join(u',')); 
+            QCOMPARE(cols, expected.join(u','));
         }
         const QString carCols = testing::sqlite3Tool(db, u"select count(*) from pragma_table_info('cust_sp')"_s);
         QCOMPARE(carCols, u"81"_s);
@@ -41,10 +41,18 @@ private slots:
         QCOMPARE(testing::sqlite3Tool(db, u"select 用户 || '|' || ifnull(密码, 'NULL') || '|' || 权限 from usertable"_s),
             u"Admin|NULL|管理"_s);
         QCOMPARE(testing::sqlite3Tool(db, u"pragma integrity_check"_s), u"ok"_s);
-        // Text sizes are enforced by the file itself too.
-        QVERIFY(testing::sqlite3Tool(db, u"insert into cust_sp (汽车状态) values ('%1'); select count(*) from cust_sp"_s.arg(QString(51, u'售'))).isEmpty()
-            || testing::sqlite3Tool(db, u"select count(*) from cust_sp"_s) == u"0"_s);
+        // Text sizes are enforced by the file itself: another tool cannot store 51
+        // characters in a text(50) column, and 50 are fine.
+        QProcess tool;
+        tool.start(u"sqlite3"_s, { db, u"insert into cust_sp (汽车状态) values ('%1')"_s.arg(QString(51, u'售')) });
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), SQLITE_CONSTRAINT);
+        QVERIFY2(tool.readAllStandardError().contains("CHECK constraint failed"), "not refused by the column's check");
         QCOMPARE(testing::sqlite3Tool(db, u"select count(*) from cust_sp"_s), u"0"_s);
+        QCOMPARE(testing::sqlite3Tool(db,
+                     u"insert into cust_sp (汽车状态) values ('%1'); select length(汽车状态) from cust_sp"_s.arg(
+                         QString(50, u'售'))),
+            u"50"_s);
     }
 
     void reopeningKeepsTheData()

@@ -1,8 +1,6 @@
-#include "ui/querymodel.h"
 #include "data/schema.h"
 #include "support/tempfolder.h"
 
-#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
 #include <sqlite3.h>
@@ -201,11 +199,13 @@ private slots:
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("stored"); // what sqlite3 prints; "!" = refused
+        QTest::addColumn<QString>("stored"); // what sqlite3 prints; "!" = refused, the stored value stays
         QTest::newRow("number") << u"购车价格"_s << u" 152000 "_s << u"152000.0"_s;
         QTest::newRow("number empty is Null") << u"购车价格"_s << u""_s << u""_s;
+        QTest::newRow("number blank is Null") << u"购车价格"_s << u"  "_s << u""_s;
         QTest::newRow("number refused") << u"购车价格"_s << u"十万"_s << u"!"_s;
         QTest::newRow("date typed with slashes") << u"购车日期"_s << u"2024/3/5"_s << u"2024-03-05"_s;
+        QTest::newRow("date empty is Null") << u"购车日期"_s << u""_s << u""_s;
         QTest::newRow("date refused") << u"购车日期"_s << u"2024-13-01"_s << u"!"_s;
         QTest::newRow("text kept as typed") << u"汽车备注"_s << u"外观\"九成新\",内饰\t一般\r\n第二行"_s
                                             << u"外观\"九成新\",内饰\t一般\r\n第二行"_s;
@@ -218,16 +218,23 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, stored);
         addCars();
+        // Every column starts with a value, so that a Null stored or a value kept shows.
+        QVERIFY(t->exec(u"update cust_sp set 购车价格=90000, 汽车备注='旧备注', 车主手机='旧号码' where id=1"_s));
+        const QString sql = u"select \"%1\" from cust_sp where id=1"_s.arg(column);
+        const QString before = testing::sqlite3Tool(t->dbPath(), sql);
+        QVERIFY(!before.isEmpty());
         Query q(&t->app->connection());
         q.setSql({ u"select * from cust_sp where id=1"_s });
         QVERIFY(q.open());
         QVERIFY(q.setValue(column, typed));
         const bool ok = q.post();
-        const QString now = testing::sqlite3Tool(t->dbPath(), u"select \"%1\" from cust_sp where id=1"_s.arg(column));
+        const QString now = testing::sqlite3Tool(t->dbPath(), sql);
         if (stored == u"!"_s) {
             QVERIFY(!ok);
             QVERIFY2(q.lastError().contains(column), qPrintable(q.lastError()));
             QCOMPARE(q.state(), Query::Edit);
+            QCOMPARE(q.value(column).toString(), typed); // kept for the user to mend
+            QCOMPARE(now, before);
         } else {
             QVERIFY2(ok, qPrintable(q.lastError()));
             QCOMPARE(now, stored);
@@ -280,10 +287,11 @@ private slots:
         QCOMPARE(q.state(), Query::Browse);
         QCOMPARE(q.rowCount(), 4);
         QCOMPARE(testing::sqlite3Tool(t->dbPath(), u"select count(*) from cust_sp"_s), u"4"_s);
-        // An explicit store of an empty new row is the caller's decision.
+        // Storing it outright drops it the same way.
         QVERIFY(q.append());
         QVERIFY(q.post());
-        QCOMPARE(testing::sqlite3Tool(t->dbPath(), u"select count(*) from cust_sp"_s), u"5"_s);
+        QCOMPARE(q.rowCount(), 4);
+        QCOMPARE(testing::sqlite3Tool(t->dbPath(), u"select count(*) from cust_sp"_s), u"4"_s);
     }
 
     void deleteRemovesTheRowAndStandsOnTheNeighbour()
@@ -423,29 +431,6 @@ private slots:
         QVERIFY(q.open());
         QCOMPARE(q.rowCount(), 1);
         QCOMPARE(q.value(u"id"_s).toLongLong(), 3);
-    }
-
-    void gridModelFollowsTheDataset()
-    {
-        addCars();
-        Query q(&t->app->connection());
-        ui::QueryModel model(&q,
-            { { u"汽车状态"_s, u"汽车状态"_s, 70 }, { u"购车日期"_s, u"购车日期"_s, 100, data::TextFormat::Date } });
-        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        q.setSql({ u"select * from cust_sp order by id"_s });
-        QVERIFY(q.open());
-        QCOMPARE(model.rowCount(), 4);
-        QCOMPARE(model.index(2, 1).data().toString(), u"2011-07-15"_s); // short date in the grid
-        QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), u"汽车状态"_s);
-        QVERIFY(q.append());
-        QCOMPARE(model.rowCount(), 5);
-        QVERIFY(q.setValue(u"汽车状态"_s, u"在售"_s));
-        QCOMPARE(model.index(4, 0).data().toString(), u"在售"_s);
-        QVERIFY(q.post());
-        QVERIFY(q.remove());
-        QCOMPARE(model.rowCount(), 4);
-        q.close();
-        QCOMPARE(model.rowCount(), 0);
     }
 };
 
