@@ -99,8 +99,8 @@ private slots:
             QTest::keyClick(w.signInButton(), Qt::Key_Return);
         });
         QVERIFY(ok);
-        QCOMPARE(focused, u"dlbtn"_s);
-        QVERIFY(t->app->signedIn);
+        QCOMPARE(focused, u"signInButton"_s);
+        QVERIFY(t->app->isSignedIn());
         QCOMPARE(t->app->signedInRight(), u"管理"_s);
         QVERIFY(dialogs->shown.isEmpty());
     }
@@ -122,14 +122,14 @@ private slots:
         });
         QVERIFY(!ok);
         QVERIFY(stillOpen);
-        QCOMPARE(focusAfter, u"upass"_s);
+        QCOMPARE(focusAfter, u"passwordEdit"_s);
         QCOMPARE(dialogs->shown.size(), 2);
         QCOMPARE(dialogs->shown[0].caption, u"信息"_s);
         QCOMPARE(dialogs->shown[0].text, u"密码不正确,请重新输入!"_s);
         QCOMPARE(dialogs->shown[0].icon, ui::Icon::Warning);
         QCOMPARE(dialogs->shown[1].text, u"请先选择或者输入用户ID!"_s);
         QCOMPARE(w.passwordEdit()->text(), u"wrong"_s); // typed texts stay
-        QVERIFY(!t->app->signedIn);
+        QVERIFY(!t->app->isSignedIn());
     }
 
     void dropDownMovesTheUserRecordAndPlainPasswordsBecomeHashes()
@@ -165,8 +165,27 @@ private slots:
             w.signInButton()->click();
         });
         QVERIFY(ok);
-        QVERIFY(t->app->signedIn);
+        QVERIFY(t->app->isSignedIn());
         QCOMPARE(t->app->signedInRight(), QString());
+    }
+
+    // The record checked is the first of the table until a name is picked; a picked
+    // name means the first record of that name. Nothing else moves it.
+    void theRecordCheckedIsTheFirstOrThePickedName()
+    {
+        QVERIFY(t->exec(u"insert into usertable (用户, 密码, 权限) values ('财务员', 'old', '操作'), ('财务员', 'cw123', '财务')"_s));
+        shell::LoginDialog w(*t->app);
+        const bool ok = runWith(w, [&] {
+            w.userEdit()->setText(u"财务员"_s); // typed, not picked: Admin's record is checked
+            w.passwordEdit()->setText(u"old"_s);
+            w.signInButton()->click();
+            QCOMPARE(dialogs->shown.size(), 1);
+            w.pickUser(2); // the second 财务员 in the list: the first of that name counts
+            QCOMPARE(w.userEdit()->text(), u"财务员"_s);
+            w.signInButton()->click();
+        });
+        QVERIFY(ok);
+        QCOMPARE(t->app->signedInRight(), u"操作"_s);
     }
 
     void escapeActsAsQuit()
@@ -174,7 +193,7 @@ private slots:
         shell::LoginDialog w(*t->app);
         const bool ok = runWith(w, [&] { QTest::keyClick(&w, Qt::Key_Escape); });
         QVERIFY(!ok);
-        QVERIFY(!t->app->signedIn);
+        QVERIFY(!t->app->isSignedIn());
     }
 
     void controlsCarryTheirOnScreenWords()
