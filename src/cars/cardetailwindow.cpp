@@ -85,12 +85,11 @@ CarDetailWindow::CarDetailWindow(data::AppData& app, CarListFilter& filter, QWid
 
 CarDetailWindow::~CarDetailWindow()
 {
-    // Closing the window moves the focus out of a field; by then the members that
-    // the handlers read are going.
+    // QWidget's own teardown deletes the fields, which moves the focus out of them;
+    // this window's handlers must not run on it by then.
     disconnect(qApp, nullptr, this, nullptr);
     for (QWidget* w : std::as_const(m_fields))
         w->disconnect(this);
-    m_car.disconnect(this);
 }
 
 QLineEdit* CarDetailWindow::edit(const QString& column) const
