@@ -313,23 +313,6 @@ void Query::setCurrent(int row)
 
 bool Query::leaveEditing() { return !isEditing() || post(); }
 
-bool Query::isBlankNewRow() const
-{
-    if (m_state != Insert)
-        return false;
-    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
-        if (m_given.contains(it.key()))
-            continue; // filled in by append from the master, not put in by anyone
-        const QVariant& v = it.value();
-        if (v.isNull() || !v.isValid())
-            continue;
-        if (v.typeId() == QMetaType::QString && v.toString().trimmed().isEmpty())
-            continue;
-        return false;
-    }
-    return true;
-}
-
 bool Query::moveTo(int row)
 {
     if (!isOpen() || m_removing || row < 0 || row >= m_rows.size())
@@ -403,107 +386,6 @@ bool Query::locate(const QString& column, const QVariant& v)
         if (sameValue(value(r, c), v))
             return moveTo(r);
     return false;
-}
-
-// --- editing -------------------------------------------------------------------
-
-void Query::setState(State s)
-{
-    if (m_state == s)
-        return;
-    m_state = s;
-    emit stateChanged(s);
-}
-
-bool Query::append()
-{
-    if (!isOpen())
-        return fail(u"数据集没有打开，不能增加记录。"_s);
-    if (!leaveEditing())
-        return false;
-    const int row = static_cast<int>(m_rows.size());
-    const RowsChanging changing(m_changingRows);
-    emit aboutToInsertRow(row);
-    m_rows.append(nullRow(static_cast<int>(m_columns.size())));
-    m_keys.append(0);
-    m_pending.clear();
-    m_given.clear();
-    m_current = row;
-    m_state = Insert;
-    if (m_master)
-        for (const auto& p : m_parsed.params) {
-            const int c = columnIndex(p);
-            if (c >= 0 && m_master->hasColumn(p)) {
-                m_pending.insert(c, m_master->value(p));
-                m_given.insert(c);
-            }
-        }
-    emit rowInserted(row);
-    emit stateChanged(m_state);
-    emit currentChanged(row);
-    return true;
-}
-
-bool Query::edit()
-{
-    if (!isOpen())
-        return fail(u"数据集没有打开，不能修改记录。"_s);
-    if (isEditing())
-        return true;
-    if (m_rows.isEmpty())
-        return append();
-    setState(Edit);
-    return true;
-}
-
-bool Query::setValue(const QString& column, const QVariant& v)
-{
-    const int c = columnIndex(column);
-    if (c < 0)
-        return fail(u"没有字段“%1”。"_s.arg(column));
-    if (!isEditing() && !edit())
-        return false;
-    m_pending.insert(c, v);
-    emit fieldChanged(m_columns[c]);
-    return true;
-}
-
-void Query::cancel()
-{
-    if (m_removing)
-        return;
-    if (m_state == Insert) {
-        dropCurrentRow();
-        return;
-    }
-    if (m_state == Edit) {
-        m_pending.clear();
-        setState(Browse);
-        emit rowRefreshed(m_current);
-    }
-}
-
-void Query::dropCurrentRow()
-{
-    const int row = m_current;
-    // The row is gone from the dataset's point of view before anyone hears of it: a
-    // grid that moves the current row while the row is removed must neither store it
-    // nor move away from it.
-    m_pending.clear();
-    const State was = m_state;
-    m_state = Browse;
-    m_removing = true;
-    {
-        const RowsChanging changing(m_changingRows);
-        emit aboutToRemoveRow(row);
-        m_rows.remove(row);
-        m_keys.remove(row);
-        emit rowRemoved(row);
-    }
-    m_removing = false;
-    if (was != Browse)
-        emit stateChanged(m_state);
-    setCurrent(std::min(row, static_cast<int>(m_rows.size()) - 1));
 }
 
 } // namespace data
