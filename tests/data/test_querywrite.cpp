@@ -1,0 +1,325 @@
+// What the dataset writes back: money in ten-thousandths, which statements can be
+// written to and into which table, and new rows nothing was put into.
+#include "support/tempfolder.h"
+
+#include <QTest>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+using data::Query;
+using testing::TempProgram;
+
+class TestQueryWrite : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempProgram> t;
+
+    void addBrandsAndCars()
+    {
+        QVERIFY(t->exec(u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '德系'), (2, 1, '大众'), (7, 0, '丰田')"_s));
+        QVERIFY(t->exec(u"insert into cust_sp (id, 汽车状态, 客户名称, 名称) values "
+                        "(1, '已卖出', '大众', '宝马525Li'), (2, '在售', '大众', '奥迪A4L'), "
+                        "(3, '已卖出', '丰田', '大众迈腾'), (4, '在售', '丰田', '丰田汉兰达')"_s));
+    }
+    QString tool(const QString& sql) const { return testing::sqlite3Tool(t->dbPath(), sql); }
+    // Every row of the tables a statement could write to, as another program reads them.
+    QString everything() const
+    {
+        return tool(u"select * from cust_sp order by id; select * from cust order by psid; select * from 销货单位"_s);
+    }
+
+private slots:
+    void init() { t = std::make_unique<TempProgram>(); }
+    void cleanup() { t.reset(); }
+
+    // --- money -------------------------------------------------------------------
+
+    void moneyIsStoredInTenThousandths_data()
+    {
+        QTest::addColumn<QVariant>("typed");
+        QTest::addColumn<QString>("stored"); // what sqlite3 prints; "!" = refused
+        QTest::addColumn<double>("back");    // what the dataset reads back, exactly
+        QTest::newRow("tenth") << QVariant(0.1) << u"1000"_s << 0.1;
+        QTest::newRow("tenth typed") << QVariant(u"0.1"_s) << u"1000"_s << 0.1;
+        QTest::newRow("four decimals") << QVariant(12345.6789) << u"123456789"_s << 12345.6789;
+        QTest::newRow("negative") << QVariant(-35.5) << u"-355000"_s << -35.5;
+        QTest::newRow("negative typed with blanks") << QVariant(u" -35.5 "_s) << u"-355000"_s << -35.5;
+        QTest::newRow("ten thousand million") << QVariant(1e10) << u"100000000000000"_s << 1e10;
+        QTest::newRow("largest amounts") << QVariant(9e14) << u"9000000000000000000"_s << 9e14;
+        QTest::newRow("zero") << QVariant(0.0) << u"0"_s << 0.0;
+        // 0.57 * 10000 is 5699.999… in binary: rounded, not cut off.
+        QTest::newRow("binary tail below") << QVariant(0.57) << u"5700"_s << 0.57;
+        QTest::newRow("binary tail below typed") << QVariant(u"19.99"_s) << u"199900"_s << 19.99;
+        QTest::newRow("fifth decimal rounds up") << QVariant(1.23456) << u"12346"_s << 1.2346;
+        QTest::newRow("fifth decimal rounds down") << QVariant(2.00004) << u"20000"_s << 2.0;
+        QTest::newRow("half rounds away from zero") << QVariant(1.23455) << u"12346"_s << 1.2346;
+        QTest::newRow("negative half rounds away from zero") << QVariant(-1.23455) << u"-12346"_s << -1.2346;
+        QTest::newRow("smallest half") << QVariant(0.00005) << u"1"_s << 0.0001;
+        QTest::newRow("whole number") << QVariant(7) << u"70000"_s << 7.0;
+        QTest::newRow("empty is Null") << QVariant(u""_s) << u"null|"_s << 0.0;
+        QTest::newRow("not a number") << QVariant(u"十万"_s) << u"!"_s << 0.0;
+        QTest::newRow("beyond what the column holds") << QVariant(u"1e15"_s) << u"!"_s << 0.0;
+    }
+    void moneyIsStoredInTenThousandths()
+    {
+        QFETCH(QVariant, typed);
+        QFETCH(QString, stored);
+        QFETCH(double, back);
+        Query q(&t->app->connection());
+        q.setSql({ u"select * from cust_sp"_s });
+        QVERIFY(q.open());
+
+        // A new row (INSERT) into 售价, then the same row changed (UPDATE) in 金额.
+        QVERIFY(q.append());
+        QVERIFY(q.setValue(u"名称"_s, u"迈腾"_s));
+        QVERIFY(q.setValue(u"售价"_s, typed));
+        if (stored == u"!"_s) {
+            QEXPECT_FAIL("beyond what the column holds",
+                "an amount whose ten-thousandths pass 2^63 is stored as a wrong number, not refused", Abort);
+            QVERIFY(!q.post());
+            QVERIFY2(q.lastError().contains(u"售价"_s), qPrintable(q.lastError()));
+            QCOMPARE(q.state(), Query::Insert);
+            QCOMPARE(tool(u"select count(*) from cust_sp"_s), u"0"_s);
+            return;
+        }
+        QVERIFY2(q.post(), qPrintable(q.lastError()));
+        const qint64 key = q.rowKey();
+        QVERIFY(key > 0);
+        QVERIFY(q.setValue(u"金额"_s, typed));
+        QVERIFY2(q.post(), qPrintable(q.lastError()));
+
+        const QString typeAndValue = u"select typeof(%1) || '|' || ifnull(%1, '') from cust_sp where id=%2"_s;
+        const QString expected = stored.contains(u'|') ? stored : u"integer|"_s + stored;
+        QCOMPARE(tool(typeAndValue.arg(u"售价"_s).arg(key)), expected);
+        QCOMPARE(tool(typeAndValue.arg(u"金额"_s).arg(key)), expected);
+
+        // Read back exactly, by this dataset and by a fresh one.
+        Query fresh(&t->app->connection());
+        fresh.setSql({ u"select * from cust_sp"_s });
+        QVERIFY(fresh.open());
+        for (const Query* r : { &q, &fresh }) {
+            for (const auto& column : { u"售价"_s, u"金额"_s }) {
+                const QVariant v = r->value(column);
+                if (expected.startsWith(u"null"_s)) {
+                    QVERIFY(v.isNull());
+                    continue;
+                }
+                QCOMPARE(v.typeId(), QMetaType::Double);
+                QVERIFY2(v.toDouble() == back, qPrintable(QString::number(v.toDouble(), 'g', 17)));
+            }
+        }
+    }
+
+    // Storing a money value that did not change writes nothing (the stored integer and
+    // the double read back count as the same value).
+    void unchangedMoneyIsNotWrittenAgain()
+    {
+        QVERIFY(t->exec(u"insert into cust (psid, FatherId, 客户名称, 已收金额) values (1, 0, '德系', 5700)"_s));
+        QVERIFY(t->exec(u"create table writes (n integer); insert into writes values (0); "
+                        "create trigger counted after update on cust begin update writes set n = n + 1; end"_s));
+        Query q(&t->app->connection());
+        q.setSql({ u"select * from cust"_s });
+        QVERIFY(q.open());
+        QCOMPARE(q.value(u"已收金额"_s).toDouble(), 0.57);
+        QVERIFY(q.setValue(u"已收金额"_s, q.value(u"已收金额"_s)));
+        QVERIFY(q.setValue(u"欠款金额"_s, QVariant()));
+        QVERIFY(q.post());
+        QCOMPARE(tool(u"select n from writes"_s), u"0"_s);
+        QVERIFY(q.setValue(u"已收金额"_s, u"0.58"_s));
+        QVERIFY(q.post());
+        QCOMPARE(tool(u"select n, (select 已收金额 from cust) from writes"_s), u"1|5800"_s);
+    }
+
+    // --- which statements write back where ---------------------------------------
+
+    void writableStatements_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("table");  // what tableName() says; empty = not writable
+        QTest::addColumn<QString>("column"); // written through the dataset when writable
+
+        const auto row = [](const char* name, const QStringList& lines, const QString& table = {},
+                             const QString& column = {}) { QTest::newRow(name) << lines << table << column; };
+        row("plain", { u"select * from cust_sp"_s }, u"cust_sp"_s, u"名称"_s);
+        row("where and order", { u"select * from cust_sp where 汽车状态='在售' order by id desc"_s }, u"cust_sp"_s, u"名称"_s);
+        row("lines and upper case", { u"SELECT 客户名称, FatherId"_s, u"FROM cust"_s, u"WHERE psid > 0"_s }, u"cust"_s,
+            u"客户名称"_s);
+        row("some columns", { u"select 名称 from cust_sp order by id"_s }, u"cust_sp"_s, u"名称"_s);
+        row("quoted name", { u"select * from \"cust_sp\" where id > 1"_s }, u"cust_sp"_s, u"名称"_s);
+        row("bracketed name", { u"select * from [cust_sp] where id > 1"_s }, u"cust_sp"_s, u"名称"_s);
+        row("Chinese name", { u"select * from 销货单位"_s }, u"销货单位"_s, u"中文名称"_s);
+        row("table alias", { u"select s.* from cust_sp s where s.id > 1"_s }, u"cust_sp"_s, u"名称"_s);
+        row("subquery in where",
+            { u"select * from cust_sp"_s, u"where 客户名称 in (select 客户名称 from cust where FatherId=1)"_s }, u"cust_sp"_s,
+            u"名称"_s);
+        row("distinct", { u"select distinct 客户名称 from cust_sp"_s });
+        row("distinct upper case", { u"SELECT DISTINCT 客户名称 FROM cust_sp"_s });
+        row("distinct on its own line", { u"select"_s, u"distinct 客户名称"_s, u"from cust_sp"_s });
+        row("comma join", { u"select * from cust_sp, cust where cust_sp.客户名称 = cust.客户名称"_s });
+        row("join", { u"select * from cust_sp join cust on cust_sp.客户名称 = cust.客户名称"_s });
+        row("inner join on the next line", { u"select 名称, FatherId from cust_sp"_s,
+                                               u"inner join cust on cust_sp.客户名称 = cust.客户名称"_s });
+        row("left join", { u"select * from cust_sp left join cust on cust_sp.客户名称 = cust.客户名称"_s });
+        row("join with aliases", { u"select s.名称, b.FatherId from cust_sp s join cust b on s.客户名称 = b.客户名称"_s });
+        row("comma join with aliases", { u"select s.名称, b.FatherId from cust_sp s, cust b where s.客户名称 = b.客户名称"_s });
+        row("subquery in from", { u"select * from (select * from cust_sp where id > 1) as s"_s });
+        row("group by", { u"select 客户名称, count(*) from cust_sp group by 客户名称"_s });
+    }
+    void writableStatements()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        addBrandsAndCars();
+        Query q(&t->app->connection());
+        q.setSql(lines);
+        // Known faults of the statement analysis: kept here so that mending them shows.
+        const char* aliasedJoin = "a join whose first table has an alias is taken as writable; the row key added "
+                                  "for writing then keeps it from opening";
+        QEXPECT_FAIL("join with aliases", aliasedJoin, Abort);
+        QEXPECT_FAIL("comma join with aliases", aliasedJoin, Abort);
+        QVERIFY2(q.open(), qPrintable(q.lastError()));
+        QEXPECT_FAIL("subquery in from", "the table inside a subquery in FROM is taken for the statement's table", Abort);
+        QEXPECT_FAIL("group by", "a grouped row stands for several rows of the table but is written back by one of their keys",
+            Abort);
+        QCOMPARE(q.isWritable(), !table.isEmpty());
+        QCOMPARE(q.tableName(), table);
+        const int rows = q.rowCount();
+        const QString before = everything();
+
+        if (table.isEmpty()) {
+            QVERIFY(q.setValue(q.columns().first(), u"改过"_s));
+            QVERIFY(!q.post());
+            QCOMPARE(q.lastError(), u"这个数据集不能保存修改。"_s);
+            q.cancel();
+            QVERIFY(!q.remove());
+            QCOMPARE(everything(), before);
+            return;
+        }
+        // The write lands in that table, on the row the dataset stands on, and nowhere else.
+        const qint64 key = q.rowKey();
+        QVERIFY(q.setValue(column, u"改过"_s));
+        QVERIFY2(q.post(), qPrintable(q.lastError()));
+        QCOMPARE(q.value(column).toString(), u"改过"_s);
+        QCOMPARE(q.rowCount(), rows == 0 ? 1 : rows);
+        const QString where = u" where \"%1\" = '改过'"_s.arg(column);
+        QCOMPARE(tool(u"select count(*) from \"%1\""_s.arg(table) + where), u"1"_s);
+        if (key != 0)
+            QCOMPARE(tool(u"select rowid from \"%1\""_s.arg(table) + where), QString::number(key));
+        QCOMPARE(tool(u"select (select count(*) from cust_sp where 名称 = '改过' or 客户名称 = '改过')"
+                      " + (select count(*) from cust where 客户名称 = '改过')"
+                      " + (select count(*) from 销货单位 where 中文名称 = '改过')"_s),
+            u"1"_s); // one write in all
+        QVERIFY(q.remove());
+        QCOMPARE(tool(u"select count(*) from \"%1\""_s.arg(table) + where), u"0"_s);
+    }
+
+    // --- new rows nothing was put into -----------------------------------------------
+
+    void blankNewRows_data()
+    {
+        QTest::addColumn<QString>("column"); // empty = nothing set at all
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("nothing put in") << QString() << QVariant() << false;
+        QTest::newRow("Null") << u"名称"_s << QVariant() << false;
+        QTest::newRow("empty text") << u"名称"_s << QVariant(u""_s) << false;
+        QTest::newRow("blanks") << u"车主名称"_s << QVariant(u"  "_s) << false;
+        QTest::newRow("tab and line break") << u"汽车备注"_s << QVariant(u"\t\r\n"_s) << false;
+        QTest::newRow("full-width blank") << u"车主名称"_s << QVariant(u"\u3000"_s) << false;
+        QTest::newRow("blank amount") << u"购车价格"_s << QVariant(u" "_s) << false;
+        QTest::newRow("a letter") << u"名称"_s << QVariant(u"a"_s) << true;
+        QTest::newRow("text zero") << u"名称"_s << QVariant(u"0"_s) << true;
+        QTest::newRow("number zero") << u"购车价格"_s << QVariant(0.0) << true;
+        QTest::newRow("a date") << u"购车日期"_s << QVariant(QDate(2024, 3, 5)) << true;
+    }
+    void blankNewRows()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        QFETCH(bool, stored);
+        addBrandsAndCars();
+        Query q(&t->app->connection());
+        q.setSql({ u"select * from cust_sp order by id"_s });
+        QVERIFY(q.open());
+        QVERIFY(q.moveTo(1));
+        QVERIFY(q.append());
+        QVERIFY(q.isBlankNewRow());
+        if (!column.isEmpty())
+            QVERIFY(q.setValue(column, value));
+        // Blank values from several fields together are still nothing.
+        if (!stored)
+            QVERIFY(q.setValue(u"客户备注"_s, u" "_s));
+        QCOMPARE(q.isBlankNewRow(), !stored);
+        QVERIFY2(q.post(), qPrintable(q.lastError()));
+        QCOMPARE(q.state(), Query::Browse);
+        if (stored) {
+            QCOMPARE(q.rowCount(), 5);
+            QCOMPARE(q.currentRow(), 4);
+            QCOMPARE(q.rowKey(), 5);
+            QCOMPARE(tool(u"select count(*) from cust_sp"_s), u"5"_s);
+            return;
+        }
+        QCOMPARE(q.rowCount(), 4);
+        QCOMPARE(q.currentRow(), 3);
+        QCOMPARE(q.value(u"id"_s).toLongLong(), 4);
+        QCOMPARE(tool(u"select count(*) from cust_sp"_s), u"4"_s);
+        // Never stored and deleted again: the next car still gets number 5.
+        QCOMPARE(tool(u"select seq from sqlite_sequence where name = 'cust_sp'"_s), u"4"_s);
+    }
+
+    void anExistingRowEmptiedIsStored()
+    {
+        addBrandsAndCars();
+        Query q(&t->app->connection());
+        q.setSql({ u"select * from cust_sp order by id"_s });
+        QVERIFY(q.open());
+        QVERIFY(q.setValue(u"名称"_s, u""_s));
+        QVERIFY(q.setValue(u"汽车状态"_s, QVariant()));
+        QVERIFY(!q.isBlankNewRow());
+        QVERIFY(q.post());
+        QCOMPARE(q.rowCount(), 4);
+        QCOMPARE(tool(u"select count(*), quote(名称), quote(汽车状态) from cust_sp where id=1"_s), u"1|''|NULL"_s);
+    }
+
+    void detailRowWithOnlyTheMastersKeyIsDropped()
+    {
+        Query cats(&t->app->connection());
+        cats.setSql({ u"select * from zllb order by zid"_s });
+        QVERIFY(cats.open());
+        QVERIFY(cats.moveTo(1)); // 配件, zid 2
+        Query entries(&t->app->connection());
+        entries.setSql({ u"select * from zlmc where zid=:zid"_s });
+        entries.setMaster(&cats);
+        QVERIFY(entries.open());
+
+        QVERIFY(entries.append());
+        QCOMPARE(entries.value(u"zid"_s).toLongLong(), 2);
+        QVERIFY(entries.isModified());
+        QVERIFY(entries.isBlankNewRow());
+        QVERIFY(entries.post());
+        QCOMPARE(entries.rowCount(), 0);
+        QCOMPARE(tool(u"select count(*) from zlmc"_s), u"0"_s);
+
+        // With a blank name as well: still nothing.
+        QVERIFY(entries.append());
+        QVERIFY(entries.setValue(u"名称"_s, u" "_s));
+        QVERIFY(entries.post());
+        QCOMPARE(tool(u"select count(*) from zlmc"_s), u"0"_s);
+
+        // One real value: stored with the master's key.
+        QVERIFY(entries.append());
+        QVERIFY(entries.setValue(u"名称"_s, u"轮胎"_s));
+        QVERIFY(entries.post());
+        QCOMPARE(entries.rowCount(), 1);
+        QCOMPARE(tool(u"select zid, 名称 from zlmc"_s), u"2|轮胎"_s);
+
+        // Moving the master leaves a blank detail row the same way.
+        QVERIFY(entries.append());
+        QVERIFY(cats.moveTo(0));
+        QCOMPARE(tool(u"select count(*) from zlmc"_s), u"1"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQueryWrite)
+#include "test_querywrite.moc"
