@@ -1,0 +1,382 @@
+// The small stores and the program's data object, each on a fresh database.
+#include "support/tempfolder.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using data::Query;
+using testing::TempProgram;
+
+class TestStores : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempProgram> t;
+
+    data::AppData& app() { return *t->app; }
+    QString tool(const QString& sql) const { return testing::sqlite3Tool(t->dbPath(), sql); }
+    QString brandNames() const { return tool(u"select group_concat(客户名称, ',') from (select 客户名称 from cust order by psid)"_s); }
+    QString carBrands() const { return tool(u"select group_concat(客户名称, ',') from (select 客户名称 from cust_sp order by id)"_s); }
+
+private slots:
+    void init() { t = std::make_unique<TempProgram>(); }
+    void cleanup() { t.reset(); }
+
+    // --- brands --------------------------------------------------------------------
+
+    void brandsAddListMoveAndRemove()
+    {
+        auto& brands = app().brands();
+        QCOMPARE(brands.all()->size(), 0);
+        const auto german = brands.add(0, u"德系"_s);
+        QVERIFY(german && *german > 0);
+        const auto vw = brands.add(*german, u"大众"_s);
+        const auto odd = brands.add(0, u"路虎'揽胜 100%"_s);
+        QVERIFY(vw && odd);
+        QVERIFY(t->exec(u"insert into cust (客户名称) values ('无上级')"_s));
+
+        const auto all = brands.all();
+        QVERIFY(all);
+        QCOMPARE(all->size(), 4);
+        QCOMPARE(all->at(0).key, *german);
+        QCOMPARE(all->at(0).parent.isNull(), false);
+        QCOMPARE(all->at(0).parent.toLongLong(), 0);
+        QCOMPARE(all->at(1).parent.toLongLong(), *german);
+        QCOMPARE(all->at(1).name, u"大众"_s);
+        QCOMPARE(all->at(2).name, u"路虎'揽胜 100%"_s);
+        QVERIFY(all->at(3).parent.isNull());
+
+        QCOMPARE(brands.hasChildren(*german), std::optional<bool>(true));
+        QCOMPARE(brands.hasChildren(*vw), std::optional<bool>(false));
+        QVERIFY(brands.move(*vw, *odd));
+        QCOMPARE(brands.hasChildren(*german), std::optional<bool>(false));
+        QCOMPARE(brands.hasChildren(*odd), std::optional<bool>(true));
+        QCOMPARE(tool(u"select FatherId from cust where psid=%1"_s.arg(*vw)), QString::number(*odd));
+
+        QVERIFY(brands.remove(*vw));
+        QCOMPARE(brandNames(), u"德系,路虎'揽胜 100%,无上级"_s);
+        QCOMPARE(brands.lastError(), QString());
+
+        // The names for the brand list: each once.
+        QVERIFY(brands.add(*odd, u"德系"_s));
+        const auto names = brands.names();
+        QVERIFY(names);
+        QCOMPARE(names->size(), 3);
+        QCOMPARE(names->count(u"德系"_s), 1);
+    }
+
+    void brandRenameChangesTheBrandAndOnlyItsCars()
+    {
+        auto& brands = app().brands();
+        const qint64 vw = *brands.add(0, u"大众"_s);
+        const qint64 pct = *brands.add(0, u"100%"_s);
+        QVERIFY(t->exec(u"insert into cust_sp (id, 客户名称) values (1, '大众'), (2, '丰田'), (3, '大众汽车'), "
+                        "(4, '大众'), (5, '1000'), (6, '100%')"_s));
+        QVERIFY2(brands.rename(vw, u"大众"_s, u"上汽'大众"_s), qPrintable(brands.lastError()));
+        QCOMPARE(brandNames(), u"上汽'大众,100%"_s);
+        QCOMPARE(carBrands(), u"上汽'大众,丰田,大众汽车,上汽'大众,1000,100%"_s);
+        // A % in the old name is no pattern.
+        QVERIFY(brands.rename(pct, u"100%"_s, u"百分百"_s));
+        QCOMPARE(carBrands(), u"上汽'大众,丰田,大众汽车,上汽'大众,1000,百分百"_s);
+        QCOMPARE(brands.hasCars(u"百分百"_s), std::optional<bool>(true));
+        QCOMPARE(brands.hasCars(u"大众"_s), std::optional<bool>(false));
+        QCOMPARE(brands.hasCars(u"100%"_s), std::optional<bool>(false));
+    }
+
+    // Either statement failing leaves both tables as they were, and the connection
+    // usable afterwards.
+    void brandRenameIsAllOrNothing_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("the brand cannot be changed") << u"cust"_s;
+        QTest::newRow("its cars cannot be changed") << u"cust_sp"_s;
+    }
+    void brandRenameIsAllOrNothing()
+    {
+        QFETCH(QString, table);
+        auto& brands = app().brands();
+        const qint64 vw = *brands.add(0, u"大众"_s);
+        QVERIFY(t->exec(u"insert into cust_sp (客户名称) values ('大众'), ('丰田')"_s));
+        QVERIFY(t->exec(u"create trigger refuse before update on %1 begin select raise(abort, '不许改'); end"_s.arg(table)));
+        QVERIFY(!brands.rename(vw, u"大众"_s, u"上汽大众"_s));
+        QVERIFY2(brands.lastError().contains(u"不许改"_s), qPrintable(brands.lastError()));
+        QCOMPARE(brandNames(), u"大众"_s);
+        QCOMPARE(carBrands(), u"大众,丰田"_s);
+
+        QVERIFY(t->exec(u"drop trigger refuse"_s));
+        QVERIFY2(brands.rename(vw, u"大众"_s, u"上汽大众"_s), qPrintable(brands.lastError()));
+        QCOMPARE(brandNames(), u"上汽大众"_s);
+        QCOMPARE(carBrands(), u"上汽大众,丰田"_s);
+    }
+
+    void brandFirstContaining_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("found");
+        QTest::newRow("first in table order") << u"众"_s << u"一汽大众"_s;
+        QTest::newRow("blanks around are dropped") << u"  汉兰 "_s << u"丰田汉兰达"_s;
+        QTest::newRow("quote") << u"路虎'揽"_s << u"路虎'揽胜"_s;
+        QTest::newRow("Latin letters without case") << u"bmw"_s << u"BMW宝马"_s;
+        QTest::newRow("none") << u"特斯拉"_s << QString();
+        QTest::newRow("percent sign") << u"100%"_s << u"100%电动"_s;
+        QTest::newRow("underscore") << u"A_1"_s << u"A_1"_s;
+    }
+    void brandFirstContaining()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, found);
+        for (const auto& name : { u"一汽大众"_s, u"上汽大众"_s, u"丰田汉兰达"_s, u"路虎'揽胜"_s, u"BMW宝马"_s, u"1000电动"_s,
+                 u"100%电动"_s, u"AB1"_s, u"A_1"_s })
+            QVERIFY(app().brands().add(0, name));
+        const auto r = app().brands().firstContaining(text);
+        QVERIFY(r);
+        QEXPECT_FAIL("percent sign", "% and _ in the typed text act as LIKE wildcards", Continue);
+        QEXPECT_FAIL("underscore", "% and _ in the typed text act as LIKE wildcards", Continue);
+        QCOMPARE(*r, found);
+    }
+
+    // --- photos and option lists ---------------------------------------------------------
+
+    void photosOfACarAndRemovingThem()
+    {
+        QVERIFY(t->exec(u"insert into cust_sp (id, 名称) values (1, 'a'), (2, 'b')"_s));
+        QVERIFY(t->exec(u"insert into qctp (id, 图片) values (1, x'01'), (2, x'02'), (1, x'0300ff'), (2, x'04')"_s));
+        Query cars(&app().connection());
+        cars.setSql({ u"select * from cust_sp order by id"_s });
+        QVERIFY(cars.open());
+        Query photos(&app().connection());
+        photos.setSql(data::PhotoStore::photosOfCar());
+        photos.setMaster(&cars);
+        QVERIFY(photos.open());
+        QCOMPARE(photos.rowCount(), 2);
+        QCOMPARE(photos.value(1, u"图片"_s).toByteArray(), QByteArray("\x03\x00\xff", 3));
+        QVERIFY(photos.isWritable());
+
+        QVERIFY(app().photos().removeAll(cars.value(u"id"_s)));
+        QCOMPARE(tool(u"select group_concat(hex(图片)) from qctp"_s), u"02,04"_s);
+        QVERIFY(cars.moveTo(1));
+        QCOMPARE(photos.rowCount(), 2);
+    }
+
+    void optionListsCategoriesEntriesAndNames()
+    {
+        QVERIFY(t->exec(u"insert into zllb (zid, 资料类别) values (3, '车况''等级')"_s));
+        QVERIFY(t->exec(u"insert into zlmc (zid, 名称) values (1, '张伟'), (2, '轮胎'), (1, '李娜'), (1, '张伟'), "
+                        "(3, 'A级'), (2, '脚垫')"_s));
+        Query cats(&app().connection());
+        cats.setSql(data::OptionListStore::categoriesStatement());
+        QVERIFY(cats.open());
+        QCOMPARE(cats.rowCount(), 3);
+        QCOMPARE(cats.value(0, u"资料类别"_s).toString(), u"业务员"_s);
+        QCOMPARE(cats.value(1, u"资料类别"_s).toString(), u"配件"_s);
+        Query entries(&app().connection());
+        entries.setSql(data::OptionListStore::entriesStatement());
+        entries.setMaster(&cats);
+        QVERIFY(entries.open());
+        QCOMPARE(entries.rowCount(), 3);
+        QVERIFY(cats.moveTo(1));
+        QCOMPARE(entries.rowCount(), 2);
+        QCOMPARE(entries.value(0, u"名称"_s).toString(), u"轮胎"_s);
+
+        auto& lists = app().optionLists();
+        auto names = lists.names(u"业务员"_s);
+        QVERIFY(names);
+        std::sort(names->begin(), names->end());
+        QCOMPARE(*names, (QStringList { u"张伟"_s, u"李娜"_s }));
+        QCOMPARE(lists.names(u"车况'等级"_s), std::optional<QStringList>(QStringList { u"A级"_s }));
+        QCOMPARE(lists.names(u"没有这个类别"_s), std::optional<QStringList>(QStringList()));
+    }
+
+    // --- users -----------------------------------------------------------------------------
+
+    void usersFindIsExactAndTakesTheFirstOfTwo()
+    {
+        QVERIFY(t->exec(u"insert into usertable (_rowkey, 用户, 密码, 权限) values "
+                        "(10, 'zhang', 'p1', '查看'), (11, 'Zhang', 'p2', '管理'), (12, 'Zhang', 'p3', '录入'), "
+                        "(13, 'O''Brien', NULL, '查看'), (14, '王%', 'p5', '查看')"_s));
+        auto& users = app().users();
+        const auto all = users.all();
+        QVERIFY(all);
+        QCOMPARE(all->size(), 6);
+        QCOMPARE(all->first().name, u"Admin"_s);
+        QCOMPARE(all->first().right, u"管理"_s);
+        QVERIFY(all->first().password.isNull());
+
+        const auto zhang = users.find(u"Zhang"_s);
+        QVERIFY(zhang);
+        QCOMPARE(zhang->key, 11);
+        QCOMPARE(zhang->password, QVariant(u"p2"_s));
+        QCOMPARE(users.find(u"zhang"_s)->key, 10);
+        QCOMPARE(users.find(u"O'Brien"_s)->key, 13);
+        QCOMPARE(users.find(u"王%"_s)->key, 14);
+        for (const auto& absent : { u"ZHANG"_s, u"Zhang "_s, u"Zh"_s, u"王"_s, u""_s }) {
+            QVERIFY2(!users.find(absent), qPrintable(absent));
+            QCOMPARE(users.lastError(), QString()); // not there is no error
+        }
+        QCOMPARE(users.byKey(12)->right, u"录入"_s);
+        QVERIFY(!users.byKey(99));
+    }
+
+    void usersSetPasswordStoresTheValueAsGiven()
+    {
+        auto& users = app().users();
+        const qint64 admin = users.find(u"Admin"_s)->key;
+        const QString hash = u"$argon2id$v=19$m=65536,t=2,p=1$'quote'$x"_s;
+        QVERIFY(users.setPassword(admin, hash));
+        QCOMPARE(users.byKey(admin)->password, QVariant(hash));
+        QVERIFY(users.setPassword(admin, u""_s));
+        QCOMPARE(tool(u"select quote(密码) from usertable"_s), u"''"_s);
+        QVERIFY(users.setPassword(admin, QVariant()));
+        QCOMPARE(tool(u"select quote(密码) from usertable"_s), u"NULL"_s);
+    }
+
+    void signedInRightIsReadFresh()
+    {
+        QCOMPARE(app().signedInRight(), QString());
+        const qint64 admin = app().users().find(u"Admin"_s)->key;
+        app().signIn(admin);
+        QVERIFY(app().isSignedIn());
+        QCOMPARE(app().signedInRight(), u"管理"_s);
+        QVERIFY(t->exec(u"update usertable set 权限 = '查看'"_s));
+        QCOMPARE(app().signedInRight(), u"查看"_s);
+        QVERIFY(t->exec(u"delete from usertable"_s));
+        QCOMPARE(app().signedInRight(), QString());
+    }
+
+    // --- settings and backup record ------------------------------------------------------------
+
+    void settingsRowIsMadeWhenMissing()
+    {
+        auto& settings = app().settings();
+        QCOMPARE(settings.onSaleOnly(), std::nullopt);
+        QCOMPARE(settings.lastError(), QString());
+        QVERIFY(settings.setOnSaleOnly(true));
+        QCOMPARE(tool(u"select count(*), 是否按客户 from 销货单位"_s), u"1|1"_s);
+        QCOMPARE(settings.onSaleOnly(), std::optional<bool>(true));
+        QVERIFY(settings.setOnSaleOnly(false));
+        QCOMPARE(tool(u"select count(*), 是否按客户 from 销货单位"_s), u"1|0"_s);
+        QCOMPARE(settings.onSaleOnly(), std::optional<bool>(false));
+    }
+
+    void settingsRowIsTheFirstByShortName()
+    {
+        QVERIFY(t->exec(u"insert into 销货单位 (中文简称, 是否按客户) values ('乙', 1), ('甲', NULL)"_s));
+        auto& settings = app().settings();
+        QCOMPARE(settings.onSaleOnly(), std::nullopt); // 甲 (jia) comes before 乙 (yi) and holds none
+        QCOMPARE(settings.lastError(), QString());
+        QVERIFY(settings.setOnSaleOnly(true));
+        QCOMPARE(tool(u"select group_concat(中文简称 || '=' || 是否按客户) from 销货单位"_s), u"乙=1,甲=1"_s);
+        QVERIFY(settings.setOnSaleOnly(false));
+        QCOMPARE(tool(u"select group_concat(中文简称 || '=' || 是否按客户) from 销货单位"_s), u"乙=1,甲=0"_s);
+    }
+
+    void backupRecordWritesItsFirstRow()
+    {
+        auto& record = app().backupRecord();
+        QVERIFY(!record.last());
+        QCOMPARE(record.lastError(), QString());
+        QVERIFY(record.record(QDateTime(QDate(2026, 12, 13), QTime(10, 5, 9)), u"/备份/it's 100%/20261213"_s));
+        QCOMPARE(tool(u"select count(*), bk_time, bk_path from bktime"_s), u"1|2026-12-13 10:05:09|/备份/it's 100%/20261213"_s);
+        QVERIFY(record.record(QDateTime(QDate(2026, 12, 14), QTime(8, 0)), u"/备份/20261214"_s));
+        QCOMPARE(tool(u"select count(*), bk_time, bk_path from bktime"_s), u"1|2026-12-14 08:00:00|/备份/20261214"_s);
+        const auto last = record.last();
+        QVERIFY(last);
+        QCOMPARE(last->time, u"2026-12-14 08:00:00"_s);
+        QCOMPARE(last->folder, u"/备份/20261214"_s);
+
+        // With more rows than one, the first is the record.
+        QVERIFY(t->exec(u"insert into bktime (bk_time, bk_path) values ('2020-01-01', '/旧')"_s));
+        QVERIFY(record.record(QDateTime(QDate(2026, 12, 15), QTime(9, 0)), u"/备份/20261215"_s));
+        QCOMPARE(tool(u"select group_concat(bk_path) from (select bk_path from bktime order by _rowkey)"_s),
+            u"/备份/20261215,/旧"_s);
+        QCOMPARE(record.last()->folder, u"/备份/20261215"_s);
+    }
+
+    // --- failures ------------------------------------------------------------------------------
+
+    void everyStoreReportsAClosedDatabase()
+    {
+        app().connection().close();
+        QVERIFY(!app().brands().all());
+        QVERIFY(!app().brands().lastError().isEmpty());
+        QVERIFY(!app().brands().add(0, u"德系"_s));
+        QVERIFY(!app().brands().rename(1, u"a"_s, u"b"_s));
+        QVERIFY(!app().brands().lastError().isEmpty());
+        QVERIFY(!app().users().find(u"Admin"_s));
+        QVERIFY(!app().users().lastError().isEmpty());
+        QVERIFY(!app().settings().onSaleOnly());
+        QVERIFY(!app().settings().lastError().isEmpty());
+        QVERIFY(!app().settings().setOnSaleOnly(true));
+        QVERIFY(!app().backupRecord().last());
+        QVERIFY(!app().backupRecord().record(QDateTime::currentDateTime(), u"/x"_s));
+        QVERIFY(!app().backupRecord().lastError().isEmpty());
+        QVERIFY(!app().optionLists().names(u"业务员"_s));
+        QVERIFY(!app().optionLists().lastError().isEmpty());
+        QVERIFY(!app().photos().removeAll(1));
+        QVERIFY(!app().photos().lastError().isEmpty());
+        QCOMPARE(app().signedInRight(), QString());
+    }
+
+    // --- reopening the file ------------------------------------------------------------------------
+
+    void reopenRestoresTheDatasetsThatWereOpen()
+    {
+        QVERIFY(t->exec(u"insert into cust_sp (id, 名称) values (1, '旧车')"_s));
+        QVERIFY(t->exec(u"insert into qctp (id, 图片) values (2, x'02'), (2, x'03')"_s));
+        const QString copy = t->dir.filePath(u"copy.mdb"_s);
+        QVERIFY(t->exec(u"insert into cust_sp (id, 名称) values (2, '新车')"_s));
+        QVERIFY(app().connection().backupTo(copy)); // the file a restore puts back: two cars
+        QVERIFY(t->exec(u"delete from cust_sp where id = 2"_s));
+
+        Query& cars = app().cars();
+        cars.setSql({ u"select * from cust_sp order by id"_s });
+        QVERIFY(cars.open());
+        QCOMPARE(cars.rowCount(), 1);
+        Query photos(&app().connection());
+        photos.setSql(data::PhotoStore::photosOfCar());
+        photos.setMaster(&cars);
+        QVERIFY(photos.open());
+        Query closed(&app().connection());
+        closed.setSql({ u"select * from cust"_s });
+        QVERIFY(cars.setValue(u"名称"_s, u"未保存"_s)); // pending: dropped with the old file
+
+        // The restore replaces the file under the open connection.
+        QVERIFY(QFile::remove(t->dbPath()));
+        QVERIFY(QFile::copy(copy, t->dbPath()));
+        QString error;
+        QVERIFY2(app().reopenDatabase(&error), qPrintable(error));
+        QCOMPARE(error, QString());
+        QVERIFY(cars.isOpen());
+        QCOMPARE(cars.state(), Query::Browse);
+        QCOMPARE(cars.rowCount(), 2);
+        QCOMPARE(cars.value(u"名称"_s).toString(), u"旧车"_s);
+        QVERIFY(photos.isOpen());
+        QVERIFY(cars.moveTo(1));
+        QCOMPARE(photos.rowCount(), 2); // the detail follows its master in the new file
+        QVERIFY(!closed.isOpen());
+
+        // Writes go to the new file.
+        QVERIFY(cars.setValue(u"名称"_s, u"改过"_s));
+        QVERIFY(cars.post());
+        QCOMPARE(tool(u"select group_concat(名称) from cust_sp"_s), u"旧车,改过"_s);
+    }
+
+    void reopenReportsAFileThatIsNotOurs()
+    {
+        Query& cars = app().cars();
+        cars.setSql({ u"select * from cust_sp"_s });
+        QVERIFY(cars.open());
+        QVERIFY(QFile::remove(t->dbPath()));
+        QFile f(t->dbPath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a database at all");
+        f.close();
+        QString error;
+        QVERIFY(!app().reopenDatabase(&error));
+        QVERIFY2(error.contains(u"不是本程序的数据库"_s), qPrintable(error));
+        QVERIFY(!app().isReady());
+        QVERIFY(!cars.isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStores)
+#include "test_stores.moc"
