@@ -27,7 +27,8 @@ private slots:
         const QString db = t.dbPath();
         // What another tool reads back: every table with its columns in order.
         for (const auto& table : data::tables()) {
-            const QString cols = testing::sqlite3Tool(db, u"select group_concat(name, ',') from pragma_table_info('%1')"_s.arg(table.name));
+            const QString cols = testing::sqlite3Tool(
+                db, u"select group_concat(name, ',') from pragma_table_info('%1')"_s.arg(table.name));
             QStringList expected;
             for (const auto& c : table.columns)
                 expected << c.name;
@@ -38,7 +39,8 @@ private slots:
         QCOMPARE(testing::sqlite3Tool(db, u"select name from pragma_table_info('cust_sp') where pk=1"_s), u"id"_s);
         QCOMPARE(testing::sqlite3Tool(db, u"select name from pragma_table_info('cust') where pk=1"_s), u"psid"_s);
         QCOMPARE(testing::sqlite3Tool(db, u"select 资料类别 from zllb order by zid"_s), u"业务员\n配件"_s);
-        QCOMPARE(testing::sqlite3Tool(db, u"select 用户 || '|' || ifnull(密码, 'NULL') || '|' || 权限 from usertable"_s),
+        QCOMPARE(
+            testing::sqlite3Tool(db, u"select 用户 || '|' || ifnull(密码, 'NULL') || '|' || 权限 from usertable"_s),
             u"Admin|NULL|管理"_s);
         QCOMPARE(testing::sqlite3Tool(db, u"pragma integrity_check"_s), u"ok"_s);
         // Text sizes are enforced by the file itself: another tool cannot store 51

@@ -21,9 +21,10 @@ class TestQuery : public QObject {
     }
     void addCars()
     {
-        QVERIFY(t->exec(u"insert into cust_sp (id, 汽车状态, 客户名称, 名称, 购车日期) values "
-                        "(1, '已卖出', '大众', '宝马525Li', '2012-01-03'), (2, '在售', '大众', '奥迪A4L', '2013-05-18'), "
-                        "(3, '已卖出', '丰田', '大众迈腾', '2011-07-15 09:30:00'), (4, '在售', '丰田', '丰田汉兰达', NULL)"_s));
+        QVERIFY(t->exec(
+            u"insert into cust_sp (id, 汽车状态, 客户名称, 名称, 购车日期) values "
+            "(1, '已卖出', '大众', '宝马525Li', '2012-01-03'), (2, '在售', '大众', '奥迪A4L', '2013-05-18'), "
+            "(3, '已卖出', '丰田', '大众迈腾', '2011-07-15 09:30:00'), (4, '在售', '丰田', '丰田汉兰达', NULL)"_s));
     }
     // A second connection, as another program would have.
     void otherExec(const QString& sql)
@@ -142,8 +143,8 @@ private slots:
         QVERIFY(q.setValue(u"名称"_s, u"奥迪A6L"_s));
         QCOMPARE(q.state(), Query::Edit);
         QVERIFY(q.save());
-        QCOMPARE(testing::sqlite3Tool(t->dbPath(), u"select 名称, 车主名称 from cust_sp where id=2"_s),
-            u"奥迪A6L|王五"_s);
+        QCOMPARE(
+            testing::sqlite3Tool(t->dbPath(), u"select 名称, 车主名称 from cust_sp where id=2"_s), u"奥迪A6L|王五"_s);
         QCOMPARE(q.value(u"车主名称"_s).toString(), u"王五"_s); // save reads the row again
     }
 
@@ -189,7 +190,8 @@ private slots:
         QVERIFY(q.lastError().contains(u"100"_s));
         QCOMPARE(errors.count(), 1);
         QCOMPARE(q.value(u"名称"_s).toString(), QString(101, u'车'));
-        QCOMPARE(testing::sqlite3Tool(t->dbPath(), u"select 名称, 购车价格 from cust_sp where id=1"_s), u"宝马525Li|"_s);
+        QCOMPARE(
+            testing::sqlite3Tool(t->dbPath(), u"select 名称, 购车价格 from cust_sp where id=1"_s), u"宝马525Li|"_s);
         // Exactly the limit is fine.
         QVERIFY(q.setValue(u"名称"_s, QString(100, u'车')));
         QVERIFY(q.post());
@@ -207,8 +209,8 @@ private slots:
         QTest::newRow("date typed with slashes") << u"购车日期"_s << u"2024/3/5"_s << u"2024-03-05"_s;
         QTest::newRow("date empty is Null") << u"购车日期"_s << u""_s << u""_s;
         QTest::newRow("date refused") << u"购车日期"_s << u"2024-13-01"_s << u"!"_s;
-        QTest::newRow("text kept as typed") << u"汽车备注"_s << u"外观\"九成新\",内饰\t一般\r\n第二行"_s
-                                            << u"外观\"九成新\",内饰\t一般\r\n第二行"_s;
+        QTest::newRow("text kept as typed")
+            << u"汽车备注"_s << u"外观\"九成新\",内饰\t一般\r\n第二行"_s << u"外观\"九成新\",内饰\t一般\r\n第二行"_s;
         QTest::newRow("text 50 Chinese characters") << u"车主手机"_s << QString(50, u'一') << QString(50, u'一');
         QTest::newRow("text too long") << u"车主手机"_s << QString(51, u'一') << u"!"_s;
     }
@@ -361,6 +363,13 @@ private slots:
 
         QVERIFY(cars.moveTo(1)); // car 2 has none
         QCOMPARE(photos.rowCount(), 0);
+        // The master's value counts, not the detail's own parameter of that name.
+        Query withParam(&t->app->connection());
+        withParam.setSql({ u"select * from qctp where id=:id "_s });
+        withParam.setParam(u"id"_s, 1);
+        withParam.setMaster(&cars);
+        QVERIFY(withParam.open());
+        QCOMPARE(withParam.rowCount(), 0);
         QVERIFY(cars.moveTo(2));
         QCOMPARE(photos.rowCount(), 1);
         QCOMPARE(photos.value(u"图片"_s).toByteArray(), QByteArray("\x03", 1));
@@ -377,7 +386,8 @@ private slots:
         QCOMPARE(photos.rowCount(), 0);
         QVERIFY(cars.setValue(u"名称"_s, u"新车"_s));
         QVERIFY(cars.post());
-        QCOMPARE(photos.param(u"id"_s), QVariant()); // values come from the master, not the parameter list
+        QVERIFY(photos.isOpen());
+        QCOMPARE(photos.rowCount(), 0);
         QVERIFY(photos.append());
         QCOMPARE(photos.value(u"id"_s).toLongLong(), cars.value(u"id"_s).toLongLong());
         photos.cancel();

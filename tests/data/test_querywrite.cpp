@@ -16,7 +16,8 @@ class TestQueryWrite : public QObject {
 
     void addBrandsAndCars()
     {
-        QVERIFY(t->exec(u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '德系'), (2, 1, '大众'), (7, 0, '丰田')"_s));
+        QVERIFY(t->exec(
+            u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '德系'), (2, 1, '大众'), (7, 0, '丰田')"_s));
         QVERIFY(t->exec(u"insert into cust_sp (id, 汽车状态, 客户名称, 名称) values "
                         "(1, '已卖出', '大众', '宝马525Li'), (2, '在售', '大众', '奥迪A4L'), "
                         "(3, '已卖出', '丰田', '大众迈腾'), (4, '在售', '丰田', '丰田汉兰达')"_s));
@@ -38,7 +39,7 @@ private slots:
     {
         QTest::addColumn<QVariant>("typed");
         QTest::addColumn<QString>("stored"); // what sqlite3 prints; "!" = refused
-        QTest::addColumn<double>("back");    // what the dataset reads back, exactly
+        QTest::addColumn<double>("back"); // what the dataset reads back, exactly
         QTest::newRow("tenth") << QVariant(0.1) << u"1000"_s << 0.1;
         QTest::newRow("tenth typed") << QVariant(u"0.1"_s) << u"1000"_s << 0.1;
         QTest::newRow("four decimals") << QVariant(12345.6789) << u"123456789"_s << 12345.6789;
@@ -135,13 +136,14 @@ private slots:
     void writableStatements_data()
     {
         QTest::addColumn<QStringList>("lines");
-        QTest::addColumn<QString>("table");  // what tableName() says; empty = not writable
+        QTest::addColumn<QString>("table"); // what tableName() says; empty = not writable
         QTest::addColumn<QString>("column"); // written through the dataset when writable
 
         const auto row = [](const char* name, const QStringList& lines, const QString& table = {},
                              const QString& column = {}) { QTest::newRow(name) << lines << table << column; };
         row("plain", { u"select * from cust_sp"_s }, u"cust_sp"_s, u"名称"_s);
-        row("where and order", { u"select * from cust_sp where 汽车状态='在售' order by id desc"_s }, u"cust_sp"_s, u"名称"_s);
+        row("where and order", { u"select * from cust_sp where 汽车状态='在售' order by id desc"_s }, u"cust_sp"_s,
+            u"名称"_s);
         row("lines and upper case", { u"SELECT 客户名称, FatherId"_s, u"FROM cust"_s, u"WHERE psid > 0"_s }, u"cust"_s,
             u"客户名称"_s);
         row("some columns", { u"select 名称 from cust_sp order by id"_s }, u"cust_sp"_s, u"名称"_s);
@@ -150,18 +152,20 @@ private slots:
         row("Chinese name", { u"select * from 销货单位"_s }, u"销货单位"_s, u"中文名称"_s);
         row("table alias", { u"select s.* from cust_sp s where s.id > 1"_s }, u"cust_sp"_s, u"名称"_s);
         row("subquery in where",
-            { u"select * from cust_sp"_s, u"where 客户名称 in (select 客户名称 from cust where FatherId=1)"_s }, u"cust_sp"_s,
-            u"名称"_s);
+            { u"select * from cust_sp"_s, u"where 客户名称 in (select 客户名称 from cust where FatherId=1)"_s },
+            u"cust_sp"_s, u"名称"_s);
         row("distinct", { u"select distinct 客户名称 from cust_sp"_s });
         row("distinct upper case", { u"SELECT DISTINCT 客户名称 FROM cust_sp"_s });
         row("distinct on its own line", { u"select"_s, u"distinct 客户名称"_s, u"from cust_sp"_s });
         row("comma join", { u"select * from cust_sp, cust where cust_sp.客户名称 = cust.客户名称"_s });
         row("join", { u"select * from cust_sp join cust on cust_sp.客户名称 = cust.客户名称"_s });
-        row("inner join on the next line", { u"select 名称, FatherId from cust_sp"_s,
-                                               u"inner join cust on cust_sp.客户名称 = cust.客户名称"_s });
+        row("inner join on the next line",
+            { u"select 名称, FatherId from cust_sp"_s, u"inner join cust on cust_sp.客户名称 = cust.客户名称"_s });
         row("left join", { u"select * from cust_sp left join cust on cust_sp.客户名称 = cust.客户名称"_s });
-        row("join with aliases", { u"select s.名称, b.FatherId from cust_sp s join cust b on s.客户名称 = b.客户名称"_s });
-        row("comma join with aliases", { u"select s.名称, b.FatherId from cust_sp s, cust b where s.客户名称 = b.客户名称"_s });
+        row("join with aliases",
+            { u"select s.名称, b.FatherId from cust_sp s join cust b on s.客户名称 = b.客户名称"_s });
+        row("comma join with aliases",
+            { u"select s.名称, b.FatherId from cust_sp s, cust b where s.客户名称 = b.客户名称"_s });
         row("subquery in from", { u"select * from (select * from cust_sp where id > 1) as s"_s });
         row("group by", { u"select 客户名称, count(*) from cust_sp group by 客户名称"_s });
     }
@@ -179,9 +183,10 @@ private slots:
         QEXPECT_FAIL("join with aliases", aliasedJoin, Abort);
         QEXPECT_FAIL("comma join with aliases", aliasedJoin, Abort);
         QVERIFY2(q.open(), qPrintable(q.lastError()));
-        QEXPECT_FAIL("subquery in from", "the table inside a subquery in FROM is taken for the statement's table", Abort);
-        QEXPECT_FAIL("group by", "a grouped row stands for several rows of the table but is written back by one of their keys",
-            Abort);
+        QEXPECT_FAIL(
+            "subquery in from", "the table inside a subquery in FROM is taken for the statement's table", Abort);
+        QEXPECT_FAIL("group by",
+            "a grouped row stands for several rows of the table but is written back by one of their keys", Abort);
         QCOMPARE(q.isWritable(), !table.isEmpty());
         QCOMPARE(q.tableName(), table);
         const int rows = q.rowCount();

@@ -14,8 +14,14 @@ class TestStores : public QObject {
 
     data::AppData& app() { return *t->app; }
     QString tool(const QString& sql) const { return testing::sqlite3Tool(t->dbPath(), sql); }
-    QString brandNames() const { return tool(u"select group_concat(客户名称, ',') from (select 客户名称 from cust order by psid)"_s); }
-    QString carBrands() const { return tool(u"select group_concat(客户名称, ',') from (select 客户名称 from cust_sp order by id)"_s); }
+    QString brandNames() const
+    {
+        return tool(u"select group_concat(客户名称, ',') from (select 客户名称 from cust order by psid)"_s);
+    }
+    QString carBrands() const
+    {
+        return tool(u"select group_concat(客户名称, ',') from (select 客户名称 from cust_sp order by id)"_s);
+    }
 
 private slots:
     void init() { t = std::make_unique<TempProgram>(); }
@@ -96,7 +102,8 @@ private slots:
         auto& brands = app().brands();
         const qint64 vw = *brands.add(0, u"大众"_s);
         QVERIFY(t->exec(u"insert into cust_sp (客户名称) values ('大众'), ('丰田')"_s));
-        QVERIFY(t->exec(u"create trigger refuse before update on %1 begin select raise(abort, '不许改'); end"_s.arg(table)));
+        QVERIFY(t->exec(
+            u"create trigger refuse before update on %1 begin select raise(abort, '不许改'); end"_s.arg(table)));
         QVERIFY(!brands.rename(vw, u"大众"_s, u"上汽大众"_s));
         QVERIFY2(brands.lastError().contains(u"不许改"_s), qPrintable(brands.lastError()));
         QCOMPARE(brandNames(), u"大众"_s);
@@ -124,8 +131,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QString, found);
-        for (const auto& name : { u"一汽大众"_s, u"上汽大众"_s, u"丰田汉兰达"_s, u"路虎'揽胜"_s, u"BMW宝马"_s, u"1000电动"_s,
-                 u"100%电动"_s, u"AB1"_s, u"A_1"_s })
+        for (const auto& name : { u"一汽大众"_s, u"上汽大众"_s, u"丰田汉兰达"_s, u"路虎'揽胜"_s, u"BMW宝马"_s,
+                 u"1000电动"_s, u"100%电动"_s, u"AB1"_s, u"A_1"_s })
             QVERIFY(app().brands().add(0, name));
         const auto r = app().brands().firstContaining(text);
         QVERIFY(r);
@@ -275,7 +282,8 @@ private slots:
         QVERIFY(!record.last());
         QCOMPARE(record.lastError(), QString());
         QVERIFY(record.record(QDateTime(QDate(2026, 12, 13), QTime(10, 5, 9)), u"/备份/it's 100%/20261213"_s));
-        QCOMPARE(tool(u"select count(*), bk_time, bk_path from bktime"_s), u"1|2026-12-13 10:05:09|/备份/it's 100%/20261213"_s);
+        QCOMPARE(tool(u"select count(*), bk_time, bk_path from bktime"_s),
+            u"1|2026-12-13 10:05:09|/备份/it's 100%/20261213"_s);
         QVERIFY(record.record(QDateTime(QDate(2026, 12, 14), QTime(8, 0)), u"/备份/20261214"_s));
         QCOMPARE(tool(u"select count(*), bk_time, bk_path from bktime"_s), u"1|2026-12-14 08:00:00|/备份/20261214"_s);
         const auto last = record.last();

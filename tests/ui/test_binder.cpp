@@ -1,7 +1,7 @@
 // The field bindings on their own: what a bound widget shows, what the user's typing
 // stores, and that loading a row is never taken for the user's edit.
-#include "ui/binder.h"
 #include "support/tempfolder.h"
+#include "ui/binder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -117,7 +117,8 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, dateTimeText);
         QFETCH(QString, dateText);
-        QVERIFY(t->exec(u"update cust_sp set 卖出日期 = %1 where id = 2"_s.arg(stored.isNull() ? u"NULL"_s : u'\'' + stored + u'\'')));
+        QVERIFY(t->exec(u"update cust_sp set 卖出日期 = %1 where id = 2"_s.arg(
+            stored.isNull() ? u"NULL"_s : u'\'' + stored + u'\'')));
         QVERIFY(q->reopen());
         QVERIFY(q->moveTo(1));
         // Known fault, kept visible: stored text reaches the field as it is, without the

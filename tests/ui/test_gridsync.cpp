@@ -1,8 +1,8 @@
 // A grid and its dataset keep one current row, whoever moves.
+#include "support/tempfolder.h"
 #include "ui/gridsync.h"
 #include "ui/querymodel.h"
 #include "ui/scripteddialogs.h"
-#include "support/tempfolder.h"
 
 #include <QHeaderView>
 #include <QTableView>

@@ -1,5 +1,5 @@
-#include "ui/querymodel.h"
 #include "support/tempfolder.h"
+#include "ui/querymodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -83,11 +83,12 @@ private slots:
         QTest::addColumn<QVariant>("value");
         QTest::newRow("text") << 0 << int(Status) << u"已卖出"_s << QVariant(u"已卖出"_s);
         QTest::newRow("short date") << 0 << int(Date) << u"2012-01-03"_s << QVariant(QDate(2012, 1, 3));
-        QTest::newRow("date part of a date and time") << 2 << int(Date) << u"2011-07-15"_s << QVariant(QDate(2011, 7, 15));
+        QTest::newRow("date part of a date and time")
+            << 2 << int(Date) << u"2011-07-15"_s << QVariant(QDate(2011, 7, 15));
         QTest::newRow("date and time") << 2 << int(DateTime) << u"2011-07-15 09:30:00"_s
                                        << QVariant(QDateTime(QDate(2011, 7, 15), QTime(9, 30)));
-        QTest::newRow("midnight shows the date only") << 0 << int(DateTime) << u"2012-01-03"_s
-                                                      << QVariant(QDateTime(QDate(2012, 1, 3), QTime(0, 0)));
+        QTest::newRow("midnight shows the date only")
+            << 0 << int(DateTime) << u"2012-01-03"_s << QVariant(QDateTime(QDate(2012, 1, 3), QTime(0, 0)));
         QTest::newRow("number without binary tail") << 0 << int(Price) << u"0.3"_s << QVariant(0.1 + 0.2);
         QTest::newRow("whole number") << 1 << int(Price) << u"152000"_s << QVariant(152000.0);
         QTest::newRow("large number with cents") << 2 << int(Price) << u"2097569300.25"_s << QVariant(2097569300.25);
