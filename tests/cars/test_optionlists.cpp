@@ -1,8 +1,8 @@
 // The option lists window: categories, entries edited in place, storing on 保存
 // and on moving, deleting, and the entries reaching the detail window's lists.
 #include "carfixture.h"
-#include "cars/optionlistsdialog.h"
 #include "cars/cardetailwindow.h"
+#include "cars/optionlistsdialog.h"
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
@@ -95,13 +95,50 @@ private slots:
         chooseCategory(u"配件"_s);
         QCOMPARE(form->entries().rowCount(), 1);
         QCOMPARE(form->entryGrid()->model()->index(0, 0).data().toString(), u"轮胎"_s);
-        // Categories are shown only: no editing, no adding.
-        QVERIFY(!(cats->flags(cats->index(0, 0)) & Qt::ItemIsEditable)
-            || form->categoryGrid()->editTriggers() == QAbstractItemView::NoEditTriggers);
         QStringList menu;
         for (auto* a : form->contextMenu()->actions())
             menu << a->text();
         QCOMPARE(menu, (QStringList { u"增加"_s, u"修改"_s, u"删除"_s }));
+    }
+
+    // Categories are shown only: whatever the user tries, no editor opens on them and
+    // their names stay as stored.
+    void categoriesCannotBeEdited()
+    {
+        auto* g = form->categoryGrid();
+        const QModelIndex cell = g->model()->index(rowOfCategory(u"配件"_s), 0);
+        const QPoint at = g->visualRect(cell).center();
+        const auto stored = [this] { return f->rows(u"select zid, 资料类别 from zllb order by zid"_s); };
+        const auto before = stored();
+        const auto hasEditor = [](QAbstractItemView* view) {
+            for (auto* ed : view->viewport()->findChildren<QWidget*>())
+                if (ed->isVisible())
+                    return true;
+            return false;
+        };
+        const auto noEditor = [&] { return !hasEditor(g); };
+
+        QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(noEditor());
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, at); // a click on the current cell
+        QVERIFY(noEditor());
+        QTest::keyClick(g, Qt::Key_F2);
+        QVERIFY(noEditor());
+        carstest::typeText(g, u"改"_s);
+        QVERIFY(noEditor());
+        // Not even when asked from code, whatever the triggers.
+        QTest::ignoreMessage(QtWarningMsg, "edit: editing failed");
+        g->edit(cell);
+        QVERIFY(noEditor());
+        QVERIFY(!g->model()->setData(cell, u"改过的类别"_s));
+
+        QCOMPARE(cell.data().toString(), u"配件"_s);
+        QCOMPARE(form->categories().state(), data::Query::Browse);
+        QCOMPARE(stored(), before);
+        QCOMPARE(f->messages(), 0);
+        // The same key opens an editor on an entry.
+        QTest::keyClick(form->entryGrid(), Qt::Key_F2);
+        QVERIFY(hasEditor(form->entryGrid()));
     }
 
     void addingAnEntryGivesItTheCategory()
@@ -176,7 +213,7 @@ private slots:
         const qint64 car
             = f->addCar({ { u"汽车状态"_s, u"在售"_s }, { u"业务员"_s, u"张三"_s }, { u"配件1"_s, u"轮胎"_s } });
         QVERIFY(f->listCars());
-        cars::CarDetailWindow detail(*f->app);
+        cars::CarDetailWindow detail(*f->app, *f->filter);
         detail.loadSalespersons();
         detail.showCar();
         QCOMPARE(detail.salespersonCombo()->count(), 2);
@@ -194,7 +231,7 @@ private slots:
         g->setCurrentIndex(g->model()->index(0, 0));
         form->deleteButton()->click(); // 张三 goes
 
-        detail.SpeedButton3Click();
+        detail.closeButton()->click();
         detail.showCar();
         QCOMPARE(detail.partCombos()[0]->count(), 2); // parts: at the next showing
         QCOMPARE(detail.salespersonCombo()->count(), 2); // salespersons: only at the next start
