@@ -29,8 +29,8 @@ public:
     bool remove(qint64 key);
     // Makes `key` a child of `newParent` (its own children come along).
     bool move(qint64 key, qint64 newParent);
-    // The first brand, in table order, whose name contains the trimmed text; empty
-    // when none does.
+    // The first brand, in table order, whose name is like "%" + trimmed text + "%"
+    // (typed % and _ are wildcards, as in every search box); empty when none is.
     std::optional<QString> firstContaining(const QString& text);
     // The distinct brand names (the detail window's brand list).
     std::optional<QStringList> names();

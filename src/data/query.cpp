@@ -61,6 +61,50 @@ QString Query::statementText() const
     return s;
 }
 
+namespace {
+
+// The statement as the top level sees it: text literals and everything inside
+// parentheses blanked out (positions kept), so that a FROM, a JOIN or a GROUP BY
+// of a subquery is not taken for the statement's own.
+QString topLevel(const QString& sql)
+{
+    QString out(sql.size(), u' ');
+    int depth = 0;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            if (depth == 0 && quote != u'\'' && c != u'\'')
+                out[i] = c; // quoted names stay readable
+            continue;
+        }
+        if (c == u'\'' || c == u'"') {
+            quote = c;
+            if (depth == 0 && c == u'"')
+                out[i] = c;
+        } else if (c == u'[') {
+            quote = u']';
+            if (depth == 0)
+                out[i] = c;
+        } else if (c == u'(') {
+            if (depth++ == 0)
+                out[i] = c;
+        } else if (c == u')') {
+            if (depth > 0 && --depth == 0)
+                out[i] = c;
+        } else if (depth == 0) {
+            out[i] = c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// Writable: a select of plain rows from one table, without DISTINCT, grouping,
+// a compound, a join or a subquery in its FROM clause.
 void Query::analyse()
 {
     m_parsed = parseParams(statementText());
@@ -71,17 +115,28 @@ void Query::analyse()
 
     static const QRegularExpression selectRe(uR"(^\s*select\s+(distinct\s+)?)"_s,
         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression groupedRe(uR"(\b(group\s+by|having|union|intersect|except)\b)"_s,
+        QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression fromRe(
         uR"re(\sfrom\s+(?:"([^"]+)"|\[([^\]]+)\]|([^\s"(),;\[\]]+))(.*)$)re"_s,
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression joinRe(uR"(^\s*(,|(inner|left|right|cross|natural|join|outer)\b))"_s,
+    static const QRegularExpression aliasRe(
+        uR"(^\s+(?:as\s+)?(?!(?:where|order|group|limit|join|inner|left|right|full|cross|natural|outer|having|union|intersect|except|window)\b)[^\s,;()]+)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression joinRe(uR"(^\s*(,|(inner|left|right|full|cross|natural|join|outer)\b))"_s,
         QRegularExpression::CaseInsensitiveOption);
 
-    const auto sel = selectRe.match(m_parsed.sql);
-    if (!sel.hasMatch() || !sel.captured(1).isEmpty())
-        return; // not a select, or distinct rows: nothing to write back
-    const auto from = fromRe.match(m_parsed.sql);
-    if (!from.hasMatch() || joinRe.match(from.captured(4)).hasMatch())
+    const QString top = topLevel(m_parsed.sql);
+    const auto sel = selectRe.match(top);
+    if (!sel.hasMatch() || !sel.captured(1).isEmpty() || groupedRe.match(top).hasMatch())
+        return; // not a select, or not plain rows: nothing to write back
+    const auto from = fromRe.match(top);
+    if (!from.hasMatch())
+        return;
+    QString rest = from.captured(4);
+    if (const auto alias = aliasRe.match(rest); alias.hasMatch())
+        rest = rest.mid(alias.capturedEnd());
+    if (joinRe.match(rest).hasMatch())
         return;
     m_tableName = from.captured(1) + from.captured(2) + from.captured(3);
     m_table = findTable(m_tableName);

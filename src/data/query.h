@@ -88,6 +88,8 @@ public:
     State state() const { return m_state; }
     bool isEditing() const { return m_state == Edit || m_state == Insert; }
     bool isModified() const { return !m_pending.isEmpty(); }
+    // The column has a pending value in the current row.
+    bool isPending(const QString& column) const { return m_pending.contains(columnIndex(column)); }
     bool isBlankNewRow() const;
     // Rows are being replaced, added or removed: from before aboutToReset /
     // aboutToInsertRow / aboutToRemoveRow until the change is announced done. A view

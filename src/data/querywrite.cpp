@@ -57,8 +57,14 @@ QVariant Query::toStored(const ColumnDef& col, const QVariant& v, QString* error
                 return {};
             }
         }
-        if (col.type == ColType::Money)
+        if (col.type == ColType::Money) {
+            // Ten-thousandths in 64 bits: about ±922 trillion.
+            if (!(std::fabs(d) < 9.2e14)) {
+                *error = u"“%1”的金额“%2”太大，不能保存。"_s.arg(col.name, isText ? v.toString() : numberText(d));
+                return {};
+            }
             return static_cast<qint64>(std::llround(d * 10000.0));
+        }
         return d;
     }
     case ColType::DateTime: {

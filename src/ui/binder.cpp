@@ -35,7 +35,7 @@ Binder::Binder(Query* query, QObject* parent)
 QString Binder::textOf(const Link& l) const
 {
     const QVariant v = m_query->value(l.column);
-    if (v.typeId() == QMetaType::QString)
+    if (v.typeId() == QMetaType::QString && m_query->isPending(l.column))
         return v.toString(); // a pending text as the user typed it
     return data::displayText(v, l.format);
 }

@@ -45,15 +45,18 @@ void GridSync::gridMoved(int row)
 {
     if (m_syncing || !m_query || m_query->isChangingRows() || row < 0 || row == m_query->currentRow())
         return;
+    // The grid goes back once the view has finished handling the click or key that
+    // moved it; from inside this signal the view would still select the new row.
+    const auto goBack = [this] { QMetaObject::invokeMethod(this, &GridSync::syncGrid, Qt::QueuedConnection); };
     if (m_beforeMove && !m_beforeMove()) {
-        syncGrid();
+        goBack();
         return;
     }
     // Moving stores the pending changes of the row left; when that fails the row
     // stays current and the grid goes back to it.
     if (!m_query->moveTo(row)) {
         showError(m_view, m_query->lastError());
-        syncGrid();
+        goBack();
     }
 }
 

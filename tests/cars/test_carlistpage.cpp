@@ -314,10 +314,13 @@ private slots:
         clickRow(r);
         QVERIFY(cars().setValue(u"购车日期"_s, u"不是日期"_s));
         clickRow(rowOf(u"帕萨特"_s));
+        QCoreApplication::processEvents(); // the grid goes back once the click is handled
         QCOMPARE(dlg->shown.size(), 1);
         QCOMPARE(dlg->lastShown().icon, ui::Icon::Critical);
         QCOMPARE(cars().currentRow(), r);
         QCOMPARE(page->grid()->currentIndex().row(), r);
+        QCOMPARE(page->grid()->selectionModel()->selectedRows().value(0).row(), r); // and only it is marked
+        QCOMPARE(page->grid()->selectionModel()->selectedRows().size(), 1);
         QCOMPARE(cars().state(), data::Query::Edit);
     }
 

@@ -75,8 +75,6 @@ private slots:
         QVERIFY(q.setValue(u"名称"_s, u"迈腾"_s));
         QVERIFY(q.setValue(u"售价"_s, typed));
         if (stored == u"!"_s) {
-            QEXPECT_FAIL("beyond what the column holds",
-                "an amount whose ten-thousandths pass 2^63 is stored as a wrong number, not refused", Abort);
             QVERIFY(!q.post());
             QVERIFY2(q.lastError().contains(u"售价"_s), qPrintable(q.lastError()));
             QCOMPARE(q.state(), Query::Insert);
@@ -177,16 +175,7 @@ private slots:
         addBrandsAndCars();
         Query q(&t->app->connection());
         q.setSql(lines);
-        // Known faults of the statement analysis: kept here so that mending them shows.
-        const char* aliasedJoin = "a join whose first table has an alias is taken as writable; the row key added "
-                                  "for writing then keeps it from opening";
-        QEXPECT_FAIL("join with aliases", aliasedJoin, Abort);
-        QEXPECT_FAIL("comma join with aliases", aliasedJoin, Abort);
         QVERIFY2(q.open(), qPrintable(q.lastError()));
-        QEXPECT_FAIL(
-            "subquery in from", "the table inside a subquery in FROM is taken for the statement's table", Abort);
-        QEXPECT_FAIL("group by",
-            "a grouped row stands for several rows of the table but is written back by one of their keys", Abort);
         QCOMPARE(q.isWritable(), !table.isEmpty());
         QCOMPARE(q.tableName(), table);
         const int rows = q.rowCount();

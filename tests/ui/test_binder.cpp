@@ -121,13 +121,7 @@ private slots:
             stored.isNull() ? u"NULL"_s : u'\'' + stored + u'\'')));
         QVERIFY(q->reopen());
         QVERIFY(q->moveTo(1));
-        // Known fault, kept visible: stored text reaches the field as it is, without the
-        // field's form.
-        const char* formIgnored = "the binder shows stored date text unformatted";
-        QEXPECT_FAIL("midnight", formIgnored, Continue);
         QCOMPARE(soldAt->text(), dateTimeText);
-        QEXPECT_FAIL("date and time", formIgnored, Continue);
-        QEXPECT_FAIL("midnight", formIgnored, Continue);
         QCOMPARE(soldOn->text(), dateText);
     }
 

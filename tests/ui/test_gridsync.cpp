@@ -14,7 +14,6 @@ using testing::TempProgram;
 
 // Known fault, kept visible: when a move is refused the grid's current row goes back,
 // but the view selects the row the user chose after GridSync put it back.
-constexpr const char* kSelectionLeftBehind = "the refused row stays highlighted while the current row went back";
 
 class TestGridSync : public QObject {
     Q_OBJECT
@@ -47,13 +46,14 @@ class TestGridSync : public QObject {
     {
         if (!byKey) {
             click(row);
-            return;
+        } else {
+            view->setFocus();
+            const int from = gridRow();
+            const Qt::Key key = row > from ? Qt::Key_Down : Qt::Key_Up;
+            for (int i = 0; i < std::abs(row - from); ++i)
+                QTest::keyClick(view.get(), key);
         }
-        view->setFocus();
-        const int from = gridRow();
-        const Qt::Key key = row > from ? Qt::Key_Down : Qt::Key_Up;
-        for (int i = 0; i < std::abs(row - from); ++i)
-            QTest::keyClick(view.get(), key);
+        QCoreApplication::processEvents(); // a refused move goes back once the view is done
     }
     // Grid and dataset on the same row, that row alone selected.
     void checkTogether(int row)
@@ -147,7 +147,6 @@ private slots:
         QCOMPARE(q->value(u"售价"_s).toString(), u"两万"_s);
         QCOMPARE(q->currentRow(), 1);
         QCOMPARE(gridRow(), 1);
-        QEXPECT_FAIL("", kSelectionLeftBehind, Continue);
         QCOMPARE(selectedRows(), QList<int> { 1 });
         QCOMPARE(tool(u"select 售价 from cust_sp where id=2"_s), u"20000"_s);
 
@@ -174,7 +173,6 @@ private slots:
         QCOMPARE(asked, 1);
         QCOMPARE(q->currentRow(), 0);
         QCOMPARE(gridRow(), 0);
-        QEXPECT_FAIL("", kSelectionLeftBehind, Continue);
         QCOMPARE(selectedRows(), QList<int> { 0 });
         QCOMPARE(q->state(), Query::Edit); // nothing stored, nothing dropped
         QCOMPARE(q->value(u"名称"_s).toString(), u"改名"_s);
