@@ -14,13 +14,13 @@ private slots:
         QTest::addColumn<QStringList>("params");
 
         QTest::newRow("none") << u"select * from cust"_s << u"select * from cust"_s << QStringList();
-        QTest::newRow("at end") << u"where 客户名称=:qdkh"_s << u"where 客户名称=?"_s << QStringList { u"qdkh"_s };
+        QTest::newRow("at end") << u"where 客户名称=:brand"_s << u"where 客户名称=?"_s << QStringList { u"brand"_s };
         QTest::newRow("ends at blank") << u"where id=:id "_s << u"where id=? "_s << QStringList { u"id"_s };
         QTest::newRow("ends at comma") << u"values(:a,:b)"_s << u"values(?,?)"_s << QStringList { u"a"_s, u"b"_s };
         QTest::newRow("ends at semicolon") << u"x=:a;"_s << u"x=?;"_s << QStringList { u"a"_s };
-        QTest::newRow("ends at parenthesis") << u"(汽车状态 like :qczt) or (购车日期 like :grq)"_s
+        QTest::newRow("ends at parenthesis") << u"(汽车状态 like :status) or (购车日期 like :bought)"_s
                                              << u"(汽车状态 like ?) or (购车日期 like ?)"_s
-                                             << QStringList { u"qczt"_s, u"grq"_s };
+                                             << QStringList { u"status"_s, u"bought"_s };
         QTest::newRow("ends at CR LF") << u"where a=:p\r\norder by a\r\n"_s << u"where a=?\r\norder by a\r\n"_s
                                        << QStringList { u"p"_s };
         QTest::newRow("ends at LF") << u"a=:p\nb"_s << u"a=?\nb"_s << QStringList { u"p"_s };
@@ -36,8 +36,8 @@ private slots:
         QTest::newRow("lone colon") << u"a : b"_s << u"a : b"_s << QStringList();
         QTest::newRow("colon at end") << u"a:"_s << u"a:"_s << QStringList();
         QTest::newRow("same name twice") << u":a or :a"_s << u"? or ?"_s << QStringList { u"a"_s, u"a"_s };
-        QTest::newRow("Chinese text around") << u"where (名称 like :qcmc) "_s << u"where (名称 like ?) "_s
-                                             << QStringList { u"qcmc"_s };
+        QTest::newRow("Chinese text around") << u"where (名称 like :name) "_s << u"where (名称 like ?) "_s
+                                             << QStringList { u"name"_s };
     }
     void parse()
     {

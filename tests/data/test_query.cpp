@@ -59,11 +59,11 @@ private slots:
     {
         addBrands();
         Query q(&t->app->connection());
-        q.setSql({ u"select * from cust"_s, u"where 客户名称=:qdkh"_s });
-        q.setParam(u"qdkh"_s, u"路虎'揽胜"_s);
+        q.setSql({ u"select * from cust"_s, u"where 客户名称=:brand"_s });
+        q.setParam(u"brand"_s, u"路虎'揽胜"_s);
         QVERIFY(q.open());
         QCOMPARE(q.rowCount(), 1);
-        q.setParam(u"qdkh"_s, u"x' or '1'='1"_s);
+        q.setParam(u"brand"_s, u"x' or '1'='1"_s);
         QVERIFY(q.reopen());
         QCOMPARE(q.rowCount(), 0);
     }
@@ -436,8 +436,8 @@ private slots:
     {
         addCars();
         Query q(&t->app->connection());
-        q.setSql({ u"select * from cust_sp"_s, u"where (购车日期 like :grq)"_s });
-        q.setParam(u"grq"_s, u"%2011-07%"_s);
+        q.setSql({ u"select * from cust_sp"_s, u"where (购车日期 like :bought)"_s });
+        q.setParam(u"bought"_s, u"%2011-07%"_s);
         QVERIFY(q.open());
         QCOMPARE(q.rowCount(), 1);
         QCOMPARE(q.value(u"id"_s).toLongLong(), 3);
