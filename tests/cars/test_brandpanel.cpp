@@ -549,6 +549,7 @@ private slots:
         if (moves)
             fathers.replace(QRegularExpression(u"\\b%1:\\d+"_s.arg(dragged)), u"%1:%2"_s.arg(dragged).arg(target));
 
+        QVERIFY(filter().showAll());
         QSignalSpy dropped(tree(), &BrandTree::dropped);
         DragEventLog log;
         tree()->viewport()->installEventFilter(&log);
@@ -577,6 +578,11 @@ private slots:
             QCOMPARE(tree()->currentItem(), node(target));
             QCOMPARE(filter().currentBrandKey(), target);
         }
+        // A drag is no click: the list keeps the statement it had (a drop's selection
+        // change only reloads it).
+        QEXPECT_FAIL("",
+            "the release that ends a drag reaches BrandTree::mouseReleaseEvent, which takes it for a click", Continue);
+        QCOMPARE(filter().kind(), cars::CarListFilter::Kind::All);
         QVERIFY(dlg().shown.isEmpty());
     }
 
