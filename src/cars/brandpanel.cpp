@@ -102,6 +102,7 @@ void BrandTree::startDrag(Qt::DropActions)
     if (!item)
         return;
     m_dragged = item;
+    m_dragStarted = true;
     auto* mime = new QMimeData;
     mime->setData(kMime, QByteArray::number(keyOf(item)));
     auto* drag = new QDrag(this);
@@ -142,10 +143,19 @@ void BrandTree::dropEvent(QDropEvent* e)
     emit dropped(m_dragged, target);
 }
 
+void BrandTree::mousePressEvent(QMouseEvent* e)
+{
+    m_dragStarted = false;
+    QTreeWidget::mousePressEvent(e);
+}
+
 void BrandTree::mouseReleaseEvent(QMouseEvent* e)
 {
     QTreeWidget::mouseReleaseEvent(e);
-    if (e->button() == Qt::LeftButton)
+    // Qt's drag loop hands the release that ends a drag to the tree afterwards.
+    const bool click = e->button() == Qt::LeftButton && !m_dragStarted;
+    m_dragStarted = false;
+    if (click)
         emit clickedInTree();
 }
 

@@ -31,7 +31,8 @@ public:
 
 signals:
     void dropped(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
-    // A mouse click anywhere in the tree, after the selection change it caused.
+    // A mouse click anywhere in the tree, after the selection change it caused (the
+    // release that ends a drag is no click).
     void clickedInTree();
 
 protected:
@@ -39,10 +40,12 @@ protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     QTreeWidgetItem* m_dragged = nullptr;
+    bool m_dragStarted = false; // since the last press: its release ends a drag, it is no click
 };
 
 class BrandPanel : public QWidget {

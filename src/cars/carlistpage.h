@@ -20,8 +20,8 @@ namespace cars {
 
 class CarListFilter;
 
-// A tri-state box bound to a yes/no column: an empty stored value shows as
-// partially checked, but a click only ever ticks or clears it.
+// The on-sale box: a setting never stored shows as partially checked, but a click
+// only ever ticks or clears it.
 class OnSaleBox : public QCheckBox {
     Q_OBJECT
 public:

@@ -580,8 +580,6 @@ private slots:
         }
         // A drag is no click: the list keeps the statement it had (a drop's selection
         // change only reloads it).
-        QEXPECT_FAIL("",
-            "the release that ends a drag reaches BrandTree::mouseReleaseEvent, which takes it for a click", Continue);
         QCOMPARE(filter().kind(), cars::CarListFilter::Kind::All);
         QVERIFY(dlg().shown.isEmpty());
     }
