@@ -161,7 +161,8 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     QLineEdit* box = page.searchBox();
 
-    std::printf("database: %s, %.1f MB\n", qPrintable(app.connection().path()), QFileInfo(app.connection().path()).size() / 1048576.0);
+    std::printf("database: %s, %.1f MB\n", qPrintable(app.connection().path()),
+        QFileInfo(app.connection().path()).size() / 1048576.0);
     std::printf("median of %d runs; CPU time of the thread (wall time in brackets)\n", runs);
     std::printf("%-14s %7s %22s %22s %7s\n", "search text", "rows", "program ms", "raw SQLite ms", "ratio");
     const QStringList texts { QString(), u"丰田"_s };
@@ -204,8 +205,8 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();
     const long rssHolding = statusKb("VmRSS:");
     const long hwm = statusKb("VmHWM:");
-    std::printf("list held: %d cars; VmRSS %.1f MB (%.1f MB before the list), VmHWM %.1f MB\n",
-        app.cars().rowCount(), rssHolding / 1024.0, rssBefore / 1024.0, hwm / 1024.0);
+    std::printf("list held: %d cars; VmRSS %.1f MB (%.1f MB before the list), VmHWM %.1f MB\n", app.cars().rowCount(),
+        rssHolding / 1024.0, rssBefore / 1024.0, hwm / 1024.0);
 
     // Painting a page at the top and at the bottom of the whole list and of a list a
     // tenth as long: the cost must not depend on the number of rows. (The bottom
@@ -226,8 +227,8 @@ int main(int argc, char** argv)
             grid->viewport()->repaint();
             bottom << cpuMs() - c0;
         }
-        std::printf("page paint, %6d rows: top %.2f ms, bottom %.2f ms\n", app.cars().rowCount(), median(top),
-            median(bottom));
+        std::printf(
+            "page paint, %6d rows: top %.2f ms, bottom %.2f ms\n", app.cars().rowCount(), median(top), median(bottom));
     }
     return 0;
 }

@@ -39,6 +39,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%d cars (%d sold), %d brands added in %.1f s: %s (%.1f MB)\n", result.cars, result.sold, result.brands,
-        timer.elapsed() / 1000.0, qPrintable(data.connection().path()), QFileInfo(data.connection().path()).size() / 1048576.0);
+        timer.elapsed() / 1000.0, qPrintable(data.connection().path()),
+        QFileInfo(data.connection().path()).size() / 1048576.0);
     return 0;
 }

@@ -3,8 +3,12 @@
 // files, for looking at them without a desktop.
 #include <QString>
 
-namespace data { class AppData; }
-namespace cars { class CarListFilter; }
+namespace data {
+class AppData;
+}
+namespace cars {
+class CarListFilter;
+}
 
 namespace screenshots {
 

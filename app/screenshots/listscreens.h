@@ -3,8 +3,12 @@
 // after start-up, to PNG files for looking at the screens without a desktop.
 #include <QString>
 
-namespace data { class AppData; }
-namespace cars { class CarListFilter; }
+namespace data {
+class AppData;
+}
+namespace cars {
+class CarListFilter;
+}
 
 namespace screenshots {
 

@@ -73,7 +73,8 @@ int main(int argc, char* argv[])
 
     // Windows that later work fills: their frames and captions.
     const QList<QPair<QWidget*, QString>> others { { p->userAccounts.get(), u"useraccounts"_s },
-        { p->backup.get(), u"backup"_s }, { p->restore.get(), u"restore"_s }, { p->statistics.get(), u"statistics"_s } };
+        { p->backup.get(), u"backup"_s }, { p->restore.get(), u"restore"_s },
+        { p->statistics.get(), u"statistics"_s } };
     for (const auto& [w, name] : others) {
         w->show();
         QApplication::processEvents();

@@ -14,7 +14,10 @@ QString dayFolder(const QString& programFolder, const QDate& day)
     return QDir::cleanPath(QDir(programFolder).filePath(u"数据备份/"_s + day.toString(u"yyyyMMdd"_s)));
 }
 
-bool makeDayFolder(const QString& folder) { return QDir().mkpath(folder); }
+bool makeDayFolder(const QString& folder)
+{
+    return QDir().mkpath(folder);
+}
 
 bool copyDatabase(data::Connection& connection, const QString& folder, QString* error)
 {
@@ -31,8 +34,8 @@ bool copyDatabase(data::Connection& connection, const QString& folder, QString* 
     return true;
 }
 
-bool backUp(data::Connection& connection, data::BackupRecordStore& record, const QDateTime& when,
-    const QString& folder, QString* error)
+bool backUp(data::Connection& connection, data::BackupRecordStore& record, const QDateTime& when, const QString& folder,
+    QString* error)
 {
     if (!copyDatabase(connection, folder, error))
         return false;

@@ -22,7 +22,7 @@ bool copyDatabase(data::Connection& connection, const QString& folder, QString* 
 // Copies the database into the folder, then records the time and folder in the
 // backup record. False, with the reason, when either fails; a failed copy leaves
 // an earlier copy and the record as they were.
-bool backUp(data::Connection& connection, data::BackupRecordStore& record, const QDateTime& when,
-    const QString& folder, QString* error);
+bool backUp(data::Connection& connection, data::BackupRecordStore& record, const QDateTime& when, const QString& folder,
+    QString* error);
 
 } // namespace admin

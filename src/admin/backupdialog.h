@@ -2,7 +2,9 @@
 // The data backup window "数据备份".
 #include <QDialog>
 
-namespace data { class AppData; }
+namespace data {
+class AppData;
+}
 
 namespace admin {
 

@@ -2,7 +2,9 @@
 // The data restore window "数据恢复".
 #include <QWidget>
 
-namespace data { class AppData; }
+namespace data {
+class AppData;
+}
 
 namespace admin {
 

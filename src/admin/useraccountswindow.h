@@ -2,7 +2,9 @@
 // The user accounts window "增加用户、设置权限、密码".
 #include <QWidget>
 
-namespace data { class AppData; }
+namespace data {
+class AppData;
+}
 
 namespace admin {
 

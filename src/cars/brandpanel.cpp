@@ -201,7 +201,8 @@ BrandPanel::BrandPanel(data::BrandStore& brands, QWidget* parent)
     connect(m_addButton, &QPushButton::clicked, this, &BrandPanel::addBrand);
     connect(m_renameButton, &QPushButton::clicked, this, &BrandPanel::renameBrand);
     connect(m_deleteButton, &QPushButton::clicked, this, &BrandPanel::deleteBrand);
-    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { currentBrandChanged(node); });
+    connect(
+        m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { currentBrandChanged(node); });
     connect(m_tree, &BrandTree::clickedInTree, this, &BrandPanel::listCurrentBrand);
     connect(m_tree, &BrandTree::dropped, this, &BrandPanel::moveBrand);
     connect(m_searchEdit, &QLineEdit::textChanged, this, &BrandPanel::search);

@@ -8,7 +8,9 @@
 class QLineEdit;
 class QPushButton;
 
-namespace data { class BrandStore; }
+namespace data {
+class BrandStore;
+}
 
 namespace cars {
 

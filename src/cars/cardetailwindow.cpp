@@ -78,7 +78,8 @@ CarDetailWindow::CarDetailWindow(data::AppData& app, CarListFilter& filter, QWid
         connect(e, &QLineEdit::editingFinished, this, [this, c] { numberFieldLeft(c); });
     }
 
-    connect(m_purchaseDatePicker, &QDateEdit::dateChanged, this, [this] { pickDate(m_purchaseDatePicker, u"购车日期"_s); });
+    connect(
+        m_purchaseDatePicker, &QDateEdit::dateChanged, this, [this] { pickDate(m_purchaseDatePicker, u"购车日期"_s); });
     connect(m_saleDatePicker, &QDateEdit::dateChanged, this, [this] { pickDate(m_saleDatePicker, u"卖出日期"_s); });
     connect(qApp, &QApplication::focusChanged, this, &CarDetailWindow::focusChanged);
 }
@@ -243,9 +244,15 @@ void CarDetailWindow::move(int step)
         ui::showError(this, m_car.lastError());
 }
 
-void CarDetailWindow::previousCar() { move(-1); }
+void CarDetailWindow::previousCar()
+{
+    move(-1);
+}
 
-void CarDetailWindow::nextCar() { move(+1); }
+void CarDetailWindow::nextCar()
+{
+    move(+1);
+}
 
 // The list shows the cars found; the typed changes of the car are stored first.
 void CarDetailWindow::search(const QString& text)

@@ -61,13 +61,13 @@ public:
     bool isMarkedInvalid(const QString& column) const { return m_invalid.contains(column); }
 
     // The toolbar's operations.
-    void addPhotos();       // 添加车辆和证件照片: store the car, then add the chosen files
-    void deletePhoto();     // 删除D: the current photo
+    void addPhotos(); // 添加车辆和证件照片: store the car, then add the chosen files
+    void deletePhoto(); // 删除D: the current photo
     void deleteAllPhotos(); // 全删: every photo of the car
-    void viewPhoto();       // 查看: the viewer on the current photo
-    void previousCar();     // 上一辆
-    void nextCar();         // 下一辆
-    void saveCar();         // 保存 (decides the status)
+    void viewPhoto(); // 查看: the viewer on the current photo
+    void previousCar(); // 上一辆
+    void nextCar(); // 下一辆
+    void saveCar(); // 保存 (decides the status)
     void search(const QString& text);
 
     // Opens the photo viewer; tests replace the modal viewer with their own call.
@@ -152,13 +152,13 @@ private:
     QPushButton* m_saveButton;
     QPushButton* m_closeButton;
     QLineEdit* m_searchEdit;
-    QComboBox* m_brandCombo;       // 汽车类别 (brand)
+    QComboBox* m_brandCombo; // 汽车类别 (brand)
     QComboBox* m_salespersonCombo; // 业务员
     std::array<QComboBox*, 8> m_partCombos; // 配件1 .. 配件8
     QDateEdit* m_purchaseDatePicker; // beside 购车日期
-    QDateEdit* m_saleDatePicker;     // beside 卖出日期
-    QLineEdit* m_profitEdit;         // 利润, read-only
-    QLineEdit* m_furtherCostsEdit;   // 其它总费用, never shown
+    QDateEdit* m_saleDatePicker; // beside 卖出日期
+    QLineEdit* m_profitEdit; // 利润, read-only
+    QLineEdit* m_furtherCostsEdit; // 其它总费用, never shown
 };
 
 } // namespace cars

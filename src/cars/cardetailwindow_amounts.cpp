@@ -112,8 +112,7 @@ void CarDetailWindow::numberFieldLeft(const QString& column)
     // the focus.
     const auto stillBad = [this, column] {
         const QString now = edit(column)->text();
-        return !now.trimmed().isEmpty() && !data::parseNumber(now)
-            && !(column == m_toldColumn && now == m_toldText);
+        return !now.trimmed().isEmpty() && !data::parseNumber(now) && !(column == m_toldColumn && now == m_toldText);
     };
     if (!stillBad())
         return;

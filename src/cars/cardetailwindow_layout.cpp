@@ -3,10 +3,10 @@
 #include "cardetailwindow.h"
 
 #include "data/appdata.h"
-#include "ui/binder.h"
-#include "photoviewer.h"
 #include "photostrip.h"
+#include "photoviewer.h"
 #include "profit.h"
+#include "ui/binder.h"
 #include "ui/focusmover.h"
 
 #include <QComboBox>
@@ -204,7 +204,8 @@ QWidget* CarDetailWindow::buildOwnerGroup()
     for (int c : { 3, 5, 7 })
         g.layout()->setColumnStretch(c, 1);
 
-    m_order << gcrq << owner << name << mobile << phone << mail << qq << idcard << addr << remark << m_purchaseDatePicker << m_brandCombo;
+    m_order << gcrq << owner << name << mobile << phone << mail << qq << idcard << addr << remark
+            << m_purchaseDatePicker << m_brandCombo;
     return box;
 }
 
@@ -359,7 +360,8 @@ void CarDetailWindow::buildUi()
 
     auto* bar = new QHBoxLayout;
     bar->setSpacing(4);
-    for (auto* b : { m_addPhotosButton, m_deletePhotoButton, m_deleteAllPhotosButton, m_viewPhotoButton, m_previousCarButton, m_nextCarButton }) {
+    for (auto* b : { m_addPhotosButton, m_deletePhotoButton, m_deleteAllPhotosButton, m_viewPhotoButton,
+             m_previousCarButton, m_nextCarButton }) {
         b->setFocusPolicy(Qt::NoFocus); // the focus stays in the field being typed
         bar->addWidget(b);
     }

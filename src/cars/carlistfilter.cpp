@@ -34,13 +34,26 @@ bool CarListFilter::apply(Kind kind, const QString& text)
         return false;
     bool ok = false;
     switch (kind) {
-    case Kind::None: return true;
-    case Kind::All: ok = installAllCars(m_cars); break;
-    case Kind::OnSale: ok = installCarsOnSale(m_cars); break;
-    case Kind::Search: ok = installSmartSearch(m_cars, text); break;
-    case Kind::DetailSearch: ok = installDetailSearch(m_cars, text); break;
-    case Kind::OneBrand: ok = installOneBrand(m_cars, text); break;
-    case Kind::BrandSearch: ok = installBrandSearch(m_cars, text); break;
+    case Kind::None:
+        return true;
+    case Kind::All:
+        ok = installAllCars(m_cars);
+        break;
+    case Kind::OnSale:
+        ok = installCarsOnSale(m_cars);
+        break;
+    case Kind::Search:
+        ok = installSmartSearch(m_cars, text);
+        break;
+    case Kind::DetailSearch:
+        ok = installDetailSearch(m_cars, text);
+        break;
+    case Kind::OneBrand:
+        ok = installOneBrand(m_cars, text);
+        break;
+    case Kind::BrandSearch:
+        ok = installBrandSearch(m_cars, text);
+        break;
     }
     // The statement is in force even when it failed to run: a reload tries it again.
     m_kind = kind;
@@ -51,17 +64,32 @@ bool CarListFilter::apply(Kind kind, const QString& text)
     return true;
 }
 
-bool CarListFilter::showAll() { return apply(Kind::All, {}); }
-bool CarListFilter::showOnSale() { return apply(Kind::OnSale, {}); }
-bool CarListFilter::search(const QString& text) { return apply(Kind::Search, text); }
-bool CarListFilter::detailSearch(const QString& text) { return apply(Kind::DetailSearch, text); }
+bool CarListFilter::showAll()
+{
+    return apply(Kind::All, {});
+}
+bool CarListFilter::showOnSale()
+{
+    return apply(Kind::OnSale, {});
+}
+bool CarListFilter::search(const QString& text)
+{
+    return apply(Kind::Search, text);
+}
+bool CarListFilter::detailSearch(const QString& text)
+{
+    return apply(Kind::DetailSearch, text);
+}
 bool CarListFilter::showBrand(qint64 key, const QString& brand)
 {
     m_brandKey = key;
     m_brandName = brand;
     return apply(Kind::OneBrand, brand);
 }
-bool CarListFilter::searchBrand(const QString& brand) { return apply(Kind::BrandSearch, brand); }
+bool CarListFilter::searchBrand(const QString& brand)
+{
+    return apply(Kind::BrandSearch, brand);
+}
 
 bool CarListFilter::reload()
 {

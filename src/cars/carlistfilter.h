@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QString>
 
-namespace data { class Query; }
+namespace data {
+class Query;
+}
 
 namespace cars {
 

@@ -218,7 +218,10 @@ bool CarListPage::showInitialList()
     return report(m_filter.showOnSaleOnly(m_shownState == Qt::Checked));
 }
 
-void CarListPage::search(const QString& text) { report(m_filter.search(text)); }
+void CarListPage::search(const QString& text)
+{
+    report(m_filter.search(text));
+}
 
 void CarListPage::onSaleOnlyChanged()
 {
@@ -236,13 +239,25 @@ void CarListPage::onSaleOnlyChanged()
         ui::showError(this, m_settings.lastError());
 }
 
-void CarListPage::chooseBrand(qint64 key, const QString& name) { report(m_filter.setCurrentBrand(key, name)); }
+void CarListPage::chooseBrand(qint64 key, const QString& name)
+{
+    report(m_filter.setCurrentBrand(key, name));
+}
 
-void CarListPage::listBrand(qint64 key, const QString& name) { report(m_filter.showBrand(key, name)); }
+void CarListPage::listBrand(qint64 key, const QString& name)
+{
+    report(m_filter.showBrand(key, name));
+}
 
-void CarListPage::searchBrand(const QString& name) { report(m_filter.searchBrand(name)); }
+void CarListPage::searchBrand(const QString& name)
+{
+    report(m_filter.searchBrand(name));
+}
 
-void CarListPage::brandRenamed(qint64 key, const QString& newName) { report(m_filter.brandRenamed(key, newName)); }
+void CarListPage::brandRenamed(qint64 key, const QString& newName)
+{
+    report(m_filter.brandRenamed(key, newName));
+}
 
 void CarListPage::addCar()
 {

@@ -13,8 +13,12 @@ class QMenu;
 class QPushButton;
 class QLabel;
 
-namespace data { class SettingsStore; }
-namespace ui { class QueryModel; }
+namespace data {
+class SettingsStore;
+}
+namespace ui {
+class QueryModel;
+}
 
 namespace cars {
 

@@ -23,7 +23,10 @@ bool install(data::Query& q, const QStringList& lines, const QString& value = {}
 
 } // namespace
 
-bool installAllCars(data::Query& q) { return install(q, { kSelect, kOrder }); }
+bool installAllCars(data::Query& q)
+{
+    return install(q, { kSelect, kOrder });
+}
 
 bool installCarsOnSale(data::Query& q)
 {
@@ -57,6 +60,9 @@ bool installBrandSearch(data::Query& q, const QString& brand)
     return install(q, { kSelect, u"where 客户名称 like :brand"_s }, brand);
 }
 
-bool reloadCars(data::Query& q) { return q.reopen(); }
+bool reloadCars(data::Query& q)
+{
+    return q.reopen();
+}
 
 } // namespace cars

@@ -4,7 +4,9 @@
 // and parameters and opens it; false with the dataset's lastError() on failure.
 #include <QString>
 
-namespace data { class Query; }
+namespace data {
+class Query;
+}
 
 namespace cars {
 

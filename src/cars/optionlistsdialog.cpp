@@ -213,5 +213,4 @@ void OptionListsDialog::deleteEntry()
         ui::showError(this, m_entries->lastError());
 }
 
-
 } // namespace cars

@@ -34,8 +34,8 @@ public:
     // Opens both datasets if they are not open yet (done when the window is shown).
     void openLists();
 
-    void addEntry();    // 增加: a new entry in the current category
-    void editEntry();   // 修改: edit the current entry
+    void addEntry(); // 增加: a new entry in the current category
+    void editEntry(); // 修改: edit the current entry
     void deleteEntry(); // 删除: delete the current entry, without asking
     // 保存: stores the entry being added or edited (a new one left empty is dropped);
     // false, with the error shown, when it cannot be stored.

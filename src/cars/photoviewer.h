@@ -24,8 +24,8 @@ public:
     int exec() override;
 
     QPushButton* previousButton() const { return m_previousButton; } // 上一张&P
-    QPushButton* nextButton() const { return m_nextButton; }         // 下一张&N
-    QPushButton* closeButton() const { return m_closeButton; }       // 关闭&X
+    QPushButton* nextButton() const { return m_nextButton; } // 下一张&N
+    QPushButton* closeButton() const { return m_closeButton; } // 关闭&X
     QScrollArea* scroll() const { return m_scroll; }
     QLabel* imageLabel() const { return m_image; }
 

@@ -8,7 +8,7 @@
 namespace data {
 
 struct BackupEntry {
-    QString time;   // bk_time as stored
+    QString time; // bk_time as stored
     QString folder; // bk_path as stored
 };
 

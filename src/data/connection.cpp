@@ -14,7 +14,10 @@ using namespace Qt::StringLiterals;
 namespace data {
 namespace {
 
-QString sqliteText(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+QString sqliteText(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 
 bool isAscii(const QByteArray& s)
 {
@@ -75,7 +78,10 @@ int Connection::compareText(const QByteArray& a, const QByteArray& b)
     return plain;
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection()
+{
+    close();
+}
 
 void Connection::close()
 {
@@ -174,8 +180,7 @@ bool Connection::checkSchema()
 
 QString Connection::foreignText() const
 {
-    return u"文件“%1”不是本程序的数据库，程序不能使用它。\n该文件没有被改动。"_s.arg(
-        QDir::toNativeSeparators(m_path));
+    return u"文件“%1”不是本程序的数据库，程序不能使用它。\n该文件没有被改动。"_s.arg(QDir::toNativeSeparators(m_path));
 }
 
 bool Connection::create(const QString& path)

@@ -11,10 +11,10 @@ class Query;
 class Connection {
 public:
     enum class Result {
-        Opened,  // an existing database of this program
+        Opened, // an existing database of this program
         Created, // no file was there: a new one with every table and the first rows
         NotOurs, // a file that is not a database of this program; left as it was
-        Failed,  // could not be opened or created (rights, lock, disk)
+        Failed, // could not be opened or created (rights, lock, disk)
     };
 
     Connection() = default;

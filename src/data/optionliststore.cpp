@@ -6,9 +6,15 @@ using namespace Qt::StringLiterals;
 
 namespace data {
 
-QStringList OptionListStore::categoriesStatement() { return { u"select * from zllb"_s }; }
+QStringList OptionListStore::categoriesStatement()
+{
+    return { u"select * from zllb"_s };
+}
 
-QStringList OptionListStore::entriesStatement() { return { u"select * from zlmc where zid=:zid"_s }; }
+QStringList OptionListStore::entriesStatement()
+{
+    return { u"select * from zlmc where zid=:zid"_s };
+}
 
 std::optional<QStringList> OptionListStore::names(const QString& category)
 {

@@ -51,14 +51,16 @@ const char* skipCell(const char* p)
 {
     switch (*p) {
     case CInt:
-    case CReal: return p + 1 + 8;
+    case CReal:
+        return p + 1 + 8;
     case CText:
     case CBlob: {
         quint32 n;
         std::memcpy(&n, p + 1, sizeof n);
         return p + 1 + sizeof n + n;
     }
-    default: return p + 1;
+    default:
+        return p + 1;
     }
 }
 
@@ -84,11 +86,15 @@ QVariant decodeCell(const char* p)
             return QVariant(QString::fromUtf8(d, n));
         return QVariant(QByteArray(d, n));
     }
-    default: return QVariant();
+    default:
+        return QVariant();
     }
 }
 
-QByteArray nullRow(int columns) { return QByteArray(columns, CNull); }
+QByteArray nullRow(int columns)
+{
+    return QByteArray(columns, CNull);
+}
 
 const char* cellAt(const QByteArray& row, int column)
 {

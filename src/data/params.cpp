@@ -6,9 +6,8 @@ ParsedStatement parseParams(const QString& text)
 {
     ParsedStatement out;
     out.sql.reserve(text.size());
-    const auto ends = [](QChar c) {
-        return c == u' ' || c == u',' || c == u';' || c == u')' || c == u'\r' || c == u'\n';
-    };
+    const auto ends
+        = [](QChar c) { return c == u' ' || c == u',' || c == u';' || c == u')' || c == u'\r' || c == u'\n'; };
     QChar quote;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);

@@ -8,7 +8,7 @@
 namespace data {
 
 struct ParsedStatement {
-    QString sql;        // the text with every marker replaced by "?"
+    QString sql; // the text with every marker replaced by "?"
     QStringList params; // one name per marker, in order of appearance
 };
 

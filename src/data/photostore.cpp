@@ -4,7 +4,10 @@ using namespace Qt::StringLiterals;
 
 namespace data {
 
-QStringList PhotoStore::photosOfCar() { return { u"select * from qctp where id=:id "_s }; }
+QStringList PhotoStore::photosOfCar()
+{
+    return { u"select * from qctp where id=:id "_s };
+}
 
 bool PhotoStore::removeAll(const QVariant& carId)
 {

@@ -2,8 +2,8 @@
 
 #include "connection.h"
 #include "packedrows.h"
-#include "sqlhelpers.h"
 #include "schema.h"
+#include "sqlhelpers.h"
 #include "values.h"
 
 #include <QDate>
@@ -44,7 +44,10 @@ void Query::setSql(const QStringList& lines)
     analyse();
 }
 
-void Query::clearSql() { setSql({}); }
+void Query::clearSql()
+{
+    setSql({});
+}
 
 void Query::addLine(const QString& line)
 {
@@ -113,18 +116,17 @@ void Query::analyse()
     m_tableName.clear();
     m_table = nullptr;
 
-    static const QRegularExpression selectRe(uR"(^\s*select\s+(distinct\s+)?)"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression groupedRe(uR"(\b(group\s+by|having|union|intersect|except)\b)"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression fromRe(
-        uR"re(\sfrom\s+(?:"([^"]+)"|\[([^\]]+)\]|([^\s"(),;\[\]]+))(.*)$)re"_s,
+    static const QRegularExpression selectRe(
+        uR"(^\s*select\s+(distinct\s+)?)"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression groupedRe(
+        uR"(\b(group\s+by|having|union|intersect|except)\b)"_s, QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression fromRe(uR"re(\sfrom\s+(?:"([^"]+)"|\[([^\]]+)\]|([^\s"(),;\[\]]+))(.*)$)re"_s,
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression aliasRe(
         uR"(^\s+(?:as\s+)?(?!(?:where|order|group|limit|join|inner|left|right|full|cross|natural|outer|having|union|intersect|except|window)\b)[^\s,;()]+)"_s,
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression joinRe(uR"(^\s*(,|(inner|left|right|full|cross|natural|join|outer)\b))"_s,
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression joinRe(
+        uR"(^\s*(,|(inner|left|right|full|cross|natural|join|outer)\b))"_s, QRegularExpression::CaseInsensitiveOption);
 
     const QString top = topLevel(m_parsed.sql);
     const auto sel = selectRe.match(top);
@@ -144,9 +146,15 @@ void Query::analyse()
     m_execSql = m_parsed.sql.left(sel.capturedEnd()) + u"rowid AS \"__rk\", "_s + m_parsed.sql.mid(sel.capturedEnd());
 }
 
-void Query::setParam(const QString& name, const QVariant& value) { m_params.insert(name.toLower(), value); }
+void Query::setParam(const QString& name, const QVariant& value)
+{
+    m_params.insert(name.toLower(), value);
+}
 
-QVariant Query::param(const QString& name) const { return m_params.value(name.toLower()); }
+QVariant Query::param(const QString& name) const
+{
+    return m_params.value(name.toLower());
+}
 
 void Query::setMaster(Query* master)
 {
@@ -303,8 +311,7 @@ bool Query::execute()
     if (!prepareAndBind(m_parsed.sql, m_parsed.params, st))
         return false;
     int rc;
-    while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) { }
     if (rc != SQLITE_DONE)
         return fail(QString::fromUtf8(sqlite3_errmsg(m_cnn->handle())));
     m_affected = sqlite3_changes(m_cnn->handle());
@@ -353,7 +360,10 @@ QVariant Query::value(int row, int column) const
     return v;
 }
 
-QVariant Query::value(const QString& column) const { return value(m_current, columnIndex(column)); }
+QVariant Query::value(const QString& column) const
+{
+    return value(m_current, columnIndex(column));
+}
 
 qint64 Query::rowKey() const
 {
@@ -366,7 +376,10 @@ void Query::setCurrent(int row)
     emit currentChanged(row);
 }
 
-bool Query::leaveEditing() { return !isEditing() || post(); }
+bool Query::leaveEditing()
+{
+    return !isEditing() || post();
+}
 
 bool Query::moveTo(int row)
 {

@@ -17,7 +17,9 @@ namespace data {
 
 class Connection;
 struct TableDef;
-namespace detail { struct Statement; }
+namespace detail {
+struct Statement;
+}
 struct ColumnDef;
 
 class Query : public QObject {
@@ -49,8 +51,8 @@ public:
     Query* master() const { return m_master; }
 
     // --- open / close --------------------------------------------------------
-    bool open();   // runs the statement and holds the whole result
-    void close();  // drops the result and pending changes
+    bool open(); // runs the statement and holds the whole result
+    void close(); // drops the result and pending changes
     bool reopen(); // close, then open with the current lines and parameters
     bool isOpen() const { return m_state != Inactive; }
     bool execute(); // a statement that returns no rows
@@ -65,7 +67,7 @@ public:
     // fails.
     bool moveTo(int row);
     bool first();
-    bool next();  // sets eof() at the last row
+    bool next(); // sets eof() at the last row
     bool prior(); // sets bof() at the first row
     bool last();
     bool eof() const { return m_eof; }
@@ -99,14 +101,14 @@ public:
     QString tableName() const { return m_tableName; }
 
     bool append(); // a new row at the end; it becomes the current row
-    bool edit();   // with no rows: append instead; editing or new: nothing
+    bool edit(); // with no rows: append instead; editing or new: nothing
     // Changes one value of the current row, starting an edit when browsing.
     bool setValue(const QString& column, const QVariant& value);
     // Writes the new or changed row now; the row is then read back. A new row that
     // nothing was put into (every value Null or blank text, apart from what append
     // took from the master) is dropped instead of stored as an empty record.
     bool post();
-    bool save();   // post if anything is pending, then read the current row again
+    bool save(); // post if anything is pending, then read the current row again
     void cancel(); // drops pending changes; a new row disappears
     bool remove(); // deletes the current row (a new row is only discarded)
 
@@ -118,17 +120,17 @@ public:
     Connection* connection() const { return m_cnn; }
 
 signals:
-    void aboutToReset();                // rows are about to be replaced or dropped
-    void reset();                       // after open or close
-    void currentChanged(int row);       // the current row moved (or after reset)
+    void aboutToReset(); // rows are about to be replaced or dropped
+    void reset(); // after open or close
+    void currentChanged(int row); // the current row moved (or after reset)
     void fieldChanged(const QString& column); // a value of the current row changed by setValue
-    void rowRefreshed(int row);         // a row was read back after post/save, or its edits dropped
+    void rowRefreshed(int row); // a row was read back after post/save, or its edits dropped
     void aboutToInsertRow(int row);
     void rowInserted(int row);
     void aboutToRemoveRow(int row);
     void rowRemoved(int row);
     void stateChanged(data::Query::State state);
-    void error(const QString& text);    // every failed operation, with lastError()
+    void error(const QString& text); // every failed operation, with lastError()
 
 private:
     struct RowsChanging {
@@ -157,7 +159,7 @@ private:
     Connection* m_cnn;
     QStringList m_lines;
     ParsedStatement m_parsed;
-    QString m_execSql;   // the statement sent to the engine (row key added when writable)
+    QString m_execSql; // the statement sent to the engine (row key added when writable)
     bool m_addsKey = false;
     QString m_tableName;
     const TableDef* m_table = nullptr;
@@ -169,13 +171,13 @@ private:
     QStringList m_columns;
     QVector<int> m_defIndex; // per result column: index into m_table->columns or -1
     QVector<QByteArray> m_rows; // packed cells
-    QVector<qint64> m_keys;     // row key per row, 0 for the new row
+    QVector<qint64> m_keys; // row key per row, 0 for the new row
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;
     State m_state = Inactive;
     QHash<int, QVariant> m_pending; // column index -> value, current row only
-    QSet<int> m_given;              // pending columns of a new row filled from the master
+    QSet<int> m_given; // pending columns of a new row filled from the master
     QString m_error;
     int m_affected = 0;
     qint64 m_insertKey = 0;

@@ -76,7 +76,8 @@ QVariant Query::toStored(const ColumnDef& col, const QVariant& v, QString* error
             return {};
         const auto d = normaliseDate(s);
         if (!d) {
-            *error = u"“%1”的内容“%2”不是有效的日期，请按“年-月-日”填写，例如 2024-03-05。"_s.arg(col.name, v.toString());
+            *error
+                = u"“%1”的内容“%2”不是有效的日期，请按“年-月-日”填写，例如 2024-03-05。"_s.arg(col.name, v.toString());
             return {};
         }
         return *d;
@@ -98,7 +99,8 @@ QVariant Query::toStored(const ColumnDef& col, const QVariant& v, QString* error
         if (isText)
             return (s == u"1"_s || s.compare(u"true"_s, Qt::CaseInsensitive) == 0) ? 1 : 0;
         return v.toBool() ? 1 : 0;
-    case ColType::Picture: return v.toByteArray();
+    case ColType::Picture:
+        return v.toByteArray();
     }
     return v;
 }

@@ -8,15 +8,15 @@
 namespace data {
 
 enum class ColType {
-    Text,       // text(n): at most n characters, 0 = no limit
-    Number,     // double
-    Money,      // fixed point, stored as a whole count of ten-thousandths
-    DateTime,   // text yyyy-MM-dd or yyyy-MM-dd HH:mm:ss
+    Text, // text(n): at most n characters, 0 = no limit
+    Number, // double
+    Money, // fixed point, stored as a whole count of ten-thousandths
+    DateTime, // text yyyy-MM-dd or yyyy-MM-dd HH:mm:ss
     AutoNumber, // INTEGER PRIMARY KEY AUTOINCREMENT
-    Whole,      // 32-bit integer
-    YesNo,      // 0 / 1
-    Picture,    // the bytes of a file, unchanged
-    RowKey,     // hidden INTEGER PRIMARY KEY of a table that has no key of its own
+    Whole, // 32-bit integer
+    YesNo, // 0 / 1
+    Picture, // the bytes of a file, unchanged
+    RowKey, // hidden INTEGER PRIMARY KEY of a table that has no key of its own
 };
 
 struct ColumnDef {

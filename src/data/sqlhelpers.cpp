@@ -6,7 +6,10 @@ using namespace Qt::StringLiterals;
 
 namespace data::detail {
 
-QString quoted(const QString& name) { return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"'; }
+QString quoted(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
+}
 
 bool sameValue(const QVariant& a, const QVariant& b)
 {
@@ -26,20 +29,24 @@ int bindValue(sqlite3_stmt* st, int at, const QVariant& v)
     if (v.isNull() || !v.isValid())
         return sqlite3_bind_null(st, at);
     switch (v.typeId()) {
-    case QMetaType::Bool: return sqlite3_bind_int(st, at, v.toBool() ? 1 : 0);
+    case QMetaType::Bool:
+        return sqlite3_bind_int(st, at, v.toBool() ? 1 : 0);
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
     case QMetaType::Long:
-    case QMetaType::ULong: return sqlite3_bind_int64(st, at, v.toLongLong());
+    case QMetaType::ULong:
+        return sqlite3_bind_int64(st, at, v.toLongLong());
     case QMetaType::Double:
-    case QMetaType::Float: return sqlite3_bind_double(st, at, v.toDouble());
+    case QMetaType::Float:
+        return sqlite3_bind_double(st, at, v.toDouble());
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
         return sqlite3_bind_blob64(st, at, b.constData(), static_cast<sqlite3_uint64>(b.size()), SQLITE_TRANSIENT);
     }
-    default: break;
+    default:
+        break;
     }
     QString text;
     if (v.typeId() == QMetaType::QDate)

@@ -8,7 +8,10 @@ using namespace Qt::StringLiterals;
 
 namespace data {
 
-QString shortDate(const QDate& d) { return d.toString(u"yyyy-MM-dd"_s); }
+QString shortDate(const QDate& d)
+{
+    return d.toString(u"yyyy-MM-dd"_s);
+}
 
 QString dateTimeText(const QDateTime& dt)
 {
@@ -95,15 +98,18 @@ QString numberText(const QVariant& v)
 QString displayText(const QVariant& v, TextFormat format)
 {
     switch (format) {
-    case TextFormat::Date: return shortDateOf(v);
+    case TextFormat::Date:
+        return shortDateOf(v);
     case TextFormat::DateTime: {
         if (v.isNull() || !v.isValid())
             return {};
         const auto dt = parseDateTime(v.toString());
         return dt ? dateTimeText(*dt) : v.toString();
     }
-    case TextFormat::Number: return numberText(v);
-    case TextFormat::Plain: break;
+    case TextFormat::Number:
+        return numberText(v);
+    case TextFormat::Plain:
+        break;
     }
     if (v.typeId() == QMetaType::Double)
         return numberText(v);
@@ -128,7 +134,8 @@ QVariant typedValue(const QVariant& v, TextFormat format)
         const auto dt = parseDateTime(v.toString());
         return dt ? QVariant(*dt) : v;
     }
-    case TextFormat::Plain: break;
+    case TextFormat::Plain:
+        break;
     }
     return v;
 }

@@ -26,8 +26,8 @@ QString trimControls(const QString& s)
     return s.mid(b, e - b);
 }
 
-LoginResult checkLogin(const QString& typedUser, const QString& typedPassword, const QVariant& recordUser,
-    const QVariant& recordPassword)
+LoginResult checkLogin(
+    const QString& typedUser, const QString& typedPassword, const QVariant& recordUser, const QVariant& recordPassword)
 {
     if (typedUser.isEmpty())
         return LoginResult::EmptyUser;

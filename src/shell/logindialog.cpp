@@ -214,7 +214,8 @@ void LoginDialog::signIn()
         m_passwordEdit->setFocus();
         ui::warn(this, u"信息"_s, u"密码不正确,请重新输入!"_s);
         return;
-    case LoginResult::Ok: break;
+    case LoginResult::Ok:
+        break;
     }
     // A password still kept in plain text (older files) is replaced by its hash now.
     const QString stored = user.password.toString();
@@ -234,6 +235,9 @@ void LoginDialog::quit()
     QDialog::reject();
 }
 
-void LoginDialog::reject() { quit(); }
+void LoginDialog::reject()
+{
+    quit();
+}
 
 } // namespace shell

@@ -12,7 +12,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace data { class AppData; }
+namespace data {
+class AppData;
+}
 
 namespace shell {
 

@@ -53,9 +53,7 @@ MainWindow::MainWindow(data::AppData& data, cars::CarListFilter& filter, QWidget
     , m_data(data)
     , m_filter(filter)
     , m_now([] { return QDateTime::currentDateTime(); })
-    , m_launch([](const QString& program, const QStringList& args) {
-        return QProcess::startDetached(program, args);
-    })
+    , m_launch([](const QString& program, const QStringList& args) { return QProcess::startDetached(program, args); })
 {
     setObjectName(u"mainWindow"_s);
     setWindowTitle(u"澄舟二手车销售管理软件V1.8 专业版"_s);
@@ -92,7 +90,8 @@ void MainWindow::buildUi()
     auto* toolbarPanel = new QWidget(central);
     toolbarPanel->setObjectName(u"toolbarPanel"_s);
     toolbarPanel->setFixedHeight(61);
-    toolbarPanel->setStyleSheet(u"#toolbarPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f7fbff, stop:1 #d4e3f2); border-bottom: 1px solid #9fb6cf; }"_s);
+    toolbarPanel->setStyleSheet(
+        u"#toolbarPanel { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f7fbff, stop:1 #d4e3f2); border-bottom: 1px solid #9fb6cf; }"_s);
     auto* bar = new QHBoxLayout(toolbarPanel);
     bar->setContentsMargins(6, 2, 6, 2);
     bar->setSpacing(4);
@@ -164,7 +163,10 @@ void MainWindow::buildUi()
     showTime();
 }
 
-QString MainWindow::right() { return m_data.signedInRight(); }
+QString MainWindow::right()
+{
+    return m_data.signedInRight();
+}
 
 bool MainWindow::signInAndShow()
 {
@@ -258,9 +260,15 @@ void MainWindow::openUserAccounts()
         emit userAccountsRequested();
 }
 
-void MainWindow::openOptionLists() { emit optionListsRequested(); }
+void MainWindow::openOptionLists()
+{
+    emit optionListsRequested();
+}
 
-void MainWindow::openBackup() { emit backupRequested(); }
+void MainWindow::openBackup()
+{
+    emit backupRequested();
+}
 
 void MainWindow::openRestore()
 {
@@ -271,8 +279,8 @@ void MainWindow::openRestore()
 void MainWindow::openCalculator()
 {
     // The desktop's calculator: the first one installed; silent when there is none.
-    for (const auto& name : { u"gnome-calculator"_s, u"kcalc"_s, u"galculator"_s, u"mate-calc"_s, u"qalculate-gtk"_s,
-             u"xcalc"_s }) {
+    for (const auto& name :
+        { u"gnome-calculator"_s, u"kcalc"_s, u"galculator"_s, u"mate-calc"_s, u"qalculate-gtk"_s, u"xcalc"_s }) {
         const QString exe = QStandardPaths::findExecutable(name);
         if (!exe.isEmpty() && m_launch(exe, {}))
             return;

@@ -14,7 +14,9 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 
-namespace data { class AppData; }
+namespace data {
+class AppData;
+}
 namespace cars {
 class BrandPanel;
 class CarListFilter;

@@ -28,7 +28,10 @@ QString hashPassword(const QString& password)
     return QString::fromLatin1(out);
 }
 
-bool isPasswordHash(const QString& stored) { return stored.startsWith(u"$argon2id$"_s); }
+bool isPasswordHash(const QString& stored)
+{
+    return stored.startsWith(u"$argon2id$"_s);
+}
 
 bool passwordMatches(const QString& stored, const QString& typed)
 {

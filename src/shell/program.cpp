@@ -52,21 +52,24 @@ void Program::makeWindows()
     MainWindow* main = mainWindow.get();
     main->setSignIn([this] { return login->run(); });
     QObject::connect(main, &MainWindow::prepared, carDetail.get(), &cars::CarDetailWindow::loadSalespersons);
-    QObject::connect(main->carList(), &cars::CarListPage::detailRequested, carDetail.get(),
-        &cars::CarDetailWindow::showCar);
-    QObject::connect(main, &MainWindow::userAccountsRequested, userAccounts.get(),
-        [w = userAccounts.get()] { bringToFront(w); });
+    QObject::connect(
+        main->carList(), &cars::CarListPage::detailRequested, carDetail.get(), &cars::CarDetailWindow::showCar);
+    QObject::connect(
+        main, &MainWindow::userAccountsRequested, userAccounts.get(), [w = userAccounts.get()] { bringToFront(w); });
     QObject::connect(main, &MainWindow::restoreRequested, restore.get(), [w = restore.get()] { bringToFront(w); });
     QObject::connect(main, &MainWindow::optionListsRequested, optionLists.get(), &QDialog::exec);
     QObject::connect(main, &MainWindow::backupRequested, backup.get(), &QDialog::exec);
     // The other windows go with the main window.
     QObject::connect(main, &MainWindow::closing, main, [this] {
-        for (QWidget* w : std::initializer_list<QWidget*> { userAccounts.get(), restore.get(), carDetail.get(),
-                 statistics.get() })
+        for (QWidget* w :
+            std::initializer_list<QWidget*> { userAccounts.get(), restore.get(), carDetail.get(), statistics.get() })
             w->hide();
     });
 }
 
-bool Program::signInAndShow() { return mainWindow && mainWindow->signInAndShow(); }
+bool Program::signInAndShow()
+{
+    return mainWindow && mainWindow->signInAndShow();
+}
 
 } // namespace shell

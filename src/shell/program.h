@@ -3,8 +3,8 @@
 // and the stores), then every window in its fixed order, and wires them together.
 // Members go in the reverse order of their making, so no window outlives the data
 // it shows and nothing is torn down by hand.
-#include "data/appdata.h"
 #include "cars/carlistfilter.h"
+#include "data/appdata.h"
 
 #include <QString>
 #include <memory>
@@ -18,7 +18,9 @@ namespace cars {
 class CarDetailWindow;
 class OptionListsDialog;
 } // namespace cars
-namespace stats { class StatisticsWindow; }
+namespace stats {
+class StatisticsWindow;
+}
 
 namespace shell {
 

@@ -10,8 +10,10 @@ bool allowed(const QString& right, Guarded action)
     switch (action) {
     case Guarded::StatsTab:
     case Guarded::UserAccounts:
-    case Guarded::Restore: return admin;
-    case Guarded::Reports: return admin || right == u"财务"_s;
+    case Guarded::Restore:
+        return admin;
+    case Guarded::Reports:
+        return admin || right == u"财务"_s;
     }
     return false;
 }
@@ -19,10 +21,14 @@ bool allowed(const QString& right, Guarded action)
 QString refusal(Guarded action)
 {
     switch (action) {
-    case Guarded::UserAccounts: return u"管理权限才能打开用户管理!"_s;
-    case Guarded::Restore: return u"管理权限才能进行数据恢复!"_s;
-    case Guarded::Reports: return u"您没有权限使用此功能！"_s;
-    case Guarded::StatsTab: break;
+    case Guarded::UserAccounts:
+        return u"管理权限才能打开用户管理!"_s;
+    case Guarded::Restore:
+        return u"管理权限才能进行数据恢复!"_s;
+    case Guarded::Reports:
+        return u"您没有权限使用此功能！"_s;
+    case Guarded::StatsTab:
+        break;
     }
     return {};
 }

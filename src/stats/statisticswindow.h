@@ -2,7 +2,9 @@
 // The sales statistics window "汽车销售统计报表".
 #include <QWidget>
 
-namespace data { class AppData; }
+namespace data {
+class AppData;
+}
 
 namespace stats {
 

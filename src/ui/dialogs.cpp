@@ -12,11 +12,16 @@ namespace {
 QMessageBox::Icon qtIcon(Icon i)
 {
     switch (i) {
-    case Icon::None: return QMessageBox::NoIcon;
-    case Icon::Information: return QMessageBox::Information;
-    case Icon::Warning: return QMessageBox::Warning;
-    case Icon::Question: return QMessageBox::Question;
-    case Icon::Critical: return QMessageBox::Critical;
+    case Icon::None:
+        return QMessageBox::NoIcon;
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::Critical:
+        return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
@@ -34,8 +39,8 @@ public:
         box.setDefaultButton(QMessageBox::Yes);
         return box.exec() == QMessageBox::Yes;
     }
-    std::optional<QString> getText(QWidget* parent, const QString& caption, const QString& prompt,
-        const QString& initial) override
+    std::optional<QString> getText(
+        QWidget* parent, const QString& caption, const QString& prompt, const QString& initial) override
     {
         bool ok = false;
         const QString s = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, &ok);
@@ -43,18 +48,16 @@ public:
             return std::nullopt;
         return s;
     }
-    QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
-        const QString& filter) override
+    QStringList getOpenFileNames(
+        QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
         return QFileDialog::getOpenFileNames(parent, caption, dir, filter);
     }
-    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
-        const QString& filter) override
+    QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
         return QFileDialog::getOpenFileName(parent, caption, dir, filter);
     }
-    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir,
-        const QString& filter) override
+    QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter) override
     {
         return QFileDialog::getSaveFileName(parent, caption, dir, filter);
     }
@@ -69,8 +72,14 @@ Dialogs* g_current = nullptr;
 
 } // namespace
 
-Dialogs& dialogs() { return g_current ? *g_current : g_qt; }
-void setDialogs(Dialogs* d) { g_current = d; }
+Dialogs& dialogs()
+{
+    return g_current ? *g_current : g_qt;
+}
+void setDialogs(Dialogs* d)
+{
+    g_current = d;
+}
 
 void showError(QWidget* parent, const QString& text)
 {

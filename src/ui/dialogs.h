@@ -19,15 +19,19 @@ public:
     // Yes / No; true for Yes.
     virtual bool ask(QWidget* parent, const QString& caption, const QString& text, Icon icon = Icon::Question) = 0;
     // An input box; nothing on Cancel.
-    virtual std::optional<QString> getText(QWidget* parent, const QString& caption, const QString& prompt,
-        const QString& initial = {}) = 0;
+    virtual std::optional<QString> getText(
+        QWidget* parent, const QString& caption, const QString& prompt, const QString& initial = {})
+        = 0;
     // File-open dialog, several files allowed; empty on Cancel.
-    virtual QStringList getOpenFileNames(QWidget* parent, const QString& caption, const QString& dir = {},
-        const QString& filter = {}) = 0;
-    virtual QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir = {},
-        const QString& filter = {}) = 0;
-    virtual QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir = {},
-        const QString& filter = {}) = 0;
+    virtual QStringList getOpenFileNames(
+        QWidget* parent, const QString& caption, const QString& dir = {}, const QString& filter = {})
+        = 0;
+    virtual QString getOpenFileName(
+        QWidget* parent, const QString& caption, const QString& dir = {}, const QString& filter = {})
+        = 0;
+    virtual QString getSaveFileName(
+        QWidget* parent, const QString& caption, const QString& dir = {}, const QString& filter = {})
+        = 0;
     virtual QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir = {}) = 0;
 };
 

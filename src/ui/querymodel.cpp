@@ -54,8 +54,10 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-    case Qt::AccessibleTextRole: return text(index.row(), index.column());
-    case ValueRole: return value(index.row(), index.column());
+    case Qt::AccessibleTextRole:
+        return text(index.row(), index.column());
+    case ValueRole:
+        return value(index.row(), index.column());
     case Qt::BackgroundRole:
         if (m_background) {
             const QColor c = m_background(index.row());
@@ -67,7 +69,8 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
         if (m_columns[index.column()].format == data::TextFormat::Number)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-    default: return {};
+    default:
+        return {};
     }
 }
 

@@ -17,8 +17,8 @@ namespace ui {
 constexpr int ValueRole = Qt::UserRole + 1;
 
 struct GridColumn {
-    QString field;  // column of the query
-    QString title;  // header text
+    QString field; // column of the query
+    QString title; // header text
     int width = 80; // pixels
     data::TextFormat format = data::TextFormat::Plain;
 };

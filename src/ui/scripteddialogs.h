@@ -20,10 +20,10 @@ public:
     ~ScriptedDialogs() override { setDialogs(nullptr); }
 
     QList<Shown> shown;
-    QQueue<bool> answers;                   // for ask(); empty queue answers No
-    QQueue<std::optional<QString>> texts;   // for getText(); empty queue = Cancel
-    QQueue<QStringList> files;              // for getOpenFileNames / getOpenFileName / getSaveFileName
-    QQueue<QString> dirs;                   // for getExistingDirectory
+    QQueue<bool> answers; // for ask(); empty queue answers No
+    QQueue<std::optional<QString>> texts; // for getText(); empty queue = Cancel
+    QQueue<QStringList> files; // for getOpenFileNames / getOpenFileName / getSaveFileName
+    QQueue<QString> dirs; // for getExistingDirectory
 
     const Shown& lastShown() const { return shown.last(); }
     QString lastText() const { return shown.isEmpty() ? QString() : shown.last().text; }

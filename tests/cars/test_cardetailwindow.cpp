@@ -542,8 +542,9 @@ private slots:
         const QStringList captions { u"添加车辆和证件照片&A"_s, u"删除D"_s, u"全删&Q"_s, u"查看&V"_s, u"上一辆 &P"_s,
             u"下一辆 &N"_s, u"保存&S"_s, u"关闭&X"_s };
         QStringList shown;
-        for (auto* b : { form->addPhotosButton(), form->deletePhotoButton(), form->deleteAllPhotosButton(), form->viewPhotoButton(),
-                 form->previousCarButton(), form->nextCarButton(), form->saveButton(), form->closeButton() })
+        for (auto* b : { form->addPhotosButton(), form->deletePhotoButton(), form->deleteAllPhotosButton(),
+                 form->viewPhotoButton(), form->previousCarButton(), form->nextCarButton(), form->saveButton(),
+                 form->closeButton() })
             shown << b->text();
         QCOMPARE(shown, captions);
     }
@@ -551,8 +552,8 @@ private slots:
     void optionListsFillTheDropDowns()
     {
         // Brands from cust, parts from "配件" (each name once), salespersons from "业务员".
-        QVERIFY(
-            f->app->connection().exec(u"insert into cust (FatherId, 客户名称) values (0, '宝马'), (0, '奥迪'), (0, '宝马')"_s));
+        QVERIFY(f->app->connection().exec(
+            u"insert into cust (FatherId, 客户名称) values (0, '宝马'), (0, '奥迪'), (0, '宝马')"_s));
         const auto zid = [&](const QString& cat) {
             return f->rows(u"select zid from zllb where 资料类别='"_s + cat + u"'"_s).value(0).value(0).toInt();
         };

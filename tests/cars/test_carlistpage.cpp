@@ -267,12 +267,16 @@ private slots:
         QCheckBox* box = page->onSaleBox();
         const auto tick = [&](Qt::CheckState to) {
             switch (how) {
-            case 0: box->click(); break;
+            case 0:
+                box->click();
+                break;
             case 1:
                 box->setFocus();
                 QTest::keyClick(box, Qt::Key_Space);
                 break;
-            case 2: box->setCheckState(to); break;
+            case 2:
+                box->setCheckState(to);
+                break;
             case 3: {
                 QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
                 QVERIFY(a && a->actionInterface());
@@ -374,12 +378,24 @@ private slots:
         }
         QVERIFY(cars().setValue(u"名称"_s, u"新名称"_s));
         switch (how) {
-        case 0: page->searchBox()->setText(u"新"_s); break;
-        case 1: page->onSaleBox()->click(); break;
-        case 2: QVERIFY(filter->reload()); break;
-        case 3: page->chooseBrand(1, u"丰田"_s); break;
-        case 4: page->listBrand(1, u"丰田"_s); break;
-        case 5: page->searchBrand(u"%田"_s); break;
+        case 0:
+            page->searchBox()->setText(u"新"_s);
+            break;
+        case 1:
+            page->onSaleBox()->click();
+            break;
+        case 2:
+            QVERIFY(filter->reload());
+            break;
+        case 3:
+            page->chooseBrand(1, u"丰田"_s);
+            break;
+        case 4:
+            page->listBrand(1, u"丰田"_s);
+            break;
+        case 5:
+            page->searchBrand(u"%田"_s);
+            break;
         }
         QVERIFY2(dlg->shown.isEmpty(), qPrintable(dlg->lastText()));
         QCOMPARE(cars().state(), data::Query::Browse);

@@ -1,5 +1,5 @@
-#include "shell/logindialog.h"
 #include "shell/logincheck.h"
+#include "shell/logindialog.h"
 #include "shell/password.h"
 #include "support/tempfolder.h"
 #include "ui/scripteddialogs.h"
@@ -53,24 +53,28 @@ private slots:
         QTest::addColumn<QVariant>("password");
         QTest::addColumn<LoginResult>("result");
         const QVariant null;
-        QTest::newRow("Admin without password") << u"Admin"_s << u""_s << QVariant(u"Admin"_s) << null << LoginResult::Ok;
-        QTest::newRow("empty user box first") << u""_s << u""_s << QVariant(u"Admin"_s) << null << LoginResult::EmptyUser;
-        QTest::newRow("Null password, any name") << u"someone"_s << u""_s << QVariant(u"Admin"_s) << null << LoginResult::Ok;
-        QTest::newRow("Null password, blanks typed") << u"Admin"_s << u"  "_s << QVariant(u"Admin"_s) << null << LoginResult::Wrong;
-        QTest::newRow("name in small letters and blanks") << u"  admin "_s << u"cw123"_s << QVariant(u"Admin"_s)
-                                                          << QVariant(u"cw123"_s) << LoginResult::Ok;
-        QTest::newRow("password case counts") << u"财务员"_s << u"CW123"_s << QVariant(u"财务员"_s)
-                                              << QVariant(u"cw123"_s) << LoginResult::Wrong;
-        QTest::newRow("password blanks trimmed") << u"财务员"_s << u" cw123\t"_s << QVariant(u"财务员"_s)
-                                                 << QVariant(u"cw123 "_s) << LoginResult::Ok;
-        QTest::newRow("other name typed") << u"操作员"_s << u"cw123"_s << QVariant(u"财务员"_s)
-                                          << QVariant(u"cw123"_s) << LoginResult::Wrong;
-        QTest::newRow("empty text password needs the name") << u"操作员"_s << u""_s << QVariant(u"操作员"_s)
-                                                            << QVariant(u""_s) << LoginResult::Ok;
-        QTest::newRow("empty text password, blank box") << u"操作员"_s << u"   "_s << QVariant(u"操作员"_s)
-                                                        << QVariant(u""_s) << LoginResult::Ok;
-        QTest::newRow("empty text password, other name") << u"Admin"_s << u""_s << QVariant(u"操作员"_s)
-                                                         << QVariant(u""_s) << LoginResult::Wrong;
+        QTest::newRow("Admin without password")
+            << u"Admin"_s << u""_s << QVariant(u"Admin"_s) << null << LoginResult::Ok;
+        QTest::newRow("empty user box first")
+            << u""_s << u""_s << QVariant(u"Admin"_s) << null << LoginResult::EmptyUser;
+        QTest::newRow("Null password, any name")
+            << u"someone"_s << u""_s << QVariant(u"Admin"_s) << null << LoginResult::Ok;
+        QTest::newRow("Null password, blanks typed")
+            << u"Admin"_s << u"  "_s << QVariant(u"Admin"_s) << null << LoginResult::Wrong;
+        QTest::newRow("name in small letters and blanks")
+            << u"  admin "_s << u"cw123"_s << QVariant(u"Admin"_s) << QVariant(u"cw123"_s) << LoginResult::Ok;
+        QTest::newRow("password case counts")
+            << u"财务员"_s << u"CW123"_s << QVariant(u"财务员"_s) << QVariant(u"cw123"_s) << LoginResult::Wrong;
+        QTest::newRow("password blanks trimmed")
+            << u"财务员"_s << u" cw123\t"_s << QVariant(u"财务员"_s) << QVariant(u"cw123 "_s) << LoginResult::Ok;
+        QTest::newRow("other name typed")
+            << u"操作员"_s << u"cw123"_s << QVariant(u"财务员"_s) << QVariant(u"cw123"_s) << LoginResult::Wrong;
+        QTest::newRow("empty text password needs the name")
+            << u"操作员"_s << u""_s << QVariant(u"操作员"_s) << QVariant(u""_s) << LoginResult::Ok;
+        QTest::newRow("empty text password, blank box")
+            << u"操作员"_s << u"   "_s << QVariant(u"操作员"_s) << QVariant(u""_s) << LoginResult::Ok;
+        QTest::newRow("empty text password, other name")
+            << u"Admin"_s << u""_s << QVariant(u"操作员"_s) << QVariant(u""_s) << LoginResult::Wrong;
         QTest::newRow("only a-z fold") << u"ÄDMIN"_s << u""_s << QVariant(u"ädmin"_s) << QVariant(u""_s)
                                        << LoginResult::Wrong;
         const QString hash = shell::hashPassword(u"秘密 123"_s);
@@ -107,7 +111,8 @@ private slots:
 
     void wrongPasswordKeepsTheWindowOpen()
     {
-        QVERIFY(t->exec(u"delete from usertable; insert into usertable (用户, 密码, 权限) values ('财务员', 'cw123', '财务')"_s));
+        QVERIFY(t->exec(
+            u"delete from usertable; insert into usertable (用户, 密码, 权限) values ('财务员', 'cw123', '财务')"_s));
         shell::LoginDialog w(*t->app);
         QString focusAfter;
         bool stillOpen = false;
@@ -153,7 +158,8 @@ private slots:
         QVERIFY(!stored.contains(u"cw123"_s));
         QCOMPARE(shell::checkLogin(u"财务员"_s, u"cw123"_s, u"财务员"_s, stored), LoginResult::Ok);
         // The empty-text password of 操作员 is no secret and stays as it is.
-        QCOMPARE(testing::sqlite3Tool(t->dbPath(), u"select quote(密码) from usertable where 用户='操作员'"_s), u"''"_s);
+        QCOMPARE(
+            testing::sqlite3Tool(t->dbPath(), u"select quote(密码) from usertable where 用户='操作员'"_s), u"''"_s);
     }
 
     void anEmptyUserTableSignsInWithoutRights()
@@ -173,7 +179,8 @@ private slots:
     // name means the first record of that name. Nothing else moves it.
     void theRecordCheckedIsTheFirstOrThePickedName()
     {
-        QVERIFY(t->exec(u"insert into usertable (用户, 密码, 权限) values ('财务员', 'old', '操作'), ('财务员', 'cw123', '财务')"_s));
+        QVERIFY(t->exec(
+            u"insert into usertable (用户, 密码, 权限) values ('财务员', 'old', '操作'), ('财务员', 'cw123', '财务')"_s));
         shell::LoginDialog w(*t->app);
         const bool ok = runWith(w, [&] {
             w.userEdit()->setText(u"财务员"_s); // typed, not picked: Admin's record is checked

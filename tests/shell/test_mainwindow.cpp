@@ -2,8 +2,8 @@
 #include "cars/cardetailwindow.h"
 #include "cars/carlistfilter.h"
 #include "cars/carlistpage.h"
-#include "shell/mainwindow.h"
 #include "shell/logindialog.h"
+#include "shell/mainwindow.h"
 #include "shell/program.h"
 #include "support/tempfolder.h"
 #include "ui/scripteddialogs.h"
@@ -69,10 +69,7 @@ class TestMainWindow : public QObject {
         return p;
     }
 
-    static QString dayFolderOf(const QString& folder, const QString& day)
-    {
-        return folder + u"/数据备份/"_s + day;
-    }
+    static QString dayFolderOf(const QString& folder, const QString& day) { return folder + u"/数据备份/"_s + day; }
 
 private slots:
     void init()
@@ -91,8 +88,10 @@ private slots:
 
     void signingInPreparesTheMainWindow()
     {
-        seed(u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '德系'), (2, 1, '大众'), (3, 2, '一汽大众'), (4, 0, '日系');"
-             "insert into cust_sp (汽车状态, 客户名称, 名称) values ('在售', '一汽大众', '迈腾'), ('已卖出', '日系', '凯美瑞');"
+        seed(u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '德系'), (2, 1, '大众'), (3, 2, '一汽大众'), "
+             u"(4, 0, '日系');"
+             "insert into cust_sp (汽车状态, 客户名称, 名称) values ('在售', '一汽大众', '迈腾'), ('已卖出', '日系', "
+             "'凯美瑞');"
              "insert into zlmc (zid, 名称) values (1, '张伟'), (1, '李娜'), (2, '轮胎')"_s);
         bool shown = false;
         auto p = start(u"Admin"_s, {}, &shown);
@@ -179,7 +178,8 @@ private slots:
     {
         QFETCH(QString, right);
         QFETCH(bool, admin);
-        seed(u"delete from usertable; insert into usertable (用户, 密码, 权限) values ('老板', NULL, '%1')"_s.arg(right));
+        seed(u"delete from usertable; insert into usertable (用户, 密码, 权限) values ('老板', NULL, '%1')"_s.arg(
+            right));
         auto p = start(u"老板"_s);
         shell::MainWindow& f = *p->mainWindow;
         QCOMPARE(f.tabs()->isTabVisible(f.tabs()->indexOf(f.statisticsTab())), admin);
@@ -233,7 +233,8 @@ private slots:
         auto again = start(u"Admin"_s);
         again->mainWindow->close();
         QCOMPARE(testing::sqlite3Tool(copy, u"select count(*) from cust_sp"_s), u"2"_s);
-        QCOMPARE(testing::sqlite3Tool(live, u"select count(*) || '|' || bk_time from bktime"_s), u"1|2026-12-13 18:00:00"_s);
+        QCOMPARE(
+            testing::sqlite3Tool(live, u"select count(*) || '|' || bk_time from bktime"_s), u"1|2026-12-13 18:00:00"_s);
     }
 
     void quittingAtTheLoginStillBacksUp()
@@ -270,7 +271,8 @@ private slots:
         p->mainWindow->close();
         QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select 汽车备注 from cust_sp"_s), u"九成新"_s);
         // and the close-time copy has them too
-        QCOMPARE(testing::sqlite3Tool(dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s, u"select 汽车备注 from cust_sp"_s),
+        QCOMPARE(testing::sqlite3Tool(
+                     dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s, u"select 汽车备注 from cust_sp"_s),
             u"九成新"_s);
     }
 
@@ -335,8 +337,8 @@ private slots:
         QVERIFY(dialogs->shown.isEmpty());
         const QString live = folder + u"/trfp.mdb"_s;
         QCOMPARE(testing::sqlite3Tool(live, u"select count(*) from cust_sp"_s), u"0"_s);
-        QCOMPARE(testing::sqlite3Tool(dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s,
-                     u"select count(*) from cust_sp"_s),
+        QCOMPARE(testing::sqlite3Tool(
+                     dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s, u"select count(*) from cust_sp"_s),
             u"0"_s);
     }
 
@@ -355,7 +357,8 @@ private slots:
         QVERIFY2(dialogs->shown.isEmpty(), qPrintable(dialogs->lastText()));
         p->carDetail->hide();
         p->mainWindow->close();
-        QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select group_concat(名称, ',') from (select 名称 from cust_sp order by id)"_s),
+        QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s,
+                     u"select group_concat(名称, ',') from (select 名称 from cust_sp order by id)"_s),
             u"帕,速腾"_s);
     }
 
