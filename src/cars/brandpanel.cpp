@@ -1,5 +1,7 @@
 #include "brandpanel.h"
 
+#include "carstatements.h"
+
 #include "data/brandstore.h"
 #include "ui/dialogs.h"
 
@@ -178,6 +180,7 @@ BrandPanel::BrandPanel(data::BrandStore& brands, QWidget* parent)
     }
     auto* label = new QLabel(u"智能查找"_s, this);
     m_searchEdit = new QLineEdit(this);
+    m_searchEdit->setMaxLength(kSearchLength);
     m_searchEdit->setObjectName(u"searchEdit"_s);
     m_searchEdit->setAccessibleName(u"智能查找"_s);
     label->setBuddy(m_searchEdit);

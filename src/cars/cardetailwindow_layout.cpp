@@ -2,6 +2,8 @@
 // fields, each field bound to its column and named by its label.
 #include "cardetailwindow.h"
 
+#include "carstatements.h"
+
 #include "data/appdata.h"
 #include "photostrip.h"
 #include "photoviewer.h"
@@ -353,6 +355,7 @@ void CarDetailWindow::buildUi()
     m_saveButton = new QPushButton(u"保存&S"_s);
     m_closeButton = new QPushButton(u"关闭&X"_s);
     m_searchEdit = new QLineEdit;
+    m_searchEdit->setMaxLength(kSearchLength);
     m_searchEdit->setObjectName(u"searchEdit"_s);
     m_searchEdit->setFixedWidth(160);
     auto* findLabel = new QLabel(u"智能查找"_s);

@@ -1,6 +1,7 @@
 #include "carlistpage.h"
 
 #include "carlistfilter.h"
+#include "carstatements.h"
 
 #include "data/query.h"
 #include "data/settingsstore.h"
@@ -118,6 +119,7 @@ CarListPage::CarListPage(CarListFilter& filter, data::SettingsStore& settings, Q
 
     m_searchLabel = new QLabel(u"智能查找"_s, this);
     m_searchEdit = new QLineEdit(this);
+    m_searchEdit->setMaxLength(kSearchLength); // far below what the engine's LIKE accepts
     m_searchEdit->setObjectName(u"searchEdit"_s);
     m_searchEdit->setMinimumWidth(200);
     m_searchLabel->setBuddy(m_searchEdit);

@@ -10,6 +10,9 @@ class Query;
 
 namespace cars {
 
+// The longest text a search box takes: plenty for any name, date or phone number.
+constexpr int kSearchLength = 100;
+
 bool installAllCars(data::Query& q);
 bool installCarsOnSale(data::Query& q);
 // Trimmed text between "%" signs, bound once for the eight searched columns.

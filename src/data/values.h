@@ -36,6 +36,11 @@ QString displayText(const QVariant& stored, TextFormat format);
 // time as a QDateTime, other values as they are; Null stays Null.
 QVariant typedValue(const QVariant& stored, TextFormat format);
 
+// Every amount and number the program stores is finite and within ±1 000 000 000 000,
+// so every total and profit stays a finite number in plain decimal form.
+constexpr double kAmountLimit = 1e12;
+inline bool isAmountInRange(double v) { return v >= -kAmountLimit && v <= kAmountLimit; } // false for NaN
+
 // Text typed as an amount: empty -> 0 via `empty`; "12.5", "-3", " 7 " -> number;
 // anything else (a lone "-", "1e", "abc") -> nothing.
 std::optional<double> parseNumber(const QString& text);

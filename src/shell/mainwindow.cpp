@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
-#include <QScopedValueRollback>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -187,28 +186,7 @@ bool MainWindow::signInAndShow()
     m_tabs->setTabVisible(m_tabs->indexOf(m_statisticsTab), allowed(right(), Guarded::StatsTab));
     m_carList->showInitialList();
     emit prepared();
-    m_prepared = true;
-    openSharedData();
     return true;
-}
-
-// Each activation opens the car list again when it is closed (its statement failed).
-void MainWindow::openSharedData()
-{
-    // Closing an error box shown from here activates this window again: no second run.
-    if (!m_prepared || m_activating)
-        return;
-    const QScopedValueRollback<bool> busy(m_activating, true);
-    data::Query& cars = m_filter.cars();
-    if (!cars.lines().isEmpty() && !cars.isOpen() && !cars.open())
-        ui::showError(this, cars.lastError());
-}
-
-bool MainWindow::event(QEvent* e)
-{
-    if (e->type() == QEvent::WindowActivate)
-        openSharedData();
-    return QMainWindow::event(e);
 }
 
 bool MainWindow::storePendingCar()

@@ -82,12 +82,10 @@ signals:
     void closing();
 
 protected:
-    bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
 private:
     void buildUi();
-    void openSharedData();
     QToolButton* toolButton(const QString& caption, int icon);
     QString right();
     bool allowedOrTold(Guarded action);
@@ -112,9 +110,7 @@ private:
     std::function<bool()> m_signIn;
     QString m_backupFolder;
     QDate m_startDay;
-    bool m_prepared = false;
     bool m_closed = false;
-    bool m_activating = false;
     std::function<QDateTime()> m_now;
     std::function<bool(const QString&, const QStringList&)> m_launch;
 };

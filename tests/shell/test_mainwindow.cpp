@@ -362,6 +362,29 @@ private slots:
             u"帕,速腾"_s);
     }
 
+    // A failed search is reported once: nothing runs it again when the window is
+    // activated; and no search text is long enough for the engine to refuse it.
+    void aFailedSearchIsNotRunAgainOnActivation()
+    {
+        seed(u"insert into cust_sp (汽车状态, 名称) values ('在售', '迈腾')"_s);
+        auto p = start(u"Admin"_s);
+        QLineEdit* search = p->mainWindow->carList()->searchBox();
+        search->setText(QString(17000, u'车'));
+        QCOMPARE(search->text().size(), 100);
+        QVERIFY2(dialogs->shown.isEmpty(), qPrintable(dialogs->lastText()));
+
+        QVERIFY(p->appData.connection().exec(u"alter table cust_sp rename to cust_sp_old"_s));
+        search->setText(u"迈"_s);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QVERIFY(!p->appData.cars().isOpen());
+        for (int i = 0; i < 3; ++i) {
+            QEvent activate(QEvent::WindowActivate);
+            QApplication::sendEvent(p->mainWindow.get(), &activate);
+            QApplication::processEvents();
+        }
+        QCOMPARE(dialogs->shown.size(), 1);
+    }
+
     // Every window is made after the data and goes before it; the program ends
     // cleanly also after the windows were used.
     void theProgramEndsInTheReverseOrderOfItsMaking()
