@@ -57,14 +57,15 @@ QVariant Query::toStored(const ColumnDef& col, const QVariant& v, QString* error
                 return {};
             }
         }
-        if (col.type == ColType::Money) {
-            // Ten-thousandths in 64 bits: about ±922 trillion.
-            if (!(std::fabs(d) < 9.2e14)) {
-                *error = u"“%1”的金额“%2”太大，不能保存。"_s.arg(col.name, isText ? v.toString() : numberText(d));
-                return {};
-            }
-            return static_cast<qint64>(std::llround(d * 10000.0));
+        // Finite and within the program's bounds, so totals and profits stay finite
+        // and every whole amount is held exactly (money also fits its 64 bits).
+        if (!isAmountInRange(d)) {
+            *error = u"“%1”的内容“%2”超出范围：数字必须在 -1000000000000 到 1000000000000 之间。"_s.arg(
+                col.name, isText ? v.toString() : numberText(d));
+            return {};
         }
+        if (col.type == ColType::Money)
+            return static_cast<qint64>(std::llround(d * 10000.0));
         return d;
     }
     case ColType::DateTime: {
