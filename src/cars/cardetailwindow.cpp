@@ -62,7 +62,23 @@ CarDetailWindow::CarDetailWindow(data::AppData& app, CarListFilter& filter, QWid
 
     // Recalculation: the user's edit of an amount stores the new results with the
     // car; a car shown afresh only shows them.
-    connect(m_binder, &ui::Binder::loaded, this, [this] { recalculate(false); });
+    connect(m_binder, &ui::Binder::loaded, this, [this] {
+        recalculate(false);
+        checkLengths(false);
+    });
+    connect(m_binder, &ui::Binder::edited, this, [this](const QString& column) {
+        if (limitOf(column) > 0)
+            checkLengths(false);
+    });
+    for (auto it = m_fields.cbegin(); it != m_fields.cend(); ++it) {
+        if (limitOf(it.key()) <= 0)
+            continue;
+        QLineEdit* e = qobject_cast<QLineEdit*>(it.value());
+        if (auto* c = qobject_cast<QComboBox*>(it.value()))
+            e = c->lineEdit();
+        if (e)
+            connect(e, &QLineEdit::editingFinished, this, [this, c = it.key()] { textFieldLeft(c); });
+    }
     connect(&m_car, &data::Query::fieldChanged, this, [this](const QString& column) {
         for (const QString& c : amountColumns())
             if (c.compare(column, Qt::CaseInsensitive) == 0) {
@@ -201,7 +217,7 @@ void CarDetailWindow::saveCar()
         ui::showError(this, m_car.lastError());
         return;
     }
-    if (!checkNumbers(true).isEmpty())
+    if (!checkNumbers(true).isEmpty() || !checkLengths(true).isEmpty())
         return; // nothing is stored while an amount is not a number
     recalculate(true);
     const QString status = edit(kSalePrice)->text().trimmed().isEmpty() ? kOnSale : kSold;
@@ -223,7 +239,7 @@ bool CarDetailWindow::storePendingCar()
 {
     if (!m_car.isOpen() || !m_car.isEditing())
         return true;
-    if (!checkNumbers(true).isEmpty())
+    if (!checkNumbers(true).isEmpty() || !checkLengths(true).isEmpty())
         return false;
     if (!m_car.save()) {
         ui::showError(this, m_car.lastError());
@@ -257,7 +273,7 @@ void CarDetailWindow::nextCar()
 // The list shows the cars found; the typed changes of the car are stored first.
 void CarDetailWindow::search(const QString& text)
 {
-    if (m_car.isEditing() && !checkNumbers(true).isEmpty())
+    if (m_car.isEditing() && (!checkNumbers(true).isEmpty() || !checkLengths(true).isEmpty()))
         return;
     if (!m_filter.detailSearch(text))
         ui::showError(this, m_filter.lastError());

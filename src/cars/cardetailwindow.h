@@ -57,7 +57,8 @@ public:
     QLineEdit* edit(const QString& column) const;
     // The name a message gives a field: its label as shown ("漆面费用②", "配件③费用").
     static QString fieldName(const QString& column);
-    // Whether a number field is marked as holding text that is not a number.
+    // Whether a field is marked: a number field holding no number (or one out of
+    // range), a text field holding more than its column takes.
     bool isMarkedInvalid(const QString& column) const { return m_invalid.contains(column); }
 
     // The toolbar's operations.
@@ -99,7 +100,7 @@ private:
     QWidget* buildOwnerGroup();
     QWidget* buildCostGroup();
     QWidget* buildBuyerGroup();
-    QLineEdit* addLine(const QString& column, int maxChars = 0);
+    QLineEdit* addLine(const QString& column);
     QPlainTextEdit* addText(const QString& column);
     QComboBox* addCombo(const QString& column);
     QLabel* label(const QString& text, QWidget* buddy);
@@ -114,7 +115,14 @@ private:
     QStringList checkNumbers(bool tell);
     // Fields typed as numbers: the 24 amounts and the two debts.
     static const QStringList& numberColumns();
-    void markInvalid(const QString& column, bool on);
+    void markInvalid(const QString& column, bool on, const QString& why);
+    // Text fields whose text is longer than its column holds, in focus order; a
+    // message names the first when `tell`. Nothing is cut: saving waits until it fits.
+    QStringList checkLengths(bool tell);
+    void tellTooLong(const QString& column);
+    void textFieldLeft(const QString& column);
+    QString fieldText(const QString& column) const; // as it will be stored
+    static int limitOf(const QString& column);      // characters; 0 = no limit
     void numberFieldLeft(const QString& column);
     void tellNotANumber(const QString& column);
     void pickDate(QDateEdit* picker, const QString& column);

@@ -101,6 +101,8 @@ QString CarDetailWindow::fieldName(const QString& column)
     static const QHash<QString, QString> names = [] {
         QHash<QString, QString> n {
             { u"介绍费"_s, u"中介费"_s },
+            { u"名称"_s, u"汽车名称"_s },
+            { u"客户名称"_s, u"汽车类别"_s },
             { u"购车欠款"_s, u"欠款（购车）"_s },
             { u"客户欠款"_s, u"欠款（卖出）"_s },
         };
@@ -124,12 +126,11 @@ QLabel* CarDetailWindow::label(const QString& text, QWidget* buddy)
     return l;
 }
 
-QLineEdit* CarDetailWindow::addLine(const QString& column, int maxChars)
+QLineEdit* CarDetailWindow::addLine(const QString& column)
 {
     auto* e = new QLineEdit;
     e->setObjectName(column);
-    if (maxChars > 0)
-        e->setMaxLength(maxChars);
+    // No length limit on the box: a longer text is marked and told, never cut.
     const bool number = isNumberColumn(column);
     if (number) {
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -179,27 +180,26 @@ QWidget* CarDetailWindow::buildOwnerGroup()
     dateRow->addWidget(gcrq, 1);
     dateRow->addWidget(m_purchaseDatePicker);
     g.put(0, 0, label(u"购车日期"_s, gcrq), dateRow);
-    auto* owner = addLine(u"车主名称"_s, 100);
+    auto* owner = addLine(u"车主名称"_s);
     g.put(0, 1, label(u"车主"_s, owner), owner);
     m_brandCombo = addCombo(u"客户名称"_s);
-    m_brandCombo->lineEdit()->setMaxLength(50);
     g.put(0, 2, label(u"汽车类别"_s, m_brandCombo), m_brandCombo);
 
-    auto* name = addLine(u"名称"_s, 100);
+    auto* name = addLine(u"名称"_s);
     g.put(1, 0, label(u"汽车名称"_s, name), name);
-    auto* mobile = addLine(u"车主手机"_s, 50);
+    auto* mobile = addLine(u"车主手机"_s);
     g.put(1, 1, label(u"手机"_s, mobile), mobile);
-    auto* phone = addLine(u"车主电话"_s, 50);
+    auto* phone = addLine(u"车主电话"_s);
     g.put(1, 2, label(u"电话"_s, phone), phone);
 
-    auto* mail = addLine(u"车主邮箱"_s, 50);
+    auto* mail = addLine(u"车主邮箱"_s);
     g.put(2, 0, label(u"邮箱"_s, mail), mail);
-    auto* qq = addLine(u"车主QQ"_s, 50);
+    auto* qq = addLine(u"车主QQ"_s);
     g.put(2, 1, label(u"QQ"_s, qq), qq);
-    auto* idcard = addLine(u"车主身份证号"_s, 50);
+    auto* idcard = addLine(u"车主身份证号"_s);
     g.put(2, 2, label(u"身份证号"_s, idcard), idcard);
 
-    auto* addr = addLine(u"车主地址"_s, 200);
+    auto* addr = addLine(u"车主地址"_s);
     g.put(3, 0, label(u"身份地址"_s, addr), addr, 5);
     auto* remark = addText(u"汽车备注"_s);
     g.put(4, 0, label(u"备  注"_s, remark), remark, 5);
@@ -226,10 +226,10 @@ QWidget* CarDetailWindow::buildCostGroup()
     ++row;
 
     g.head(row, u"二、"_s);
-    auto* broker = addLine(u"介绍人"_s, 50);
+    auto* broker = addLine(u"介绍人"_s);
     broker->setFixedWidth(kAmountWidth);
     g.put(row, 0, label(u"中介人"_s, broker), broker);
-    auto* brokerMobile = addLine(u"中介手机"_s, 50);
+    auto* brokerMobile = addLine(u"中介手机"_s);
     brokerMobile->setFixedWidth(kAmountWidth);
     g.put(row, 1, label(u"手机"_s, brokerMobile), brokerMobile);
     auto* fee = addLine(u"介绍费"_s);
@@ -299,7 +299,6 @@ QWidget* CarDetailWindow::buildCostGroup()
         const int pair = (i % 2) * 2;
         m_partCombos[i] = addCombo(u"配件"_s + num(i + 1));
         m_partCombos[i]->setFixedWidth(kAmountWidth);
-        m_partCombos[i]->lineEdit()->setMaxLength(50);
         m_partCombos[i]->setAccessibleName(fieldName(u"配件"_s + num(i + 1)));
         g.put(r, pair, label(kCircled[i], m_partCombos[i]), m_partCombos[i]);
         auto* cost = addLine(u"配件费用"_s + num(i + 1));
@@ -318,19 +317,19 @@ QWidget* CarDetailWindow::buildBuyerGroup()
     box->setObjectName(u"buyerGroup"_s);
     PairGrid g(new QGridLayout(box));
 
-    auto* buyer = addLine(u"客户名称1"_s, 100);
+    auto* buyer = addLine(u"客户名称1"_s);
     g.put(0, 0, label(u"新车主"_s, buyer), buyer);
-    auto* mobile = addLine(u"客户手机"_s, 50);
+    auto* mobile = addLine(u"客户手机"_s);
     g.put(0, 1, label(u"手机"_s, mobile), mobile);
-    auto* phone = addLine(u"客户电话"_s, 50);
+    auto* phone = addLine(u"客户电话"_s);
     g.put(0, 2, label(u"电话"_s, phone), phone);
-    auto* mail = addLine(u"客户邮箱"_s, 50);
+    auto* mail = addLine(u"客户邮箱"_s);
     g.put(1, 0, label(u"邮箱"_s, mail), mail);
-    auto* qq = addLine(u"客户QQ"_s, 50);
+    auto* qq = addLine(u"客户QQ"_s);
     g.put(1, 1, label(u"QQ"_s, qq), qq);
-    auto* idcard = addLine(u"客户身份证号"_s, 50);
+    auto* idcard = addLine(u"客户身份证号"_s);
     g.put(1, 2, label(u"身份证号"_s, idcard), idcard);
-    auto* addr = addLine(u"客户地址"_s, 200);
+    auto* addr = addLine(u"客户地址"_s);
     g.put(2, 0, label(u"身份地址"_s, addr), addr, 5);
     auto* remark = addText(u"客户备注"_s);
     g.put(3, 0, label(u"备  注"_s, remark), remark, 5);

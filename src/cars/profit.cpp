@@ -36,7 +36,7 @@ ProfitResult computeProfit(const QHash<QString, QString>& texts)
             continue;
         }
         const auto n = data::parseNumber(t);
-        if (!n)
+        if (!n || !data::isAmountInRange(*n))
             r.invalid << col;
         else
             v.insert(col, *n);

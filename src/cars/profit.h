@@ -17,13 +17,13 @@ struct ProfitResult {
     double profit = 0; // 利润
     QString furtherCostsText; // as the fields show them (at most 15 significant digits)
     QString profitText;
-    QStringList invalid; // columns whose text is not a number, in the order of amountColumns()
+    QStringList invalid; // columns whose text is no number within ±1e12, in the order of amountColumns()
     bool ok() const { return invalid.isEmpty(); }
 };
 
 // `texts` maps a column of amountColumns() to its field's text; a missing or blank
-// text counts as 0. When any text is not a number, `invalid` names it and the sums
-// are left at 0.
+// text counts as 0. When any text is not a number within the amount limit, `invalid`
+// names it and the sums are left at 0 (so no result is ever infinite).
 ProfitResult computeProfit(const QHash<QString, QString>& texts);
 
 } // namespace cars

@@ -57,11 +57,10 @@ QVariant Query::toStored(const ColumnDef& col, const QVariant& v, QString* error
                 return {};
             }
         }
-        // Finite and within the program's bounds, so totals and profits stay finite
-        // and every whole amount is held exactly (money also fits its 64 bits).
-        if (!isAmountInRange(d)) {
-            *error = u"“%1”的内容“%2”超出范围：数字必须在 -1000000000000 到 1000000000000 之间。"_s.arg(
-                col.name, isText ? v.toString() : numberText(d));
+        // Finite and within what the column holds exactly (money also fits 64 bits).
+        const double limit = col.type == ColType::Money ? kMoneyLimit : kStoredNumberLimit;
+        if (!(std::fabs(d) <= limit)) {
+            *error = u"“%1”的内容“%2”超出范围，不能保存。"_s.arg(col.name, isText ? v.toString() : numberText(d));
             return {};
         }
         if (col.type == ColType::Money)

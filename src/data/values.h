@@ -36,10 +36,14 @@ QString displayText(const QVariant& stored, TextFormat format);
 // time as a QDateTime, other values as they are; Null stays Null.
 QVariant typedValue(const QVariant& stored, TextFormat format);
 
-// Every amount and number the program stores is finite and within ±1 000 000 000 000,
-// so every total and profit stays a finite number in plain decimal form.
+// Every amount typed is finite and within ±1 000 000 000 000, so every total and
+// profit worked out of them stays a finite number in plain decimal form.
 constexpr double kAmountLimit = 1e12;
 inline bool isAmountInRange(double v) { return v >= -kAmountLimit && v <= kAmountLimit; } // false for NaN
+// What a number column holds at most: sums of amounts stay below it, and every whole
+// number below it is exact in a double. Money in ten-thousandths must fit 64 bits.
+constexpr double kStoredNumberLimit = 1e15;
+constexpr double kMoneyLimit = 9e14;
 
 // Text typed as an amount: empty -> 0 via `empty`; "12.5", "-3", " 7 " -> number;
 // anything else (a lone "-", "1e", "abc") -> nothing.

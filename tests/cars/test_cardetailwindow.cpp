@@ -249,6 +249,125 @@ private slots:
         QCOMPARE(dialogs.shown.size(), 2);
     }
 
+    // A text longer than its column holds is kept whole in the box, marked, and told
+    // about by name and limit; saving waits until it fits. Nothing is ever cut.
+    void aTextOverItsLimitIsToldNotCut_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("car name, 100") << u"名称"_s << u"汽车名称"_s << 100;
+        QTest::newRow("brand drop-down, 50") << u"客户名称"_s << u"汽车类别"_s << 50;
+        QTest::newRow("remarks, 250") << u"汽车备注"_s << u"备注"_s << 250;
+    }
+    void aTextOverItsLimitIsToldNotCut()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, label);
+        QFETCH(int, limit);
+        form->showCar();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QWidget* w = form->field(column);
+        QVERIFY(w);
+        w->setFocus();
+        const QString pasted = QString(limit + 1, u'长');
+        QWidget* typeInto = w;
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            typeInto = c->lineEdit();
+        if (auto* e = qobject_cast<QLineEdit*>(typeInto)) {
+            e->selectAll();
+            e->insert(pasted); // as a paste does
+        } else {
+            auto* p = qobject_cast<QPlainTextEdit*>(w);
+            p->selectAll();
+            p->insertPlainText(pasted);
+        }
+        QCOMPARE(cars().value(column).toString(), pasted); // kept whole
+        QVERIFY(form->isMarkedInvalid(column));
+
+        form->saveButton()->click();
+        QCOMPARE(f->messages(), 1);
+        const QString told = f->dlg.lastText();
+        QVERIFY2(told.contains(u"最多只能填 %1 个字，现在是 %2 个字"_s.arg(limit).arg(limit + 1)), qPrintable(told));
+        QVERIFY2(told.contains(label) || told.contains(column), qPrintable(told));
+        QVERIFY(!told.contains(u"资料已保存"_s));
+        QCOMPARE(f->stored(car1, u"名称"_s).toString(), u"宝马320i"_s); // nothing stored
+
+        // One character less, and it is stored whole.
+        const QString fits = QString(limit, u'长');
+        if (auto* e = qobject_cast<QLineEdit*>(typeInto)) {
+            e->selectAll();
+            e->insert(fits);
+        } else {
+            auto* p = qobject_cast<QPlainTextEdit*>(w);
+            p->selectAll();
+            p->insertPlainText(fits);
+        }
+        QVERIFY(!form->isMarkedInvalid(column));
+        form->saveButton()->click();
+        QCOMPARE(f->dlg.lastText(), u"资料已保存!"_s);
+        QCOMPARE(f->stored(car1, column).toString(), fits);
+    }
+
+    void leavingAFieldOverItsLimitTellsOnce()
+    {
+        form->showCar();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QLineEdit* name = line(u"名称"_s);
+        name->setFocus();
+        name->selectAll();
+        name->insert(QString(101, u'长'));
+        form->searchEdit()->setFocus(); // leaves the field
+        QCoreApplication::processEvents();
+        QCOMPARE(f->messages(), 1);
+        QVERIFY(f->dlg.lastText().contains(u"“汽车名称”最多只能填 100 个字"_s));
+        name->setFocus();
+        form->searchEdit()->setFocus(); // left again, same text: nothing new
+        QCoreApplication::processEvents();
+        QCOMPARE(f->messages(), 1);
+    }
+
+    // Amounts are finite and within ±1e12: the profit never becomes inf and nothing
+    // out of range is stored.
+    void amountsOutOfRangeAreRefused_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("purchase price -1e308") << u"购车价格"_s << u"-1e308"_s;
+        QTest::newRow("sale price 1e308") << u"卖出价格"_s << u"1e308"_s;
+        QTest::newRow("a further cost 1e308") << u"漆面费用1"_s << u"1e308"_s;
+        QTest::newRow("beyond exact doubles") << u"购车价格"_s << u"9007199254740993"_s;
+        QTest::newRow("just beyond the bound") << u"卖出价格"_s << u"1000000000000.5"_s;
+        QTest::newRow("a debt") << u"购车欠款"_s << u"-2e12"_s;
+    }
+    void amountsOutOfRangeAreRefused()
+    {
+        QFETCH(QString, column);
+        QFETCH(QString, text);
+        form->showCar();
+        const QString profit = form->profitEdit()->text();
+        QLineEdit* e = line(column);
+        clearText(e);
+        typeText(e, text);
+        QVERIFY(form->isMarkedInvalid(column));
+        Q_UNUSED(profit);
+        // No inf: the profit shows the last result of amounts in range.
+        const auto shown = data::parseNumber(form->profitEdit()->text());
+        QVERIFY2(shown && data::isAmountInRange(*shown / 30), qPrintable(form->profitEdit()->text()));
+        form->saveButton()->click();
+        QCOMPARE(f->messages(), 1);
+        QVERIFY2(f->dlg.lastText().contains(u"超出范围"_s), qPrintable(f->dlg.lastText()));
+        QCOMPARE(f->stored(car1, u"购车价格"_s).toDouble(), 100000.0);
+        QCOMPARE(f->stored(car1, u"利润"_s).toDouble(), -100000.0);
+        // The bound itself is fine.
+        clearText(e);
+        typeText(e, u"1000000000000"_s);
+        QVERIFY(!form->isMarkedInvalid(column));
+        form->saveButton()->click();
+        QCOMPARE(f->dlg.lastText(), u"资料已保存!"_s);
+        QCOMPARE(f->stored(car1, column).toDouble(), 1e12);
+    }
+
     void aStorageErrorKeepsTheChanges()
     {
         form->showCar();

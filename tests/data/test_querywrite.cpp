@@ -47,8 +47,8 @@ private slots:
         QTest::newRow("negative") << QVariant(-35.5) << u"-355000"_s << -35.5;
         QTest::newRow("negative typed with blanks") << QVariant(u" -35.5 "_s) << u"-355000"_s << -35.5;
         QTest::newRow("ten thousand million") << QVariant(1e10) << u"100000000000000"_s << 1e10;
-        QTest::newRow("largest amount") << QVariant(1e12) << u"10000000000000000"_s << 1e12;
-        QTest::newRow("smallest amount") << QVariant(-1e12) << u"-10000000000000000"_s << -1e12;
+        QTest::newRow("largest money") << QVariant(9e14) << u"9000000000000000000"_s << 9e14;
+        QTest::newRow("smallest money") << QVariant(-9e14) << u"-9000000000000000000"_s << -9e14;
         QTest::newRow("zero") << QVariant(0.0) << u"0"_s << 0.0;
         // 0.57 * 10000 is 5699.999… in binary: rounded, not cut off.
         QTest::newRow("binary tail below") << QVariant(0.57) << u"5700"_s << 0.57;
@@ -62,7 +62,7 @@ private slots:
         QTest::newRow("empty is Null") << QVariant(u""_s) << u"null|"_s << 0.0;
         QTest::newRow("not a number") << QVariant(u"十万"_s) << u"!"_s << 0.0;
         QTest::newRow("beyond what the column holds") << QVariant(u"1e15"_s) << u"!"_s << 0.0;
-        QTest::newRow("just beyond the bound") << QVariant(1000000000000.01) << u"!"_s << 0.0;
+        QTest::newRow("just beyond the bound") << QVariant(900000000000000.1) << u"!"_s << 0.0;
         QTest::newRow("huge negative") << QVariant(-1e308) << u"!"_s << 0.0;
         QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity()) << u"!"_s << 0.0;
         QTest::newRow("not a number") << QVariant(std::numeric_limits<double>::quiet_NaN()) << u"!"_s << 0.0;
