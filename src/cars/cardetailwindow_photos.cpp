@@ -9,10 +9,61 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
 namespace cars {
+namespace {
+
+// Reads a chosen file as a photo. Only regular files (or links to one) are
+// opened: opening a FIFO would block the program until something writes to it,
+// and a device could be endless. False with the reason in words for the user.
+bool readPhotoFile(const QString& name, QByteArray* bytes, QString* why)
+{
+    const QFileInfo info(name); // follows links: the checks are on what is read
+    if (!info.exists()) {
+        *why = info.isSymLink() ? u"链接指向的文件不存在"_s : u"文件不存在"_s;
+        return false;
+    }
+    if (info.isDir()) {
+        *why = u"这是一个文件夹，不是文件"_s;
+        return false;
+    }
+    if (!info.isFile()) {
+        *why = u"不是普通文件（管道、设备或套接字），不能作为照片读取"_s;
+        return false;
+    }
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *why = f.error() == QFileDevice::PermissionsError ? u"没有读取这个文件的权限"_s : f.errorString();
+        return false;
+    }
+    *bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        *why = f.errorString();
+        return false;
+    }
+    return true;
+}
+
+// The one message after adding: which files became photos and which did not, why.
+QString addingReport(const QStringList& added, const QList<QPair<QString, QString>>& notAdded)
+{
+    QStringList lines;
+    if (added.isEmpty())
+        lines << u"没有添加任何照片。"_s;
+    else
+        lines << u"已添加 %1 张照片："_s.arg(added.size());
+    for (const QString& name : added)
+        lines << u"    “%1”"_s.arg(QDir::toNativeSeparators(name));
+    lines << QString() << u"以下 %1 个文件没有添加："_s.arg(notAdded.size());
+    for (const auto& [name, why] : notAdded)
+        lines << u"    “%1”：%2"_s.arg(QDir::toNativeSeparators(name), why);
+    return lines.join(u'\n');
+}
+
+} // namespace
 
 void CarDetailWindow::addPhotos()
 {
@@ -31,26 +82,33 @@ void CarDetailWindow::addPhotos()
         ui::showError(this, m_photos->lastError());
         return;
     }
+    // A file that cannot be read does not stop the others; one message at the end
+    // tells the whole outcome.
+    QStringList added;
+    QList<QPair<QString, QString>> notAdded;
     for (const QString& name : files) {
-        QFile f(name);
-        if (!f.open(QIODevice::ReadOnly)) {
-            ui::showError(this, u"无法读取文件“%1”：%2"_s.arg(QDir::toNativeSeparators(name), f.errorString()));
-            return; // the photos stored before this one stay
-        }
-        const QByteArray bytes = f.readAll();
-        if (f.error() != QFileDevice::NoError) {
-            ui::showError(this, u"无法读取文件“%1”：%2"_s.arg(QDir::toNativeSeparators(name), f.errorString()));
-            return;
+        QByteArray bytes;
+        QString why;
+        if (!readPhotoFile(name, &bytes, &why)) {
+            notAdded.append({ name, why });
+            continue;
         }
         if (!m_photos->append() || !m_photos->setValue(u"id"_s, carId) || !m_photos->setValue(u"图片"_s, bytes)
             || !m_photos->post()) {
-            const QString err = m_photos->lastError();
+            notAdded.append({ name, m_photos->lastError() });
             if (m_photos->state() == data::Query::Insert)
                 m_photos->cancel();
-            ui::showError(this, err);
-            return;
+            continue;
         }
+        added.append(name);
     }
+    if (notAdded.isEmpty())
+        return;
+    const QString text = addingReport(added, notAdded);
+    if (added.isEmpty())
+        ui::showError(this, text);
+    else
+        ui::warn(this, u"提示信息"_s, text);
 }
 
 void CarDetailWindow::deletePhoto()

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -41,6 +42,7 @@ PhotoViewer::PhotoViewer(data::Query* photos, QWidget* parent)
 
     m_image = new QLabel;
     m_image->setAlignment(Qt::AlignCenter);
+    m_image->setWordWrap(true);
     m_image->setAccessibleName(u"图片"_s);
     m_scroll = new QScrollArea(this);
     m_scroll->setWidget(m_image);
@@ -77,13 +79,27 @@ int PhotoViewer::exec()
     return QDialog::exec();
 }
 
+QSize PhotoViewer::largestPicture() const
+{
+    const QScreen* s = screen();
+    return s ? s->availableGeometry().size() : QSize(1920, 1080);
+}
+
 void PhotoViewer::showCurrent()
 {
     QImage img;
-    if (m_photos && m_photos->isOpen() && m_photos->currentRow() >= 0)
-        img = decodeFull(m_photos->value(u"图片"_s).toByteArray());
-    // At its own size; content that is no picture shows nothing.
-    m_image->setPixmap(QPixmap::fromImage(img));
+    QString why;
+    const bool hasPhoto = m_photos && m_photos->isOpen() && m_photos->currentRow() >= 0;
+    // At its own size, or as large as the screen takes when it is larger.
+    if (hasPhoto)
+        img = decodeFitted(m_photos->value(u"图片"_s).toByteArray(), largestPicture(), true, &why);
+    if (img.isNull() && hasPhoto) {
+        m_image->setText(why.isEmpty() ? u"无法显示这张图片"_s : u"无法显示这张图片\n%1"_s.arg(why));
+        m_image->setCursor(Qt::ArrowCursor);
+    } else {
+        m_image->setPixmap(QPixmap::fromImage(img));
+        m_image->setCursor(Qt::OpenHandCursor);
+    }
     fitLabel();
     // A picture larger than the window opens on its middle.
     auto* h = m_scroll->horizontalScrollBar();

@@ -1,7 +1,9 @@
 #pragma once
-// The photo viewer: the current photo of the photo query at its own size, dragged
-// with the mouse when it is larger than the window, and buttons that step through
-// the car's photos (the strip of the detail window follows).
+// The photo viewer: the current photo of the photo query at its own size, or
+// scaled down to the screen when it is larger (a 60-megapixel photo is never
+// decoded whole), dragged with the mouse when it is larger than the window, and
+// buttons that step through the car's photos (the strip of the detail window
+// follows). A photo that cannot be decoded shows why instead.
 #include <QDialog>
 #include <QPointer>
 
@@ -27,7 +29,9 @@ public:
     QPushButton* nextButton() const { return m_nextButton; } // 下一张&N
     QPushButton* closeButton() const { return m_closeButton; } // 关闭&X
     QScrollArea* scroll() const { return m_scroll; }
-    QLabel* imageLabel() const { return m_image; }
+    QLabel* imageLabel() const { return m_image; } // the picture, or why there is none
+    // The largest size a photo is shown at: the available area of the viewer's screen.
+    QSize largestPicture() const;
 
 public slots:
     void showCurrent();

@@ -1,19 +1,81 @@
 // Car photos: adding files (bytes unchanged, in the dialog's order, with the car's
-// id), deleting one or all, the strip following the current car, the viewer.
+// id; files that cannot be read skipped and named), deleting one or all, the strip
+// following the current car, the viewer (photos of any size, or why not).
 #include "carfixture.h"
 #include "cars/cardetailwindow.h"
 #include "cars/photostrip.h"
 #include "cars/photoviewer.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <atomic>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Watches a FIFO while the program runs: a writer that opens without blocking
+// succeeds only when a reader is waiting in open(), and lets that reader go on.
+// So a program that opens the FIFO is caught instead of hanging the test.
+class FifoWatch {
+public:
+    explicit FifoWatch(const QString& path)
+        : m_path(QFile::encodeName(path))
+        , m_thread([this] {
+            while (!m_stop) {
+                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    m_opened = true;
+                    ::close(fd);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        })
+    {
+    }
+    ~FifoWatch()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool openedByTheProgram() const { return m_opened; }
+
+private:
+    QByteArray m_path;
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_opened { false };
+    std::thread m_thread;
+};
+
+// 9000 × 4000: decoded whole in 32 bits it takes 144 MB, more than the readers'
+// default limit of 128 MB. Yellow on the left, cyan on the right.
+QImage largePhoto()
+{
+    QImage img(9000, 4000, QImage::Format_RGB32);
+    img.fill(Qt::cyan);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        std::fill(line, line + img.width() / 2, qRgb(255, 255, 0));
+    }
+    return img;
+}
+
+} // namespace
 
 class TestPhotos : public QObject {
     Q_OBJECT
@@ -132,17 +194,73 @@ private slots:
         QVERIFY(storedPhotos(car1).isEmpty());
     }
 
-    void anUnreadableFileStopsTheAdding()
+    void aFileThatCannotBeReadIsSkipped_data()
     {
-        f->dlg.files.enqueue({ files[0], f->dir.filePath(u"不存在.jpg"_s), files[1] });
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file") << u"missing"_s << u"文件不存在"_s;
+        QTest::newRow("folder named like a photo") << u"folder"_s << u"这是一个文件夹，不是文件"_s;
+        QTest::newRow("FIFO named like a photo") << u"fifo"_s << u"不是普通文件"_s;
+        QTest::newRow("link to a FIFO") << u"link to fifo"_s << u"不是普通文件"_s;
+        QTest::newRow("link to nothing") << u"broken link"_s << u"链接指向的文件不存在"_s;
+    }
+    // The files after it are still added, and one message tells what was added
+    // and what was not, with the reason.
+    void aFileThatCannotBeReadIsSkipped()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        const QString fifo = f->dir.filePath(u"管道.jpg"_s);
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const FifoWatch watch(fifo);
+        QString bad = f->dir.filePath(u"x.jpg"_s);
+        if (kind == u"folder"_s)
+            QVERIFY(QDir(f->dir.path()).mkdir(u"x.jpg"_s));
+        else if (kind == u"fifo"_s)
+            bad = fifo;
+        else if (kind == u"link to fifo"_s)
+            QVERIFY(QFile::link(fifo, bad));
+        else if (kind == u"broken link"_s)
+            QVERIFY(QFile::link(f->dir.filePath(u"已删除.jpg"_s), bad));
+
+        f->dlg.files.enqueue({ files[0], bad, files[1] });
         form->addPhotos();
+        QVERIFY(!watch.openedByTheProgram());
+        const auto stored = storedPhotos(car1);
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored[0], bytesOf(files[0]));
+        QCOMPARE(stored[1], bytesOf(files[1]));
+        QCOMPARE(photos().state(), data::Query::Browse);
+        QCOMPARE(form->photoStrip()->panelCount(), 2);
+
+        QCOMPARE(f->dlg.shown.size(), 2); // the file dialog, then one message
+        QCOMPARE(f->dlg.lastShown().kind, u"message"_s);
+        QCOMPARE(f->dlg.lastShown().icon, ui::Icon::Warning);
+        const QStringList lines = f->dlg.lastText().split(u'\n');
+        QCOMPARE(lines.value(0), u"已添加 2 张照片："_s);
+        QVERIFY(lines.value(1).contains(QDir::toNativeSeparators(files[0])));
+        QVERIFY(lines.value(2).contains(QDir::toNativeSeparators(files[1])));
+        QCOMPARE(lines.value(4), u"以下 1 个文件没有添加："_s);
+        QVERIFY2(lines.value(5).contains(QDir::toNativeSeparators(bad)) && lines.value(5).contains(reason),
+            qPrintable(lines.value(5)));
+        QCOMPARE(lines.size(), 6);
+    }
+
+    void nothingAddedIsAnError()
+    {
+        const QString fifo = f->dir.filePath(u"x.jpg"_s);
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const FifoWatch watch(fifo);
+        QVERIFY(QDir(f->dir.path()).mkdir(u"照片.png"_s));
+        f->dlg.files.enqueue({ fifo, f->dir.filePath(u"照片.png"_s) });
+        form->addPhotos();
+        QVERIFY(!watch.openedByTheProgram());
+        QVERIFY(storedPhotos(car1).isEmpty());
         QCOMPARE(f->messages(), 1);
         QCOMPARE(f->dlg.lastShown().icon, ui::Icon::Critical);
-        QVERIFY(f->dlg.lastText().contains(u"不存在.jpg"_s));
-        const auto stored = storedPhotos(car1);
-        QCOMPARE(stored.size(), 1);
-        QCOMPARE(stored[0], bytesOf(files[0]));
-        QCOMPARE(photos().state(), data::Query::Browse);
+        const QString text = f->dlg.lastText();
+        QVERIFY(text.startsWith(u"没有添加任何照片。\n\n以下 2 个文件没有添加："_s));
+        QVERIFY(text.contains(u"x.jpg"_s) && text.contains(u"照片.png"_s));
     }
 
     void deletingOnePhoto()
@@ -251,7 +369,12 @@ private slots:
         QVERIFY(form->photoStrip()->panel(1)->isCurrent());
         viewer->nextButton()->click();
         QCOMPARE(photos().currentRow(), 2);
-        QVERIFY(viewer->imageLabel()->pixmap().isNull()); // no picture: nothing shown
+        QVERIFY(viewer->imageLabel()->pixmap().isNull()); // no picture: why, instead of a blank
+        QCOMPARE(viewer->imageLabel()->text(), u"无法显示这张图片\n不是可以识别的图片格式"_s);
+        viewer->previousButton()->click(); // and a picture again
+        QCOMPARE(viewer->imageLabel()->pixmap().size(), QSize(300, 500));
+        QVERIFY(viewer->imageLabel()->text().isEmpty());
+        viewer->nextButton()->click();
         viewer->nextButton()->click(); // at the last: stays
         QCOMPARE(photos().currentRow(), 2);
         viewer->closeButton()->click();
@@ -264,7 +387,7 @@ private slots:
         f->dlg.files.enqueue({ big });
         form->addPhotos();
         auto* viewer = form->viewer();
-        viewer->resize(800, 600);
+        viewer->resize(500, 400); // smaller than the screen the photo is fitted to
         viewer->show();
         QVERIFY(QTest::qWaitForWindowExposed(viewer));
         viewer->showCurrent();
@@ -274,12 +397,91 @@ private slots:
         const int x0 = h->value(), y0 = v->value();
         QVERIFY(x0 > 0 && y0 > 0); // opened on the middle of the photo
         QWidget* target = viewer->imageLabel();
-        const QPoint from = target->mapFromGlobal(viewer->scroll()->viewport()->mapToGlobal(QPoint(400, 300)));
+        const QPoint from = target->mapFromGlobal(viewer->scroll()->viewport()->mapToGlobal(QPoint(200, 150)));
         QTest::mousePress(target, Qt::LeftButton, {}, from);
         QTest::mouseMove(target, from + QPoint(-100, -40));
         QTest::mouseRelease(target, Qt::LeftButton, {}, from + QPoint(-100, -40));
         QCOMPARE(h->value(), x0 + 100);
         QCOMPARE(v->value(), y0 + 40);
+        viewer->hide();
+    }
+
+    void theViewerShowsPhotosOfAnySize_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<int>("quality"); // JPEG: low, to keep the file small
+        QTest::newRow("JPEG, decoded at the screen's size") << "jpeg"_ba << 10;
+        QTest::newRow("TIFF, decoded whole then scaled") << "tiff"_ba << -1;
+    }
+    void theViewerShowsPhotosOfAnySize()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(int, quality);
+        const QString path = f->dir.filePath(u"大图."_s + QString::fromLatin1(format));
+        QImageWriter w(path, format);
+        w.setQuality(quality);
+        w.setCompression(1); // TIFF: LZW
+        QVERIFY2(w.write(largePhoto()), qPrintable(w.errorString()));
+        const int limit = QImageReader::allocationLimit();
+        QVERIFY(limit > 0 && limit < 144);
+        QVERIFY(QImageReader(path).read().isNull()); // too large to decode whole by default
+
+        f->dlg.files.enqueue({ path });
+        form->addPhotos();
+        QCOMPARE(f->messages(), 0);
+        QCOMPARE(storedPhotos(car1).value(0), bytesOf(path));
+        QVERIFY(!form->photoStrip()->thumbnail(0).isNull());
+
+        auto* viewer = form->viewer();
+        viewer->show();
+        viewer->showCurrent();
+        const QImage shown = viewer->imageLabel()->pixmap().toImage();
+        QVERIFY2(!shown.isNull(), qPrintable(viewer->imageLabel()->text()));
+        const QSize screen = viewer->screen()->availableGeometry().size();
+        QCOMPARE(viewer->largestPicture(), screen);
+        QVERIFY(shown.width() <= screen.width() && shown.height() <= screen.height());
+        QVERIFY(shown.width() == screen.width() || shown.height() == screen.height()); // as large as fits
+        QVERIFY(qAbs(shown.width() * 4 - shown.height() * 9) <= 9); // proportions kept
+        const auto near = [](QRgb a, QRgb b) {
+            return qAbs(qRed(a) - qRed(b)) < 40 && qAbs(qGreen(a) - qGreen(b)) < 40 && qAbs(qBlue(a) - qBlue(b)) < 40;
+        };
+        const int y = shown.height() / 2;
+        QVERIFY(near(shown.pixel(shown.width() / 4, y), qRgb(255, 255, 0)));
+        QVERIFY(near(shown.pixel(shown.width() * 3 / 4, y), qRgb(0, 255, 255)));
+        QCOMPARE(QImageReader::allocationLimit(), limit); // raised for the one picture only
+        viewer->hide();
+    }
+
+    void aPhotoThatCannotBeShownSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("text") << "not a picture\r\n"_ba << u"不是可以识别的图片格式"_s;
+        QTest::newRow("empty") << QByteArray() << u"没有图片数据"_s;
+        // A GIF of 65535 × 65535 pixels (16 GB decoded whole): refused before decoding.
+        const QByteArray gif = "GIF89a\xff\xff\xff\xff\0\0\0"
+                               "\x2c\0\0\0\0\xff\xff\xff\xff\0\x02\x02\x44\x01\0\x3b"_ba;
+        QTest::newRow("too large") << gif << u"图片太大（65535×65535 像素），超出了可以显示的范围"_s;
+        // The header of a real JPEG, then its picture data cut off.
+        QByteArray jpeg;
+        {
+            QBuffer b(&jpeg);
+            b.open(QIODevice::WriteOnly);
+            QImage(64, 48, QImage::Format_RGB32).save(&b, "JPG");
+        }
+        QTest::newRow("broken JPEG") << jpeg.left(300) << u"图片数据已损坏或不完整"_s;
+    }
+    void aPhotoThatCannotBeShownSaysWhy()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        QVERIFY(photos().append() && photos().setValue(u"图片"_s, bytes) && photos().post());
+        auto* viewer = form->viewer();
+        viewer->show();
+        viewer->showCurrent();
+        QVERIFY(viewer->imageLabel()->pixmap().isNull());
+        QCOMPARE(viewer->imageLabel()->text(), u"无法显示这张图片\n"_s + reason);
+        QCOMPARE(f->messages(), 0); // said in the viewer, not in a box
         viewer->hide();
     }
 
