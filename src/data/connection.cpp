@@ -1,5 +1,7 @@
 #include "connection.h"
+#include "enginemessages.h"
 #include "schema.h"
+#include "sqlhelpers.h"
 
 #include <QCollator>
 #include <QDir>
@@ -13,11 +15,6 @@ using namespace Qt::StringLiterals;
 
 namespace data {
 namespace {
-
-QString sqliteText(sqlite3* db)
-{
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
 
 bool isAscii(const QByteArray& s)
 {
@@ -93,18 +90,35 @@ void Connection::close()
 
 void Connection::setup()
 {
-    sqlite3_busy_timeout(m_db, 3000);
+    sqlite3_busy_timeout(m_db, m_busyTimeout);
     sqlite3_extended_result_codes(m_db, 1);
     // Same name as SQLite's own NOCASE, so other tools still read the file; here
     // Chinese text sorts by pinyin ("在售" before "已卖出" in descending order).
     sqlite3_create_collation(m_db, "NOCASE", SQLITE_UTF8, nullptr, collateNoCase);
 }
 
+void Connection::setBusyTimeout(int ms)
+{
+    m_busyTimeout = ms;
+    if (m_db)
+        sqlite3_busy_timeout(m_db, ms);
+}
+
+QString Connection::readOnlyText() const
+{
+    return readOnlyMessage(m_path);
+}
+
+QString Connection::fileLine() const
+{
+    return u"数据库文件："_s + QDir::toNativeSeparators(m_path);
+}
+
 Connection::Result Connection::open(const QString& folder)
 {
     close();
     m_error.clear();
-    m_foreign = false;
+    m_readOnly = false;
     m_path = QDir(folder).absoluteFilePath(fileName());
     const QFileInfo info(m_path);
 
@@ -114,7 +128,8 @@ Connection::Result Connection::open(const QString& folder)
     // Look at the header before SQLite does anything with the file.
     QFile f(m_path);
     if (!f.open(QIODevice::ReadOnly)) {
-        m_error = u"无法读取数据库文件“%1”：%2"_s.arg(QDir::toNativeSeparators(m_path), f.errorString());
+        m_error = u"无法读取数据库文件“%1”，请检查它是否允许读取。\n"_s.arg(QDir::toNativeSeparators(m_path))
+            + detailLine(f.errorString());
         return Result::Failed;
     }
     const QByteArray head = f.read(16);
@@ -125,57 +140,171 @@ Connection::Result Connection::open(const QString& folder)
     }
 
     // One thread does all database work: the connection needs no mutex of its own.
+    // SQLite opens a file it may not write read-only; probeReadOnly() tells.
     const QByteArray p = m_path.toUtf8();
     if (sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        m_error = u"无法打开数据库文件“%1”：%2"_s.arg(QDir::toNativeSeparators(m_path), sqliteText(m_db));
+        m_error = engineMessage(m_db, fileLine());
         close();
         return Result::Failed;
     }
     setup();
-    if (!checkSchema()) {
+    const Result checked = checkFile();
+    if (checked != Result::Opened) {
         close();
-        return m_foreign ? Result::NotOurs : Result::Failed;
+        return checked;
     }
+    m_readOnly = probeReadOnly();
     return Result::Opened;
 }
 
-// True when every table and column the program needs is there. Sets m_foreign for a
-// file that is not ours, m_error for an engine error (locked, unreadable).
-bool Connection::checkSchema()
+namespace {
+
+QString lower(const unsigned char* text)
 {
-    const auto engineError = [this] {
-        const int code = sqlite3_errcode(m_db);
-        if (code == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT) {
-            m_error = foreignText();
-            m_foreign = true;
-        } else {
-            m_error = u"无法打开数据库文件“%1”：%2"_s.arg(QDir::toNativeSeparators(m_path), sqliteText(m_db));
-        }
-        return false;
+    return QString::fromUtf8(reinterpret_cast<const char*>(text)).toLower();
+}
+
+bool isDamage(int code)
+{
+    return (code & 0xff) == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+} // namespace
+
+// Opened when the file is a sound database of this program. Reads only. A file
+// that names most of the program's tables is the program's own: anything wrong
+// with it (a table or column missing, a page that does not read) makes it damaged,
+// not foreign. Locks and disk errors are failures that may pass.
+Connection::Result Connection::checkFile()
+{
+    const auto engineFailure = [this] {
+        if (isDamage(sqlite3_extended_errcode(m_db)))
+            return unreadable();
+        m_error = engineMessage(m_db, fileLine());
+        return Result::Failed;
     };
+
+    QSet<QString> present;
+    {
+        detail::Statement st;
+        if (sqlite3_prepare_v2(m_db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st.st, nullptr)
+            != SQLITE_OK)
+            return engineFailure();
+        int rc;
+        while ((rc = sqlite3_step(st.st)) == SQLITE_ROW)
+            present.insert(lower(sqlite3_column_text(st.st, 0)));
+        if (rc != SQLITE_DONE)
+            return engineFailure();
+    }
+    qsizetype ours = 0;
+    for (const auto& t : tables())
+        ours += present.contains(t.name.toLower()) ? 1 : 0;
+    if (ours * 2 <= tables().size()) {
+        m_error = foreignText();
+        return Result::NotOurs;
+    }
+
     for (const auto& t : tables()) {
-        sqlite3_stmt* st = nullptr;
-        const QByteArray sql = (u"PRAGMA table_info(\""_s + t.name + u"\")"_s).toUtf8();
-        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
-            sqlite3_finalize(st);
-            return engineError();
-        }
+        if (!present.contains(t.name.toLower()))
+            return damaged(u"缺少表“%1”"_s.arg(t.name));
+        detail::Statement st;
+        const QByteArray sql = (u"PRAGMA table_info("_s + detail::quoted(t.name) + u")"_s).toUtf8();
+        if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st.st, nullptr) != SQLITE_OK)
+            return engineFailure();
         QSet<QString> have;
         int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-            have.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).toLower());
-        sqlite3_finalize(st);
+        while ((rc = sqlite3_step(st.st)) == SQLITE_ROW)
+            have.insert(lower(sqlite3_column_text(st.st, 1)));
         if (rc != SQLITE_DONE)
-            return engineError();
-        for (const auto& c : t.columns) {
-            if (c.type != ColType::RowKey && !have.contains(c.name.toLower())) {
-                m_error = foreignText();
-                m_foreign = true;
-                return false;
-            }
-        }
+            return engineFailure();
+        // A hidden row key may be missing from files of older versions: nothing needs it by name.
+        for (const auto& c : t.columns)
+            if (c.type != ColType::RowKey && !have.contains(c.name.toLower()))
+                return damaged(u"表“%1”缺少字段“%2”"_s.arg(t.name, c.name));
     }
-    return true;
+
+    // Every page of every table and index is read once: a page that is garbage shows
+    // now, not in the middle of a save.
+    detail::Statement check;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA quick_check(1)", -1, &check.st, nullptr) != SQLITE_OK)
+        return engineFailure();
+    const int rc = sqlite3_step(check.st);
+    if (rc != SQLITE_ROW)
+        return engineFailure();
+    QString verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.st, 0)));
+    if (verdict != u"ok"_s)
+        return damaged(verdict.remove(u"*** in database main ***"_s).simplified());
+    return Result::Opened;
+}
+
+// The schema itself does not read. What survives of it is read leniently on a
+// read-only handle of its own (writable_schema lets SQLite past a file shorter
+// than its header says and past schema entries it cannot parse): most of the
+// program's tables there = the program's damaged file; otherwise a foreign one.
+Connection::Result Connection::unreadable()
+{
+    const QString reason = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3* db = nullptr;
+    QSet<QString> present;
+    const QByteArray p = m_path.toUtf8();
+    if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        detail::Statement st;
+        if (sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st.st, nullptr)
+            == SQLITE_OK)
+            while (sqlite3_step(st.st) == SQLITE_ROW)
+                present.insert(lower(sqlite3_column_text(st.st, 0)));
+    }
+    sqlite3_close_v2(db);
+    qsizetype ours = 0;
+    for (const auto& t : tables())
+        ours += present.contains(t.name.toLower()) ? 1 : 0;
+    if (ours * 2 <= tables().size()) {
+        m_error = foreignText();
+        return Result::NotOurs;
+    }
+    return damaged(reason);
+}
+
+Connection::Result Connection::damaged(const QString& reason)
+{
+    const QString backups = QDir(QFileInfo(m_path).absolutePath()).filePath(u"数据备份"_s);
+    m_error = u"数据库文件“%1”已损坏，程序不能使用它。该文件没有被改动。\n"
+              u"请用“数据备份”文件夹（%2）中最近的一份副本恢复数据：先把损坏的文件移到别处保存，"
+              u"再把副本中的 trfp.mdb 复制到程序文件夹，然后重新启动程序（“数据恢复”窗口做的也是这件事）。\n"_s.arg(
+                  QDir::toNativeSeparators(m_path), QDir::toNativeSeparators(backups))
+        + detailLine(reason);
+    return Result::Damaged;
+}
+
+// Whether nothing can be saved: SQLite opened the file read-only (it could not
+// open it for writing), or the folder does not let a write make its journal. The
+// probe journals page 1 and rolls back, so nothing it writes stays. A lock held by
+// another program is no sign of either: the probe does not wait for it and then
+// takes the file as writable.
+bool Connection::probeReadOnly()
+{
+    if (sqlite3_db_readonly(m_db, "main") == 1)
+        return true;
+    if (!QFileInfo(QFileInfo(m_path).absolutePath()).isWritable())
+        return true;
+    int version = 0;
+    {
+        detail::Statement st;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &st.st, nullptr) == SQLITE_OK
+            && sqlite3_step(st.st) == SQLITE_ROW)
+            version = sqlite3_column_int(st.st, 0);
+    }
+    sqlite3_busy_timeout(m_db, 0);
+    int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        const QByteArray write = "PRAGMA user_version = " + QByteArray::number(version);
+        rc = sqlite3_exec(m_db, write.constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    sqlite3_busy_timeout(m_db, m_busyTimeout);
+    const int primary = rc & 0xff;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
 }
 
 QString Connection::foreignText() const
@@ -191,14 +320,14 @@ bool Connection::create(const QString& path)
     QFile::remove(tmp);
     const QByteArray p = tmp.toUtf8();
     const auto fail = [&](const QString& why) {
-        m_error = u"无法创建数据库文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path), why);
+        m_error = why;
         close();
         QFile::remove(tmp);
         QFile::remove(tmp + u"-journal"_s);
         return false;
     };
     if (sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        return fail(sqliteText(m_db));
+        return fail(engineMessage(m_db, fileLine()));
     setup();
     QStringList sql { u"BEGIN"_s };
     for (const auto& t : tables()) {
@@ -211,16 +340,17 @@ bool Connection::create(const QString& path)
         << u"PRAGMA user_version = %1"_s.arg(kSchemaVersion) << u"COMMIT"_s;
     for (const auto& s : sql)
         if (!exec(s))
-            return fail(m_error);
+            return fail(m_error + u'\n' + fileLine());
     close();
     if (!QFile::rename(tmp, path)) {
         QFile::remove(tmp);
-        m_error = u"无法创建数据库文件“%1”。"_s.arg(QDir::toNativeSeparators(path));
+        m_error = u"无法创建数据库文件“%1”：不能在程序文件夹中写入。请检查程序文件夹是否允许写入，然后再试。"_s.arg(
+            QDir::toNativeSeparators(path));
         return false;
     }
     const QByteArray fp = path.toUtf8();
     if (sqlite3_open_v2(fp.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        m_error = u"无法打开数据库文件“%1”：%2"_s.arg(QDir::toNativeSeparators(path), sqliteText(m_db));
+        m_error = engineMessage(m_db, fileLine());
         close();
         return false;
     }
@@ -228,14 +358,37 @@ bool Connection::create(const QString& path)
     return true;
 }
 
+// Statement by statement, so that each can be checked before it runs: on a
+// read-only database a statement that would write is refused, not tried.
 bool Connection::exec(const QString& sql)
 {
-    char* err = nullptr;
-    const QByteArray s = sql.toUtf8();
-    if (sqlite3_exec(m_db, s.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        m_error = err ? QString::fromUtf8(err) : sqliteText(m_db);
-        sqlite3_free(err);
+    if (!m_db) {
+        m_error = u"数据库没有打开。"_s;
         return false;
+    }
+    const QByteArray s = sql.toUtf8();
+    const char* at = s.constData();
+    const char* const end = at + s.size();
+    while (at < end) {
+        detail::Statement st;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v2(m_db, at, static_cast<int>(end - at), &st.st, &tail) != SQLITE_OK) {
+            m_error = engineMessage(m_db);
+            return false;
+        }
+        at = tail ? tail : end;
+        if (!st.st)
+            continue; // only blanks or a comment
+        if (m_readOnly && !sqlite3_stmt_readonly(st.st)) {
+            m_error = readOnlyText();
+            return false;
+        }
+        int rc;
+        while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) { }
+        if (rc != SQLITE_DONE) {
+            m_error = engineMessage(m_db);
+            return false;
+        }
     }
     return true;
 }
@@ -247,6 +400,7 @@ bool Connection::backupTo(const QString& target)
         return false;
     }
     const QString tmp = target + u".part"_s;
+    const QString where = u"备份文件："_s + QDir::toNativeSeparators(target);
     QFile::remove(tmp);
     sqlite3* dest = nullptr;
     const QByteArray p = tmp.toUtf8();
@@ -255,19 +409,25 @@ bool Connection::backupTo(const QString& target)
         sqlite3_backup* b = sqlite3_backup_init(dest, "main", m_db, "main");
         ok = b != nullptr;
         if (b) {
+            // Another program's lock is waited for as long as a statement would wait.
             int rc;
+            int waited = 0;
             do {
                 rc = sqlite3_backup_step(b, 256);
-                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
-                    sqlite3_sleep(20);
+                if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                    if (waited >= m_busyTimeout)
+                        break;
+                    waited += sqlite3_sleep(20);
+                }
             } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             ok = rc == SQLITE_DONE;
+            // Leaves the step's failure on `dest`.
             sqlite3_backup_finish(b);
         }
         if (!ok)
-            m_error = sqliteText(dest);
+            m_error = engineMessage(dest, where);
     } else {
-        m_error = dest ? sqliteText(dest) : u"无法创建备份文件。"_s;
+        m_error = engineMessage(dest, where);
     }
     sqlite3_close_v2(dest);
     if (!ok) {
@@ -280,14 +440,14 @@ bool Connection::backupTo(const QString& target)
     const bool hadOld = QFile::exists(target);
     if (hadOld && !QFile::rename(target, old)) {
         QFile::remove(tmp);
-        m_error = u"无法替换原有的备份文件“%1”。"_s.arg(QDir::toNativeSeparators(target));
+        m_error = u"无法替换原有的备份文件“%1”，请检查备份文件夹是否允许写入。"_s.arg(QDir::toNativeSeparators(target));
         return false;
     }
     if (!QFile::rename(tmp, target)) {
         if (hadOld)
             QFile::rename(old, target);
         QFile::remove(tmp);
-        m_error = u"无法写入备份文件“%1”。"_s.arg(QDir::toNativeSeparators(target));
+        m_error = u"无法写入备份文件“%1”，请检查备份文件夹是否允许写入。"_s.arg(QDir::toNativeSeparators(target));
         return false;
     }
     QFile::remove(old);

@@ -13,7 +13,10 @@ public:
     enum class Result {
         Opened, // an existing database of this program
         Created, // no file was there: a new one with every table and the first rows
-        NotOurs, // a file that is not a database of this program; left as it was
+        NotOurs, // not a database of this program (another format, or SQLite without
+                 // the program's tables); left as it was
+        Damaged, // the program's database, but truncated, corrupt or missing columns;
+                 // left as it was
         Failed, // could not be opened or created (rights, lock, disk)
     };
 
@@ -24,7 +27,8 @@ public:
 
     static QString fileName() { return QStringLiteral("trfp.mdb"); }
 
-    // Opens <folder>/trfp.mdb; creates it when no file of that name exists.
+    // Opens <folder>/trfp.mdb; creates it when no file of that name exists. An
+    // existing file is checked (tables, columns, pages) without writing to it.
     Result open(const QString& folder);
     void close();
     bool isOpen() const { return m_db != nullptr; }
@@ -33,7 +37,17 @@ public:
     QString path() const { return m_path; }
     QString lastError() const { return m_error; } // Chinese text for the user
 
-    // Runs statements that return no rows; false with lastError() on failure.
+    // The file or its folder cannot be written (found at open): looking things up
+    // works, every statement that would write is refused with readOnlyText().
+    bool isReadOnly() const { return m_readOnly; }
+    QString readOnlyText() const;
+
+    // How long a statement waits for another program's lock before it gives up.
+    void setBusyTimeout(int ms);
+    int busyTimeout() const { return m_busyTimeout; }
+
+    // Runs statements that return no rows; false with lastError() on failure. On a
+    // read-only database a statement that would write is refused before it runs.
     bool exec(const QString& sql);
 
     // Consistent copy of the live database into `target` (SQLite online backup
@@ -52,14 +66,19 @@ public:
 
 private:
     bool create(const QString& path);
-    bool checkSchema();
+    Result checkFile();
+    Result unreadable();
+    Result damaged(const QString& reason);
+    bool probeReadOnly();
     QString foreignText() const;
+    QString fileLine() const;
     void setup();
 
     sqlite3* m_db = nullptr;
     QString m_path;
     QString m_error;
-    bool m_foreign = false;
+    bool m_readOnly = false;
+    int m_busyTimeout = 3000;
     std::vector<Query*> m_queries;
 };
 

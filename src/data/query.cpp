@@ -1,6 +1,7 @@
 #include "query.h"
 
 #include "connection.h"
+#include "enginemessages.h"
 #include "packedrows.h"
 #include "schema.h"
 #include "sqlhelpers.h"
@@ -209,10 +210,10 @@ bool Query::prepareAndBind(const QString& sql, const QStringList& params, Stmt& 
         return fail(u"数据库没有打开。"_s);
     const QByteArray s = sql.toUtf8();
     if (sqlite3_prepare_v2(m_cnn->handle(), s.constData(), static_cast<int>(s.size()), &st.st, nullptr) != SQLITE_OK)
-        return fail(QString::fromUtf8(sqlite3_errmsg(m_cnn->handle())));
+        return fail(engineMessage(m_cnn->handle()));
     for (int i = 0; i < params.size(); ++i)
         if (bindValue(st.st, i + 1, paramValue(params[i])) != SQLITE_OK)
-            return fail(QString::fromUtf8(sqlite3_errmsg(m_cnn->handle())));
+            return fail(engineMessage(m_cnn->handle()));
     return true;
 }
 
@@ -251,7 +252,7 @@ bool Query::open()
         keys.append(m_addsKey ? sqlite3_column_int64(st.st, 0) : 0);
     }
     if (rc != SQLITE_DONE)
-        return fail(QString::fromUtf8(sqlite3_errmsg(m_cnn->handle())));
+        return fail(engineMessage(m_cnn->handle()));
 
     const RowsChanging changing(m_changingRows);
     emit aboutToReset();
@@ -310,10 +311,13 @@ bool Query::execute()
     Stmt st;
     if (!prepareAndBind(m_parsed.sql, m_parsed.params, st))
         return false;
+    // On a read-only database a statement that would write is refused, not tried.
+    if (m_cnn->isReadOnly() && !sqlite3_stmt_readonly(st.st))
+        return fail(m_cnn->readOnlyText());
     int rc;
     while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) { }
     if (rc != SQLITE_DONE)
-        return fail(QString::fromUtf8(sqlite3_errmsg(m_cnn->handle())));
+        return fail(engineMessage(m_cnn->handle()));
     m_affected = sqlite3_changes(m_cnn->handle());
     m_insertKey = sqlite3_last_insert_rowid(m_cnn->handle());
     return true;

@@ -116,6 +116,9 @@ public:
     // Empty error text = fine.
     static QVariant toStored(const ColumnDef& col, const QVariant& v, QString* error);
 
+    // Chinese text for the user: engine failures in engineMessage()'s words; on a
+    // read-only connection every write (post, remove, a writing execute) is refused
+    // before it is tried, with the connection's readOnlyText().
     QString lastError() const { return m_error; }
     Connection* connection() const { return m_cnn; }
 

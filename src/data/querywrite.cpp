@@ -3,6 +3,7 @@
 #include "query.h"
 
 #include "connection.h"
+#include "enginemessages.h"
 #include "packedrows.h"
 #include "schema.h"
 #include "sqlhelpers.h"
@@ -159,22 +160,20 @@ bool Query::post()
         sqlite3* db = m_cnn ? m_cnn->handle() : nullptr;
         if (!db)
             return fail(u"数据库没有打开。"_s);
+        if (m_cnn->isReadOnly())
+            return fail(m_cnn->readOnlyText()); // the row stays as edited: nothing was tried
         Stmt st;
         const QByteArray s = sql.toUtf8();
         if (sqlite3_prepare_v2(db, s.constData(), static_cast<int>(s.size()), &st.st, nullptr) != SQLITE_OK)
-            return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+            return fail(engineMessage(db));
         int at = 1;
         for (const auto& v : values)
             if (bindValue(st.st, at++, v) != SQLITE_OK)
-                return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+                return fail(engineMessage(db));
         if (m_state == Edit)
             sqlite3_bind_int64(st.st, at, m_keys[row]);
-        if (sqlite3_step(st.st) != SQLITE_DONE) {
-            const QString msg = QString::fromUtf8(sqlite3_errmsg(db));
-            if ((sqlite3_extended_errcode(db) & 0xff) == SQLITE_CONSTRAINT && msg.contains(u"CHECK"_s))
-                return fail(u"保存失败：有内容超出了字段允许的长度或取值范围。\n"_s + msg);
-            return fail(msg);
-        }
+        if (sqlite3_step(st.st) != SQLITE_DONE)
+            return fail(engineMessage(db));
         if (m_state == Edit && sqlite3_changes(db) == 0)
             return fail(u"这条记录已经不在数据库里了（可能已被删除），修改没有保存。"_s);
         if (m_state == Insert)
@@ -245,15 +244,17 @@ bool Query::remove()
         return fail(u"没有可以删除的记录。"_s);
     if (m_tableName.isEmpty())
         return fail(u"这个数据集不能删除记录。"_s);
+    if (m_cnn->isReadOnly())
+        return fail(m_cnn->readOnlyText());
     const int row = m_current;
     Stmt st;
     const QByteArray s = (u"DELETE FROM "_s + quoted(m_tableName) + u" WHERE rowid = ?"_s).toUtf8();
     sqlite3* db = m_cnn->handle();
     if (sqlite3_prepare_v2(db, s.constData(), static_cast<int>(s.size()), &st.st, nullptr) != SQLITE_OK)
-        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        return fail(engineMessage(db));
     sqlite3_bind_int64(st.st, 1, m_keys[row]);
     if (sqlite3_step(st.st) != SQLITE_DONE)
-        return fail(QString::fromUtf8(sqlite3_errmsg(db)));
+        return fail(engineMessage(db));
     dropCurrentRow();
     return true;
 }

@@ -9,6 +9,11 @@ namespace data {
 Transaction::Transaction(Connection& connection)
     : m_connection(connection)
 {
+    // A read-only database takes no changes: refused before anything starts.
+    if (m_connection.isReadOnly()) {
+        m_error = m_connection.readOnlyText();
+        return;
+    }
     m_active = m_connection.exec(u"BEGIN"_s);
     if (!m_active)
         m_error = m_connection.lastError();

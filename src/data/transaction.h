@@ -1,6 +1,7 @@
 #pragma once
 // A transaction that rolls back unless it was committed: statements run between
-// its making and commit() change the database together or not at all.
+// its making and commit() change the database together or not at all. On a
+// read-only database it does not start (isActive() false, lastError() says why).
 #include <QString>
 
 namespace data {

@@ -1,4 +1,6 @@
+#include "data/enginemessages.h"
 #include "data/schema.h"
+#include "fileconditions.h"
 #include "support/tempfolder.h"
 
 #include <QCryptographicHash>
@@ -129,20 +131,148 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
     }
 
+    // Another program holds an exclusive lock: the start says who is in the way and
+    // what to do; a write lock only (readers still welcome) is neither a failure
+    // nor a read-only database.
     void aLockedFileIsReportedNotTouched()
     {
         testing::TempProgram t;
         const QString path = t.dbPath();
         t.app->connection().close();
-        sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(other, "begin exclusive", nullptr, nullptr, nullptr), SQLITE_OK);
+        const QByteArray before = sha(path);
         data::AppData app(QFileInfo(path).path());
+        app.connection().setBusyTimeout(100);
+        {
+            testing::LockHolder other(path, "BEGIN EXCLUSIVE");
+            QVERIFY(other.isLocked());
+            QCOMPARE(app.openDatabase(), Connection::Result::Failed);
+            const QStringList lines = app.connection().lastError().split(u'\n');
+            QCOMPARE(lines.value(0), data::engineMessage(SQLITE_BUSY, {}));
+            QCOMPARE(lines.value(1), u"数据库文件："_s + QDir::toNativeSeparators(path));
+            QCOMPARE(lines.value(2), u"（详细信息：database is locked）"_s);
+            QVERIFY(!app.isReady());
+        }
+        {
+            testing::LockHolder writer(path, "BEGIN IMMEDIATE");
+            QVERIFY(writer.isLocked());
+            QCOMPARE(app.openDatabase(), Connection::Result::Opened);
+            QVERIFY(!app.connection().isReadOnly());
+        }
+        QCOMPARE(sha(path), before);
+        QVERIFY(app.connection().exec(u"insert into cust (FatherId, 客户名称) values (0, '德系')"_s));
+    }
+
+    // No folder to put the database in: nothing is made anywhere, and the message
+    // says where to look.
+    void aFolderThatIsNotThereIsReported_data()
+    {
+        QTest::addColumn<bool>("isFile"); // the folder's path names a file
+        QTest::newRow("folder missing") << false;
+        QTest::newRow("folder is a file") << true;
+    }
+    void aFolderThatIsNotThereIsReported()
+    {
+        QFETCH(bool, isFile);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(u"二手车"_s);
+        if (isFile) {
+            QFile f(folder);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("a file, not a folder");
+        }
+        const auto files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        data::AppData app(folder);
         QCOMPARE(app.openDatabase(), Connection::Result::Failed);
-        QVERIFY(app.connection().lastError().contains(u"无法打开数据库文件"_s));
-        sqlite3_exec(other, "rollback", nullptr, nullptr, nullptr);
-        sqlite3_close(other);
-        QCOMPARE(app.openDatabase(), Connection::Result::Opened);
+        const QStringList lines = app.connection().lastError().split(u'\n');
+        QCOMPARE(lines.value(0), data::engineMessage(SQLITE_CANTOPEN, {}));
+        QVERIFY2(lines.value(1).contains(QDir::toNativeSeparators(folder)), qPrintable(lines.value(1)));
+        QCOMPARE(lines.value(2), u"（详细信息：unable to open database file）"_s);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), files);
+        QCOMPARE(QFileInfo(folder).isFile(), isFile);
+    }
+
+    // A file of the program that went wrong is damaged, not foreign: the user is
+    // pointed to the copies. The file is left byte for byte as it was.
+    void damagedIsNotForeign_data()
+    {
+        QTest::addColumn<QString>("harm");
+        QTest::addColumn<Connection::Result>("expected");
+        QTest::addColumn<QString>("why"); // in the detail line
+        QTest::newRow("cut to half its length") << u"truncate"_s << Connection::Result::Damaged << u"malformed"_s;
+        QTest::newRow("a column dropped") << u"drop column"_s << Connection::Result::Damaged << u"zlmc"_s;
+        QTest::newRow("a table dropped") << u"drop table"_s << Connection::Result::Damaged << u"bktime"_s;
+        QTest::newRow("a garbage page in the middle") << u"garbage page"_s << Connection::Result::Damaged << u"Page"_s;
+        QTest::newRow("SQLite with one table of the program's name")
+            << u"foreign"_s << Connection::Result::NotOurs << QString();
+    }
+    void damagedIsNotForeign()
+    {
+        QFETCH(QString, harm);
+        QFETCH(Connection::Result, expected);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"trfp.mdb"_s);
+        if (harm == u"foreign"_s) {
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+            sqlite3_exec(db, "create table cust (psid integer, name text)", nullptr, nullptr, nullptr);
+            sqlite3_close(db);
+        } else {
+            {
+                data::AppData app(dir.path());
+                QCOMPARE(app.openDatabase(), Connection::Result::Created);
+                // Enough rows for the file to have pages past its schema.
+                QVERIFY(app.connection().exec(u"with recursive n(i) as (select 1 union all select i + 1 from n "
+                                              u"where i < 3000) insert into cust_sp (汽车状态, 名称, 车主名称) "
+                                              u"select '在售', '车' || i, '车主' || i from n"_s));
+            }
+            sqlite3* db = nullptr;
+            QCOMPARE(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+            if (harm == u"drop column"_s)
+                QCOMPARE(sqlite3_exec(db,
+                             "create table zlmc_new (_rowkey INTEGER PRIMARY KEY, zid INTEGER);"
+                             "insert into zlmc_new select _rowkey, zid from zlmc; drop table zlmc;"
+                             "alter table zlmc_new rename to zlmc",
+                             nullptr, nullptr, nullptr),
+                    SQLITE_OK);
+            if (harm == u"drop table"_s)
+                QCOMPARE(sqlite3_exec(db, "drop table bktime", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(db);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            const qint64 size = f.size();
+            if (harm == u"truncate"_s)
+                QVERIFY(f.resize(size / 2));
+            if (harm == u"garbage page"_s) {
+                const QByteArray head = f.read(18);
+                const int pageSize = (static_cast<uchar>(head[16]) << 8) | static_cast<uchar>(head[17]);
+                const qint64 pages = size / pageSize;
+                QVERIFY(pages > 20);
+                QVERIFY(f.seek((pages / 2) * pageSize));
+                f.write(QByteArray(pageSize, '\xff'));
+            }
+        }
+        const QByteArray before = sha(path);
+        const auto files = QDir(dir.path()).entryList(QDir::Files);
+
+        data::AppData app(dir.path());
+        QCOMPARE(app.openDatabase(), expected);
+        const QString error = app.connection().lastError();
+        QVERIFY(!app.isReady());
+        if (expected == Connection::Result::Damaged) {
+            QVERIFY2(
+                error.startsWith(u"数据库文件“%1”已损坏"_s.arg(QDir::toNativeSeparators(path))), qPrintable(error));
+            QVERIFY(error.contains(u"该文件没有被改动"_s));
+            QVERIFY(error.contains(QDir::toNativeSeparators(dir.filePath(u"数据备份"_s))));
+            QVERIFY(error.contains(u"“数据恢复”窗口"_s));
+            QVERIFY(!error.contains(u"不是本程序的数据库"_s));
+            const QString detail = error.section(u'\n', -1);
+            QVERIFY2(detail.startsWith(u"（详细信息："_s) && detail.contains(why), qPrintable(detail));
+        } else {
+            QVERIFY2(error.contains(u"不是本程序的数据库"_s), qPrintable(error));
+        }
+        QCOMPARE(sha(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
     }
 
     void backupIsAConsistentCopy()
@@ -160,6 +290,8 @@ private slots:
         // A copy that cannot be made leaves the earlier one as it was.
         const QByteArray before = sha(target);
         QVERIFY(!t.app->connection().backupTo(t.dir.filePath(u"no/such/folder/copy.mdb"_s)));
+        QVERIFY2(t.app->connection().lastError().startsWith(data::engineMessage(SQLITE_CANTOPEN, {})),
+            qPrintable(t.app->connection().lastError()));
         QCOMPARE(sha(target), before);
     }
 };

@@ -1,0 +1,25 @@
+#pragma once
+// Engine failures in words a dealer can act on: what happened and what to do, in
+// Chinese; the engine's own text follows only as a detail line. Every place where
+// an SQLite result code becomes text for the user goes through here.
+#include <QString>
+
+struct sqlite3;
+
+namespace data {
+
+// `code` is a primary or extended SQLite result code, `engineText` the engine's own
+// message (may be empty). `where` is an optional line naming the file concerned,
+// such as "数据库文件：…", placed between the sentence and the detail line.
+QString engineMessage(int code, const QString& engineText, const QString& where = {});
+// The handle's last failure (extended code and message).
+QString engineMessage(sqlite3* db, const QString& where = {});
+
+// The one sentence for a database that cannot be written: shown once at start and
+// for every save refused afterwards. `file` names the database when known.
+QString readOnlyMessage(const QString& file = {});
+
+// The detail line that carries the engine's own text.
+QString detailLine(const QString& engineText);
+
+} // namespace data
