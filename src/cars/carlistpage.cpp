@@ -3,6 +3,7 @@
 #include "carlistfilter.h"
 #include "carstatements.h"
 
+#include "data/photostore.h"
 #include "data/query.h"
 #include "data/settingsstore.h"
 #include "ui/dialogs.h"
@@ -284,15 +285,33 @@ void CarListPage::editCar()
 
 void CarListPage::deleteCar()
 {
-    if (!ui::dialogs().ask(this, u"信息"_s, u"您是确定要删除这笔记录吗?"_s, ui::Icon::Question))
-        return;
     auto& q = m_filter.cars();
+    const bool stored = q.isOpen() && !q.isEmpty() && q.currentRow() >= 0 && q.state() != data::Query::Insert;
+    // The car's photos go with it, and the question says how many.
+    data::PhotoStore photos(*q.connection());
+    QString question = u"您是确定要删除这笔记录吗?"_s;
+    if (stored) {
+        const std::optional<int> n = photos.countOfCar(q.value(u"id"_s));
+        if (!n) {
+            ui::showError(this, photos.lastError());
+            return;
+        }
+        if (*n > 0)
+            question += u"\n该车的 %1 张照片也会一起删除。"_s.arg(*n);
+    }
+    if (!ui::dialogs().ask(this, u"信息"_s, question, ui::Icon::Question))
+        return;
     if (!q.isOpen() || q.isEmpty() || q.currentRow() < 0) {
         ui::warn(this, u"提示信息"_s, u"列表中没有汽车记录，没有可删除的记录。"_s);
         return;
     }
-    if (!q.remove())
-        ui::showError(this, q.lastError());
+    const int rowsBefore = q.rowCount();
+    if (!photos.removeCarWithPhotos(q)) {
+        ui::showError(this, photos.lastError());
+        // The row left the list but the deletion was undone: show the car again.
+        if (q.rowCount() < rowsBefore)
+            report(m_filter.reload());
+    }
 }
 
 } // namespace cars

@@ -456,19 +456,56 @@ private slots:
         QVERIFY(cars().value(u"汽车状态"_s).isNull());
     }
 
-    void deletingLeavesThePhotos()
+    void deletingACarTakesItsPhotos_data()
     {
+        QTest::addColumn<QStringList>("setup"); // %1 = the car's id
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("car and photos deleted") << QStringList() << true;
+        // The photos are deleted first; the car's own delete then fails.
+        QTest::newRow("the car's delete fails: both kept")
+            << QStringList { u"CREATE TRIGGER t BEFORE DELETE ON cust_sp BEGIN SELECT RAISE(ABORT,'x'); END"_s }
+            << false;
+        // Both deletes succeed, the commit fails: the car, gone from the list, is back.
+        QTest::newRow("the commit fails: both kept") << QStringList { u"PRAGMA foreign_keys=ON"_s,
+            u"create table keep (car integer references cust_sp(id) deferrable initially deferred)"_s,
+            u"insert into keep values (%1)"_s } << false;
+    }
+    // One transaction: the car's photos go with it, or neither goes.
+    void deletingACarTakesItsPhotos()
+    {
+        QFETCH(QStringList, setup);
+        QFETCH(bool, deleted);
         const int r = rowOf(u"帕萨特"_s);
         clickRow(r);
         const qint64 id = cars().rowKey();
-        QVERIFY(t->exec(u"insert into qctp (id, 图片) values (%1, x'89504e47')"_s.arg(id)));
+        const qint64 other = cars().value(rowOf(u"宝来 1.6"_s), u"id"_s).toLongLong();
+        QVERIFY(
+            t->exec(u"insert into qctp (id, 图片) values (%1, x'89504e47'), (%1, x'ffd8ff'), (%2, x'01')"_s.arg(id).arg(
+                other)));
+        for (const QString& sql : std::as_const(setup))
+            QVERIFY(t->exec(sql.contains(u"%1"_s) ? sql.arg(id) : sql));
 
         dlg->answers.enqueue(true);
         page->contextMenu()->actions().at(2)->trigger(); // "删除 &D"
-        QCOMPARE(cars().rowCount(), kStock.size() - 1);
-        QCOMPARE(stored(u"select count(*) from cust_sp where id=%1"_s.arg(id)), u"0"_s);
-        QCOMPARE(stored(u"select count(*) from qctp where id=%1"_s.arg(id)), u"1"_s);
-        // The grid stands on the neighbouring car, which is the current car.
+        QCOMPARE(dlg->shown.first().text, u"您是确定要删除这笔记录吗?\n该车的 2 张照片也会一起删除。"_s);
+        const QString car = stored(u"select count(*) from cust_sp where id=%1"_s.arg(id));
+        const QString photos = stored(u"select count(*) from qctp where id=%1"_s.arg(id));
+        QCOMPARE(stored(u"select count(*) from qctp where id=%1"_s.arg(other)), u"1"_s);
+        if (deleted) {
+            QCOMPARE(dlg->shown.size(), 1);
+            QCOMPARE(car, u"0"_s);
+            QCOMPARE(photos, u"0"_s);
+            QCOMPARE(cars().rowCount(), kStock.size() - 1);
+        } else {
+            QCOMPARE(dlg->shown.size(), 2);
+            QCOMPARE(dlg->lastShown().icon, ui::Icon::Critical);
+            QVERIFY(!dlg->lastText().isEmpty());
+            QCOMPARE(car, u"1"_s);
+            QCOMPARE(photos, u"2"_s);
+            QCOMPARE(cars().rowCount(), kStock.size());
+            QVERIFY(rowOf(u"帕萨特"_s) >= 0);
+        }
+        // The grid stands on the current car.
         QCOMPARE(page->grid()->currentIndex().row(), cars().currentRow());
         QVERIFY(cars().currentRow() >= 0);
     }

@@ -1,6 +1,6 @@
 // Every delete asks first. For each window's delete: the question as shown (caption,
 // text, icon), No deletes nothing (neither stored nor shown), Yes deletes exactly
-// what was chosen.
+// what was chosen, and a car's photos with the car.
 #include "carfixture.h"
 #include "cars/brandpanel.h"
 #include "cars/cardetailwindow.h"
@@ -38,15 +38,16 @@ private:
         return false;
     }
 
-    // The window of a delete, standing on what it is to delete.
-    void open(Delete what)
+    // The window of a delete, standing on what it is to delete (a car's delete on
+    // the car of that name).
+    void open(Delete what, const QString& car)
     {
         QVERIFY(f->filter->showAll());
         switch (what) {
         case Delete::Car: {
             auto* page = new cars::CarListPage(*f->filter, f->app->settings());
             window.reset(page);
-            QVERIFY(standOnCar(u"二号车"_s));
+            QVERIFY(standOnCar(car));
             deleteIt = [page] { page->deleteCar(); };
             shownCount = [page] { return page->grid()->model()->rowCount(); };
             break;
@@ -69,7 +70,7 @@ private:
         case Delete::AllPhotos: {
             auto* detail = new cars::CarDetailWindow(*f->app, *f->filter);
             window.reset(detail);
-            QVERIFY(standOnCar(u"一号车"_s));
+            QVERIFY(standOnCar(car));
             detail->showCar();
             QCOMPARE(detail->photos().rowCount(), 3);
             QVERIFY(detail->photos().moveTo(1));
@@ -113,25 +114,33 @@ private slots:
     void askedBeforeDeleting_data()
     {
         QTest::addColumn<Delete>("what");
+        QTest::addColumn<QString>("car"); // the car the window stands on
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("text");
         QTest::addColumn<ui::Icon>("icon");
         QTest::addColumn<QString>("all"); // counts every row of its kind
         QTest::addColumn<QString>("chosen"); // counts what was chosen
         QTest::addColumn<int>("goneOnYes");
+        QTest::addColumn<int>("photosGoneOnYes");
 
-        QTest::newRow("car list: delete car")
-            << Delete::Car << u"信息"_s << u"您是确定要删除这笔记录吗?"_s << ui::Icon::Question
-            << u"select count(*) from cust_sp"_s << u"select count(*) from cust_sp where 名称='二号车'"_s << 1;
+        const QString car = u"您是确定要删除这笔记录吗?"_s;
+        QTest::newRow("car list: delete car with three photos")
+            << Delete::Car << u"一号车"_s << u"信息"_s << car + u"\n该车的 3 张照片也会一起删除。"_s
+            << ui::Icon::Question << u"select count(*) from cust_sp"_s
+            << u"select count(*) from cust_sp where 名称='一号车'"_s << 1 << 3;
+        QTest::newRow("car list: delete car without photos")
+            << Delete::Car << u"三号车"_s << u"信息"_s << car << ui::Icon::Question << u"select count(*) from cust_sp"_s
+            << u"select count(*) from cust_sp where 名称='三号车'"_s << 1 << 0;
         QTest::newRow("brand panel: delete brand")
-            << Delete::Brand << u"提示"_s << u"是否删除汽车类别？"_s << ui::Icon::Question
-            << u"select count(*) from cust"_s << u"select count(*) from cust where psid=3"_s << 1;
+            << Delete::Brand << QString() << u"提示"_s << u"是否删除汽车类别？"_s << ui::Icon::Question
+            << u"select count(*) from cust"_s << u"select count(*) from cust where psid=3"_s << 1 << 0;
         QTest::newRow("detail window: delete photo")
-            << Delete::Photo << u"信息"_s << u"您确定要删除这个图片吗?"_s << ui::Icon::Question
-            << u"select count(*) from qctp"_s << u"select count(*) from qctp where tpid=2"_s << 1;
+            << Delete::Photo << u"一号车"_s << u"信息"_s << u"您确定要删除这个图片吗?"_s << ui::Icon::Question
+            << u"select count(*) from qctp"_s << u"select count(*) from qctp where tpid=2"_s << 1 << 1;
         QTest::newRow("detail window: delete all photos")
-            << Delete::AllPhotos << u"信息"_s << u"您是否确定要删除所有图片记录吗?"_s << ui::Icon::Question
-            << u"select count(*) from qctp"_s << u"select count(*) from qctp where tpid<=3"_s << 3;
+            << Delete::AllPhotos << u"一号车"_s << u"信息"_s << u"您是否确定要删除所有图片记录吗?"_s
+            << ui::Icon::Question << u"select count(*) from qctp"_s << u"select count(*) from qctp where tpid<=3"_s << 3
+            << 3;
     }
     void askedBeforeDeleting()
     {
@@ -142,10 +151,14 @@ private slots:
         QFETCH(QString, all);
         QFETCH(QString, chosen);
         QFETCH(int, goneOnYes);
-        open(what);
+        QFETCH(int, photosGoneOnYes);
+        QFETCH(QString, car);
+        open(what, car);
         if (QTest::currentTestFailed())
             return;
+        const QString allPhotos = u"select count(*) from qctp"_s;
         const int stored = count(all);
+        const int photos = count(allPhotos);
         const int shown = shownCount();
         QVERIFY(count(chosen) > 0);
 
@@ -159,6 +172,7 @@ private slots:
         QCOMPARE(asked.text, text);
         QCOMPARE(asked.icon, icon);
         QCOMPARE(count(all), stored);
+        QCOMPARE(count(allPhotos), photos);
         QCOMPARE(shownCount(), shown);
 
         // Yes: the same question, then exactly the chosen rows go.
@@ -169,6 +183,7 @@ private slots:
         QCOMPARE(f->dlg.shown.first().text, text);
         QCOMPARE(count(chosen), 0);
         QCOMPARE(count(all), stored - goneOnYes);
+        QCOMPARE(count(allPhotos), photos - photosGoneOnYes);
         QCOMPARE(shownCount(), shown - goneOnYes);
     }
 };
