@@ -39,6 +39,9 @@ bool backUp(data::Connection& connection, data::BackupRecordStore& record, const
 {
     if (!copyDatabase(connection, folder, error))
         return false;
+    // A read-only database keeps its old record: the copy is what counts.
+    if (connection.isReadOnly())
+        return true;
     if (!record.record(when, folder)) {
         if (error)
             *error = record.lastError();

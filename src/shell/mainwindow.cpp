@@ -186,6 +186,9 @@ bool MainWindow::signInAndShow()
     m_tabs->setTabVisible(m_tabs->indexOf(m_statisticsTab), allowed(right(), Guarded::StatsTab));
     m_carList->showInitialList();
     emit prepared();
+    // Said once, now: afterwards every save is refused with the same words.
+    if (m_data.connection().isReadOnly())
+        ui::warn(this, u"数据库只读"_s, m_data.connection().readOnlyText());
     return true;
 }
 

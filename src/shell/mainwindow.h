@@ -33,9 +33,9 @@ public:
 
     // The sign-in, run before the window is shown; true when the user signed in.
     void setSignIn(std::function<bool()> signIn) { m_signIn = std::move(signIn); }
-    // Sign-in first; on success the window is shown maximised and prepared. False
-    // when the user quit at the sign-in (the program then ends; the close-time
-    // backup has run).
+    // Sign-in first; on success the window is shown maximised and prepared, and a
+    // read-only database is pointed out in one warning. False when the user quit at
+    // the sign-in (the program then ends; the close-time backup has run).
     bool signInAndShow();
 
     // Program-wide state fixed while preparing.

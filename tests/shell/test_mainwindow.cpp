@@ -2,16 +2,19 @@
 #include "cars/cardetailwindow.h"
 #include "cars/carlistfilter.h"
 #include "cars/carlistpage.h"
+#include "data/fileconditions.h"
 #include "shell/logindialog.h"
 #include "shell/mainwindow.h"
 #include "shell/program.h"
 #include "support/tempfolder.h"
 #include "ui/scripteddialogs.h"
 
+#include "admin/backup.h"
 #include "admin/restorewindow.h"
 #include "admin/useraccountswindow.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -70,6 +73,13 @@ class TestMainWindow : public QObject {
     }
 
     static QString dayFolderOf(const QString& folder, const QString& day) { return folder + u"/数据备份/"_s + day; }
+    static QByteArray sha(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    }
 
 private slots:
     void init()
@@ -398,6 +408,96 @@ private slots:
         QVERIFY(p->appData.cars().setValue(u"汽车备注"_s, u"备注"_s));
         p.reset(); // no close: the windows go, then the data; nothing crashes
         QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select count(*) from cust_sp"_s), u"1"_s);
+    }
+
+    // A database that cannot be written is said once, after signing in. The list
+    // still shows the cars; the detail window's save is refused with the same words;
+    // the file stays as it was. The close-time copy is still made when the folder
+    // takes it, and the backup record in the read-only file is left alone, silently.
+    void aReadOnlyDatabaseIsToldOnceAfterSigningIn_data()
+    {
+        QTest::addColumn<bool>("wholeFolder"); // else only trfp.mdb
+        QTest::newRow("the file") << false;
+        QTest::newRow("the program folder") << true;
+    }
+    void aReadOnlyDatabaseIsToldOnceAfterSigningIn()
+    {
+        QFETCH(bool, wholeFolder);
+        seed(u"insert into cust_sp (汽车状态, 名称) values ('在售', '迈腾')"_s);
+        const QString live = folder + u"/trfp.mdb"_s;
+        const QByteArray before = sha(live);
+        testing::Unwritable guard(wholeFolder ? folder : live);
+        if (!guard.ok())
+            QSKIP("cannot make the database unwritable here (not root on a file system with chattr +i, nor a user "
+                  "that permission bits hold back)");
+        {
+            bool shown = false;
+            auto p = start(u"Admin"_s, {}, &shown);
+            QVERIFY(shown);
+            const QString refusal = p->appData.connection().readOnlyText();
+            QCOMPARE(dialogs->shown.size(), 1);
+            QCOMPARE(dialogs->lastShown().icon, ui::Icon::Warning);
+            QCOMPARE(dialogs->lastShown().text, refusal);
+            QVERIFY(refusal.contains(u"只读"_s));
+            QCOMPARE(p->appData.cars().rowCount(), 1);
+
+            p->mainWindow->carList()->findChild<QPushButton*>(u"editButton"_s)->click();
+            QVERIFY(p->carDetail->isVisible());
+            QLineEdit* name = p->carDetail->edit(u"名称"_s);
+            name->setFocus();
+            name->selectAll();
+            QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, u"帕"_s, Qt::NoModifier);
+            p->carDetail->saveButton()->click();
+            QCOMPARE(dialogs->shown.size(), 2);
+            QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
+            QCOMPARE(dialogs->lastShown().text, refusal);
+
+            p->appData.cars().cancel();
+            p->carDetail->hide();
+            if (!wholeFolder) { // a backup by hand: the copy is made, the record skipped
+                QString error;
+                QVERIFY2(admin::backUp(p->appData.connection(), p->appData.backupRecord(), clockNow,
+                             dayFolderOf(folder, u"20261213"_s), &error),
+                    qPrintable(error));
+            }
+            p->mainWindow->close();
+            QCOMPARE(dialogs->shown.size(), 2); // the close-time backup says nothing
+        }
+        guard.release();
+        QCOMPARE(sha(live), before);
+        QCOMPARE(testing::sqlite3Tool(live, u"select count(*) from bktime"_s), u"0"_s);
+        const QString copy = dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s;
+        if (wholeFolder) {
+            QVERIFY(!QFileInfo::exists(folder + u"/数据备份"_s));
+        } else {
+            QCOMPARE(testing::sqlite3Tool(copy, u"pragma integrity_check"_s), u"ok"_s);
+            QCOMPARE(testing::sqlite3Tool(copy, u"select 名称 from cust_sp"_s), u"迈腾"_s);
+        }
+    }
+
+    // A database of the program that is damaged ends the start like a foreign one,
+    // but says so and where the copies are; the file stays as it was.
+    void aDamagedDatabaseStopsTheStartAndPointsToTheCopies()
+    {
+        seed(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+             u"insert into cust_sp (汽车状态, 名称) select '在售', '车' || i from n"_s);
+        const QString live = folder + u"/trfp.mdb"_s;
+        QFile f(live);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.resize(f.size() / 2));
+        f.close();
+        const QByteArray before = sha(live);
+
+        shell::Program p(folder);
+        QVERIFY(!p.isReady());
+        QCOMPARE(p.databaseResult(), data::Connection::Result::Damaged);
+        QVERIFY2(p.error().contains(u"已损坏"_s), qPrintable(p.error()));
+        QVERIFY(p.error().contains(QDir::toNativeSeparators(folder + u"/数据备份"_s)));
+        QVERIFY(p.error().contains(u"“数据恢复”窗口"_s));
+        QVERIFY(!p.mainWindow);
+        QVERIFY(!p.signInAndShow());
+        QCOMPARE(sha(live), before);
+        QVERIFY(!QFileInfo::exists(folder + u"/数据备份"_s));
     }
 };
 
