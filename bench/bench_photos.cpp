@@ -154,9 +154,10 @@ int main(int argc, char** argv)
     QList<double> viewer;
     for (int r = 0; r < runs; ++r) {
         const double c0 = cpuMs();
-        (void)cars::decodeFull(photos.value(0, u"图片"_s).toByteArray());
+        // The viewer decodes at most at the screen's size (here a 1920×1080 screen).
+        (void)cars::decodeFitted(photos.value(0, u"图片"_s).toByteArray(), QSize(1920, 1080));
         viewer << cpuMs() - c0;
     }
-    std::printf("  one photo at full size (viewer)     %8.1f\n", median(viewer));
+    std::printf("  one photo for the viewer (1920×1080) %7.1f\n", median(viewer));
     return 0;
 }
