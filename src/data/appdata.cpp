@@ -17,6 +17,15 @@ AppData::AppData(const QString& folder, QObject* parent)
 {
 }
 
+Connection::Result AppData::openDatabase()
+{
+    const auto result = m_connection.open(m_programFolder);
+    // A failure leaves them for the next start; a read-only file cannot take them.
+    if (result == Connection::Result::Opened && !m_connection.isReadOnly())
+        m_users.hashClearPasswords();
+    return result;
+}
+
 bool AppData::reopenDatabase(QString* error)
 {
     // Masters were made before their details: reopened in that order, a detail
@@ -34,6 +43,8 @@ bool AppData::reopenDatabase(QString* error)
             *error = m_connection.lastError();
         return false;
     }
+    if (!m_connection.isReadOnly())
+        m_users.hashClearPasswords(); // a restored copy of an older file may have some
     bool ok = true;
     for (auto& q : wereOpen)
         if (q && !q->isOpen() && !q->open()) {

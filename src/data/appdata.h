@@ -21,8 +21,9 @@ public:
     // Opens nothing yet.
     explicit AppData(const QString& programFolder, QObject* parent = nullptr);
 
-    // Opens (or on the first start creates) trfp.mdb of the program folder.
-    Connection::Result openDatabase() { return m_connection.open(m_programFolder); }
+    // Opens (or on the first start creates) trfp.mdb of the program folder. Passwords
+    // still kept in plain text (older files) are replaced by their hashes at once.
+    Connection::Result openDatabase();
     bool isReady() const { return m_connection.isOpen(); }
     // Closes every dataset and the file, opens the file again and reopens the
     // datasets that were open (after the file was replaced by a restore). False

@@ -1,5 +1,6 @@
 #include "userstore.h"
 
+#include "password.h"
 #include "query.h"
 
 using namespace Qt::StringLiterals;
@@ -14,7 +15,62 @@ UserRecord recordAt(const Query& q, int row)
     return { q.value(row, 0).toLongLong(), q.value(row, 1).toString(), q.value(row, 2), q.value(row, 3).toString() };
 }
 
+// Only the letters a to z change case, as sign-in has always compared names.
+QString upperAscii(QString s)
+{
+    for (auto& c : s)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - u'a' + u'A');
+    return s;
+}
+
 } // namespace
+
+QString trimControls(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 0x20)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 0x20)
+        --e;
+    return s.mid(b, e - b);
+}
+
+bool sameUserName(const QString& a, const QString& b) { return upperAscii(trimControls(a)) == upperAscii(trimControls(b)); }
+
+QStringList UserStore::accountsStatement() { return { u"select * from usertable order by 用户,权限"_s }; }
+
+std::optional<int> UserStore::adminCount(qint64 exceptKey)
+{
+    Query q(&m_connection);
+    if (!select(q, { u"select count(*) from usertable"_s, u"where 权限 = :right and _rowkey <> :key"_s },
+            { { u"right"_s, u"管理"_s }, { u"key"_s, exceptKey } }))
+        return std::nullopt;
+    return q.value(0, 0).toInt();
+}
+
+std::optional<int> UserStore::hashClearPasswords()
+{
+    const auto users = all();
+    if (!users)
+        return std::nullopt;
+    int replaced = 0;
+    for (const UserRecord& u : *users) {
+        const QString stored = u.password.toString();
+        if (u.password.isNull() || stored.isEmpty() || isPasswordHash(stored))
+            continue;
+        // Sign-in compares the stored text without its outer blanks: so is it hashed.
+        const QString hash = hashPassword(trimControls(stored));
+        if (hash.isEmpty()) {
+            fail(u"无法加密保存密码。"_s);
+            return std::nullopt;
+        }
+        if (!setPassword(u.key, hash))
+            return std::nullopt;
+        ++replaced;
+    }
+    return replaced;
+}
 
 std::optional<QVector<UserRecord>> UserStore::all()
 {

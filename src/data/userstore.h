@@ -8,6 +8,12 @@
 
 namespace data {
 
+// Leading and trailing blanks and control characters removed.
+QString trimControls(const QString& s);
+// Two user names stand for the same account at sign-in: compared without leading and
+// trailing blanks and control characters, only the letters a to z without case.
+bool sameUserName(const QString& a, const QString& b);
+
 struct UserRecord {
     qint64 key = 0; // the row's key
     QString name;
@@ -26,6 +32,14 @@ public:
     std::optional<UserRecord> find(const QString& name);
     std::optional<UserRecord> byKey(qint64 key);
     bool setPassword(qint64 key, const QVariant& stored);
+
+    // The accounts as the accounts window lists them: by name, then by right.
+    static QStringList accountsStatement();
+    // How many accounts have the right "管理", leaving out the one with `exceptKey`.
+    std::optional<int> adminCount(qint64 exceptKey = 0);
+    // Replaces every password still kept in plain text (files of older versions) by
+    // its hash, as the sign-in compares it; how many were replaced.
+    std::optional<int> hashClearPasswords();
 };
 
 } // namespace data

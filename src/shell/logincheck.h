@@ -3,10 +3,11 @@
 #include <QString>
 #include <QVariant>
 
+#include "data/userstore.h"
+
 namespace shell {
 
-// Leading and trailing blanks and control characters removed.
-QString trimControls(const QString& s);
+using data::trimControls; // leading and trailing blanks and control characters removed
 
 enum class LoginResult { EmptyUser, Wrong, Ok };
 

@@ -1,7 +1,6 @@
 #include "logindialog.h"
 
 #include "logincheck.h"
-#include "password.h"
 
 #include "data/appdata.h"
 #include "ui/dialogs.h"
@@ -133,7 +132,6 @@ void LoginDialog::loadUsers()
         } else {
             m_loaded = true;
             m_users = *users;
-            m_candidate = m_users.isEmpty() ? -1 : 0;
             QStringList names;
             for (const auto& u : std::as_const(m_users))
                 names << u.name;
@@ -187,25 +185,36 @@ void LoginDialog::pickUser(int index)
 {
     if (index < 0 || index >= m_users.size())
         return;
-    // The first record with that name is the one the check uses.
-    const QString name = m_users[index].name;
-    m_candidate = index;
+    m_userEdit->setText(m_users[index].name);
+}
+
+// The account of the typed (or picked) name: the first of that name, compared as
+// sign-in compares names; -1 when no account has it.
+int LoginDialog::accountOf(const QString& typed) const
+{
     for (int i = 0; i < m_users.size(); ++i)
-        if (m_users[i].name == name) {
-            m_candidate = i;
-            break;
-        }
-    m_userEdit->setText(name);
+        if (data::sameUserName(m_users[i].name, typed))
+            return i;
+    return -1;
 }
 
 void LoginDialog::signIn()
 {
     if (!m_loaded)
         loadUsers();
+    const QString typed = m_userEdit->text();
+    const int at = typed.isEmpty() ? -1 : accountOf(typed);
+    // With no account at all there is nobody to check against: any name signs in,
+    // with no right (the user table of a file emptied outside the program).
+    const bool noAccounts = m_loaded && m_users.isEmpty();
     const data::UserRecord none;
-    const data::UserRecord& user = m_candidate >= 0 ? m_users[m_candidate] : none;
-    const QVariant recordUser = m_candidate >= 0 ? QVariant(user.name) : QVariant();
-    switch (checkLogin(m_userEdit->text(), m_passwordEdit->text(), recordUser, user.password)) {
+    const data::UserRecord& user = at >= 0 ? m_users[at] : none;
+    LoginResult result = LoginResult::Wrong;
+    if (typed.isEmpty())
+        result = LoginResult::EmptyUser;
+    else if (at >= 0 || noAccounts)
+        result = checkLogin(typed, m_passwordEdit->text(), at >= 0 ? QVariant(user.name) : QVariant(), user.password);
+    switch (result) {
     case LoginResult::EmptyUser:
         ui::warn(this, u"信息"_s, u"请先选择或者输入用户ID!"_s);
         m_userEdit->setFocus();
@@ -214,15 +223,7 @@ void LoginDialog::signIn()
         m_passwordEdit->setFocus();
         ui::warn(this, u"信息"_s, u"密码不正确,请重新输入!"_s);
         return;
-    case LoginResult::Ok:
-        break;
-    }
-    // A password still kept in plain text (older files) is replaced by its hash now.
-    const QString stored = user.password.toString();
-    if (!user.password.isNull() && !stored.isEmpty() && !isPasswordHash(stored)) {
-        const QString hash = hashPassword(trimControls(stored));
-        if (!hash.isEmpty())
-            m_app.users().setPassword(user.key, hash);
+    case LoginResult::Ok: break;
     }
     m_app.signIn(user.key);
     m_signedIn = true;

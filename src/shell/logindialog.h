@@ -1,7 +1,7 @@
 #pragma once
-// The login window: the main window is reached only through it. The check runs
-// against one user record: the first of the table, or the first of the name
-// picked in the drop-down.
+// The login window: the main window is reached only through it. The account is
+// looked up by the name typed or picked (the first of that name); a name no account
+// has is refused.
 #include "data/userstore.h"
 
 #include <QDialog>
@@ -43,12 +43,12 @@ protected:
     void reject() override; // Esc or the window manager's close acts as 退出
 
 private:
-    // Reads the accounts once per run; the record checked is the first one.
+    // Reads the accounts once per run.
     void loadUsers();
+    int accountOf(const QString& typed) const;
 
     data::AppData& m_app;
     QVector<data::UserRecord> m_users;
-    int m_candidate = -1; // index into m_users of the record the check uses
     bool m_loaded = false;
     bool m_signedIn = false;
     QLineEdit* m_userEdit = nullptr;

@@ -4,7 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace shell {
+namespace data {
 namespace {
 
 bool sodiumReady()
@@ -44,4 +44,4 @@ bool passwordMatches(const QString& stored, const QString& typed)
     return crypto_pwhash_str_verify(h.constData(), p.constData(), static_cast<unsigned long long>(p.size())) == 0;
 }
 
-} // namespace shell
+} // namespace data

@@ -3,7 +3,7 @@
 // comes from a file of an older version and is compared as plain text.
 #include <QString>
 
-namespace shell {
+namespace data {
 
 // Hash of `password` in libsodium's string form ("$argon2id$..."); empty on failure.
 QString hashPassword(const QString& password);
@@ -11,4 +11,4 @@ bool isPasswordHash(const QString& stored);
 // True when `typed` is the password that `stored` (hash or old plain text) stands for.
 bool passwordMatches(const QString& stored, const QString& typed);
 
-} // namespace shell
+} // namespace data
