@@ -1,6 +1,6 @@
 #include "shell/logincheck.h"
 #include "shell/logindialog.h"
-#include "shell/password.h"
+#include "data/password.h"
 #include "support/tempfolder.h"
 #include "ui/scripteddialogs.h"
 
@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QFile>
 #include <QTest>
 #include <QTimer>
 
@@ -77,7 +78,7 @@ private slots:
             << u"Admin"_s << u""_s << QVariant(u"操作员"_s) << QVariant(u""_s) << LoginResult::Wrong;
         QTest::newRow("only a-z fold") << u"ÄDMIN"_s << u""_s << QVariant(u"ädmin"_s) << QVariant(u""_s)
                                        << LoginResult::Wrong;
-        const QString hash = shell::hashPassword(u"秘密 123"_s);
+        const QString hash = data::hashPassword(u"秘密 123"_s);
         QTest::newRow("hash matches") << u"财务员"_s << u"秘密 123"_s << QVariant(u"财务员"_s) << QVariant(hash)
                                       << LoginResult::Ok;
         QTest::newRow("hash refuses") << u"财务员"_s << u"秘密123"_s << QVariant(u"财务员"_s) << QVariant(hash)
@@ -137,10 +138,24 @@ private slots:
         QVERIFY(!t->app->isSignedIn());
     }
 
-    void dropDownMovesTheUserRecordAndPlainPasswordsBecomeHashes()
+    void theDropDownFillsTheNameAndPlainPasswordsBecomeHashesOnOpening()
     {
-        QVERIFY(t->exec(u"insert into usertable (用户, 密码, 职务, 权限) values ('财务员', 'cw123', '会计', '财务'), "
+        QVERIFY(t->exec(u"insert into usertable (用户, 密码, 职务, 权限) values ('财务员', ' cw123 ', '会计', '财务'), "
                         "('操作员', '', '销售顾问', '操作')"_s));
+        // The next opening of the file hashes every password kept in plain text.
+        const QString folder = t->app->programFolder();
+        t->app = std::make_unique<data::AppData>(folder);
+        QCOMPARE(t->app->openDatabase(), data::Connection::Result::Opened);
+        const QString stored = testing::sqlite3Tool(t->dbPath(), u"select 密码 from usertable where 用户='财务员'"_s);
+        QVERIFY2(stored.startsWith(u"$argon2id$"_s), qPrintable(stored));
+        QVERIFY(!stored.contains(u"cw123"_s));
+        QFile file(t->dbPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("cw123"));
+        // The empty-text password of 操作员 is no secret and stays as it is.
+        QCOMPARE(
+            testing::sqlite3Tool(t->dbPath(), u"select quote(密码) from usertable where 用户='操作员'"_s), u"''"_s);
+
         shell::LoginDialog w(*t->app);
         const bool ok = runWith(w, [&] {
             QCOMPARE(w.userCombo()->count(), 3);
@@ -153,13 +168,6 @@ private slots:
         });
         QVERIFY(ok);
         QCOMPARE(t->app->signedInRight(), u"财务"_s);
-        const QString stored = testing::sqlite3Tool(t->dbPath(), u"select 密码 from usertable where 用户='财务员'"_s);
-        QVERIFY2(stored.startsWith(u"$argon2id$"_s), qPrintable(stored));
-        QVERIFY(!stored.contains(u"cw123"_s));
-        QCOMPARE(shell::checkLogin(u"财务员"_s, u"cw123"_s, u"财务员"_s, stored), LoginResult::Ok);
-        // The empty-text password of 操作员 is no secret and stays as it is.
-        QCOMPARE(
-            testing::sqlite3Tool(t->dbPath(), u"select quote(密码) from usertable where 用户='操作员'"_s), u"''"_s);
     }
 
     void anEmptyUserTableSignsInWithoutRights()
@@ -175,24 +183,53 @@ private slots:
         QCOMPARE(t->app->signedInRight(), QString());
     }
 
-    // The record checked is the first of the table until a name is picked; a picked
-    // name means the first record of that name. Nothing else moves it.
-    void theRecordCheckedIsTheFirstOrThePickedName()
+    // The account is looked up by the name typed or picked, the first of that name,
+    // compared as names always were (outer blanks ignored, a-z without case). A name
+    // no account has is refused, even when the first account has no password.
+    void theAccountIsLookedUpByName_data()
     {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("picked");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("right"); // empty: refused
+        QTest::newRow("typed name") << u"财务员"_s << -1 << u"old"_s << u"操作"_s;
+        QTest::newRow("typed with blanks") << u" 财务员 "_s << -1 << u"old"_s << u"操作"_s;
+        QTest::newRow("picked: the first of that name") << QString() << 2 << u"old"_s << u"操作"_s;
+        QTest::newRow("second of the name's password") << u"财务员"_s << -1 << u"cw123"_s << QString();
+        QTest::newRow("Admin in small letters") << u"admin"_s << -1 << QString() << u"管理"_s;
+        QTest::newRow("a name no account has") << u"nobody"_s << -1 << QString() << QString();
+        QTest::newRow("no account, but the first has no password") << u"谁"_s << -1 << QString() << QString();
+    }
+    void theAccountIsLookedUpByName()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, picked);
+        QFETCH(QString, password);
+        QFETCH(QString, right);
         QVERIFY(t->exec(
             u"insert into usertable (用户, 密码, 权限) values ('财务员', 'old', '操作'), ('财务员', 'cw123', '财务')"_s));
+        const QString folder = t->app->programFolder();
+        t->app = std::make_unique<data::AppData>(folder); // the opening hashes them
+        QCOMPARE(t->app->openDatabase(), data::Connection::Result::Opened);
         shell::LoginDialog w(*t->app);
         const bool ok = runWith(w, [&] {
-            w.userEdit()->setText(u"财务员"_s); // typed, not picked: Admin's record is checked
-            w.passwordEdit()->setText(u"old"_s);
+            if (picked >= 0)
+                w.pickUser(picked);
+            else
+                w.userEdit()->setText(typed);
+            w.passwordEdit()->setText(password);
             w.signInButton()->click();
-            QCOMPARE(dialogs->shown.size(), 1);
-            w.pickUser(2); // the second 财务员 in the list: the first of that name counts
-            QCOMPARE(w.userEdit()->text(), u"财务员"_s);
-            w.signInButton()->click();
+            if (w.isVisible())
+                w.quitButton()->click();
         });
-        QVERIFY(ok);
-        QCOMPARE(t->app->signedInRight(), u"操作"_s);
+        QCOMPARE(ok, !right.isEmpty());
+        if (ok) {
+            QCOMPARE(t->app->signedInRight(), right);
+            QVERIFY(dialogs->shown.isEmpty());
+        } else {
+            QCOMPARE(dialogs->shown.size(), 1);
+            QCOMPARE(dialogs->lastText(), u"密码不正确,请重新输入!"_s);
+        }
     }
 
     void escapeActsAsQuit()

@@ -6,6 +6,7 @@
 #include "shell/logindialog.h"
 #include "shell/mainwindow.h"
 #include "shell/program.h"
+#include "shell/rights.h"
 #include "support/tempfolder.h"
 #include "ui/scripteddialogs.h"
 
@@ -176,22 +177,29 @@ private slots:
 
     void rightsDecideTabAndGuardedButtons_data()
     {
-        QTest::addColumn<QString>("right");
+        QTest::addColumn<QString>("right"); // a null string: the right is Null
         QTest::addColumn<bool>("admin");
-        QTest::newRow("管理") << u"管理"_s << true;
-        QTest::newRow("财务") << u"财务"_s << false;
-        QTest::newRow("操作") << u"操作"_s << false;
-        QTest::newRow("empty") << u""_s << false;
-        QTest::newRow("trailing blank") << u"管理 "_s << false;
+        QTest::addColumn<bool>("reports");
+        QTest::newRow("管理") << u"管理"_s << true << true;
+        QTest::newRow("财务") << u"财务"_s << false << true;
+        QTest::newRow("操作") << u"操作"_s << false << false;
+        QTest::newRow("empty") << u""_s << false << false;
+        QTest::newRow("Null") << QString() << false << false;
+        QTest::newRow("trailing blank") << u"管理 "_s << false << false;
+        QTest::newRow("other text") << u"经理"_s << false << false;
     }
     void rightsDecideTabAndGuardedButtons()
     {
         QFETCH(QString, right);
         QFETCH(bool, admin);
-        seed(u"delete from usertable; insert into usertable (用户, 密码, 权限) values ('老板', NULL, '%1')"_s.arg(
-            right));
+        QFETCH(bool, reports);
+        seed(u"delete from usertable; insert into usertable (用户, 密码, 权限) values ('老板', NULL, %1)"_s.arg(
+            right.isNull() ? u"NULL"_s : u'\'' + right + u'\''));
         auto p = start(u"老板"_s);
         shell::MainWindow& f = *p->mainWindow;
+        QCOMPARE(p->appData.signedInRight(), right.isNull() ? QString() : right);
+        // The report buttons of the statistics tab ask the same test.
+        QCOMPARE(shell::allowed(p->appData.signedInRight(), shell::Guarded::Reports), reports);
         QCOMPARE(f.tabs()->isTabVisible(f.tabs()->indexOf(f.statisticsTab())), admin);
         f.userAccountsButton()->click();
         f.restoreButton()->click();
@@ -214,8 +222,13 @@ private slots:
     {
         seed(u"insert into usertable (用户, 密码, 权限) values ('操作员', NULL, '操作')"_s);
         auto p = start(u"Admin"_s);
-        // The right is read fresh from the record of the user who signed in.
+        // The right is read fresh from the record of the user who signed in; standing
+        // on another account in the accounts window changes nothing.
         QCOMPARE(p->appData.signedInRight(), u"管理"_s);
+        p->mainWindow->userAccountsButton()->click();
+        QVERIFY(p->userAccounts->isVisible());
+        QVERIFY(p->userAccounts->accounts().locate(u"用户"_s, u"操作员"_s));
+        p->userAccounts->hide();
         p->mainWindow->userAccountsButton()->click();
         QVERIFY(dialogs->shown.isEmpty());
         QVERIFY(p->userAccounts->isVisible());
