@@ -6,6 +6,7 @@
 #include "admin/backupdialog.h"
 #include "admin/restorewindow.h"
 #include "admin/useraccountswindow.h"
+#include "data/query.h"
 #include "shell/logindialog.h"
 #include "shell/mainwindow.h"
 #include "shell/program.h"
@@ -46,6 +47,9 @@ int main(int argc, char* argv[])
         data::AppData seed(folder.path());
         seed.openDatabase();
         bench::fillDemo(seed, 120);
+        // Two more accounts for the accounts window; plain passwords, hashed on opening.
+        seed.connection().exec(u"insert into usertable (用户, 密码, 职务, 权限) values "
+                               "('王会计', 'kj2024', '会计', '财务'), ('李销售', NULL, '销售顾问', '操作')"_s);
     }
 
     auto p = std::make_unique<shell::Program>(folder.path());
@@ -77,6 +81,8 @@ int main(int argc, char* argv[])
         { p->statistics.get(), u"statistics"_s } };
     for (const auto& [w, name] : others) {
         w->show();
+        if (w == p->userAccounts.get()) // standing on an account with a password
+            p->userAccounts->accounts().locate(u"用户"_s, u"王会计"_s);
         QApplication::processEvents();
         save(w, out, name);
         w->hide();
