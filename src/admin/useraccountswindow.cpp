@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,8 +128,8 @@ void UserAccountsWindow::buildUi()
     m_note->setStyleSheet(u"color: red;"_s);
     form->addWidget(m_note, 2, 1, 1, 3);
 
-    m_model = new ui::QueryModel(m_accounts,
-        { { kName, kName, 120 }, { u"职务"_s, u"职务"_s, 100 }, { kRight, kRight, 100 } }, this);
+    m_model = new ui::QueryModel(
+        m_accounts, { { kName, kName, 120 }, { u"职务"_s, u"职务"_s, 100 }, { kRight, kRight, 100 } }, this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(u"grid"_s);
     m_grid->setModel(m_model);
@@ -167,9 +168,24 @@ void UserAccountsWindow::showEvent(QShowEvent* e)
 
 bool UserAccountsWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // Typing into the box replaces the mask, never adds to it.
-    if (watched == m_passwordEdit && event->type() == QEvent::FocusIn && !m_passwordTyped)
-        QMetaObject::invokeMethod(m_passwordEdit, &QLineEdit::selectAll, Qt::QueuedConnection);
+    // The mask is no text of the user's: the first key that changes the box starts
+    // from an empty box, wherever the cursor stands.
+    if (watched == m_passwordEdit && !m_passwordTyped && m_passwordEdit->text() == passwordMask()) {
+        if (event->type() == QEvent::FocusIn)
+            QMetaObject::invokeMethod(m_passwordEdit, &QLineEdit::selectAll, Qt::QueuedConnection);
+        if (event->type() == QEvent::KeyPress) {
+            auto* ke = static_cast<QKeyEvent*>(event);
+            if (ke->key() == Qt::Key_Backspace || ke->key() == Qt::Key_Delete || ke->matches(QKeySequence::Cut)) {
+                m_passwordEdit->clear();
+                passwordTyped(); // an emptied box: no password
+                return true;
+            }
+            const bool typesText = !ke->text().isEmpty() && ke->text().at(0).isPrint()
+                && !(ke->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+            if (typesText || ke->matches(QKeySequence::Paste))
+                m_passwordEdit->clear(); // the key then types into the empty box
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -184,9 +200,14 @@ void UserAccountsWindow::passwordTyped()
 {
     if (!m_passwordTyped) {
         m_passwordTyped = true;
-        const QString t = m_passwordEdit->text();
-        if (t.startsWith(passwordMask()) && t.size() > passwordMask().size())
-            m_passwordEdit->setText(t.mid(passwordMask().size()));
+        // An edit that reached the box another way (a drop, the context menu's paste)
+        // keeps only what it brought.
+        QString t = m_passwordEdit->text();
+        const qsizetype at = t.indexOf(passwordMask());
+        if (at >= 0 && t != passwordMask()) {
+            t.remove(at, passwordMask().size());
+            m_passwordEdit->setText(t);
+        }
     }
     if (m_accounts->isOpen() && !m_accounts->isEditing() && !m_accounts->edit())
         ui::showError(this, m_accounts->lastError());
@@ -224,7 +245,8 @@ bool UserAccountsWindow::storePending()
         if (u.key == key && key != 0)
             storedRight = u.right;
         else if (data::sameUserName(u.name, name))
-            return refuse(u"已经有名为“%1”的用户了，同名的用户不能分别登录，请换一个用户名。"_s.arg(u.name), m_userEdit);
+            return refuse(
+                u"已经有名为“%1”的用户了，同名的用户不能分别登录，请换一个用户名。"_s.arg(u.name), m_userEdit);
     }
     // Nobody may lose the administration: the last "管理" account keeps its right.
     if (key != 0 && storedRight == kAdmin && q.value(kRight).toString() != kAdmin) {
@@ -234,7 +256,8 @@ bool UserAccountsWindow::storePending()
             return false;
         }
         if (*others == 0)
-            return refuse(u"至少要保留一个管理权限的用户!这是最后一个有“管理”权限的用户，不能改成别的权限。"_s, m_rightCombo);
+            return refuse(
+                u"至少要保留一个管理权限的用户!这是最后一个有“管理”权限的用户，不能改成别的权限。"_s, m_rightCombo);
     }
     if (m_passwordTyped) {
         // Sign-in compares the typed text without its outer blanks: so is it hashed.

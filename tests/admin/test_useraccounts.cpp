@@ -380,9 +380,6 @@ private slots:
 
         const QString quoted = tool(u"select quote(密码) from usertable where 用户 = '会计'"_s);
         const QString stored = storedPassword(u"会计"_s);
-        QEXPECT_FAIL("cursor at the start", "typed before the mask, the mask's stars stay behind it", Abort);
-        QEXPECT_FAIL("Backspace at the end, then typing", "the first Backspace leaves five of the stars", Abort);
-        QEXPECT_FAIL("Backspace alone", "the first Backspace leaves five of the stars", Abort);
         if (password.isNull())
             QCOMPARE(quoted, u"NULL"_s);
         else
