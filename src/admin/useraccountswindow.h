@@ -32,7 +32,7 @@ public:
     // What the password box shows for an account that has a password.
     static QString passwordMask() { return QStringLiteral("******"); }
 
-    void addAccount();  // &A增加: a new account, not yet stored
+    void addAccount(); // &A增加: a new account, not yet stored
     void editAccount(); // &E修改
     // &S保存: checks and stores the pending account; "资料已保存!" also when nothing was
     // pending. False (the reason shown, the typed values kept) when it cannot be stored.

@@ -122,7 +122,7 @@ private:
     void tellTooLong(const QString& column);
     void textFieldLeft(const QString& column);
     QString fieldText(const QString& column) const; // as it will be stored
-    static int limitOf(const QString& column);      // characters; 0 = no limit
+    static int limitOf(const QString& column); // characters; 0 = no limit
     void numberFieldLeft(const QString& column);
     void tellNotANumber(const QString& column);
     void pickDate(QDateEdit* picker, const QString& column);

@@ -72,8 +72,8 @@ QStringList CarDetailWindow::checkNumbers(bool tell)
     for (const QString& c : numberColumns()) {
         const QString t = edit(c)->text();
         const bool wrong = !t.trimmed().isEmpty() && !isGoodNumber(t);
-        markInvalid(c, wrong,
-            data::parseNumber(t) ? u"超出范围：数字必须在 ±1000000000000 之内"_s : u"不是有效的数字"_s);
+        markInvalid(
+            c, wrong, data::parseNumber(t) ? u"超出范围：数字必须在 ±1000000000000 之内"_s : u"不是有效的数字"_s);
         if (wrong)
             bad << c;
     }
@@ -132,7 +132,10 @@ QString CarDetailWindow::fieldText(const QString& column) const
     return {};
 }
 
-static qsizetype charactersOf(const QString& text) { return text.toUcs4().size(); }
+static qsizetype charactersOf(const QString& text)
+{
+    return text.toUcs4().size();
+}
 
 QStringList CarDetailWindow::checkLengths(bool tell)
 {
@@ -195,7 +198,8 @@ void CarDetailWindow::tellNotANumber(const QString& column)
             u"“%1”中的“%2”超出范围：数字必须在 -1000000000000 到 1000000000000 之间。"_s.arg(fieldName(column), text));
     else
         ui::warn(this, u"提示信息"_s,
-            u"“%1”中的“%2”不是有效的数字，请输入数字（例如 1200 或 -35.5），或者清空它。"_s.arg(fieldName(column), text));
+            u"“%1”中的“%2”不是有效的数字，请输入数字（例如 1200 或 -35.5），或者清空它。"_s.arg(
+                fieldName(column), text));
 }
 
 void CarDetailWindow::numberFieldLeft(const QString& column)

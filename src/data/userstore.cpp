@@ -36,9 +36,15 @@ QString trimControls(const QString& s)
     return s.mid(b, e - b);
 }
 
-bool sameUserName(const QString& a, const QString& b) { return upperAscii(trimControls(a)) == upperAscii(trimControls(b)); }
+bool sameUserName(const QString& a, const QString& b)
+{
+    return upperAscii(trimControls(a)) == upperAscii(trimControls(b));
+}
 
-QStringList UserStore::accountsStatement() { return { u"select * from usertable order by 用户,权限"_s }; }
+QStringList UserStore::accountsStatement()
+{
+    return { u"select * from usertable order by 用户,权限"_s };
+}
 
 std::optional<int> UserStore::adminCount(qint64 exceptKey)
 {

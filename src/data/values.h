@@ -39,7 +39,10 @@ QVariant typedValue(const QVariant& stored, TextFormat format);
 // Every amount typed is finite and within ±1 000 000 000 000, so every total and
 // profit worked out of them stays a finite number in plain decimal form.
 constexpr double kAmountLimit = 1e12;
-inline bool isAmountInRange(double v) { return v >= -kAmountLimit && v <= kAmountLimit; } // false for NaN
+inline bool isAmountInRange(double v)
+{
+    return v >= -kAmountLimit && v <= kAmountLimit;
+} // false for NaN
 // What a number column holds at most: sums of amounts stay below it, and every whole
 // number below it is exact in a double. Money in ten-thousandths must fit 64 bits.
 constexpr double kStoredNumberLimit = 1e15;

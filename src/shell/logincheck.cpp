@@ -7,8 +7,8 @@ namespace shell {
 
 using data::trimControls;
 
-LoginResult checkLogin(const QString& typedUser, const QString& typedPassword, const QVariant& recordUser,
-    const QVariant& recordPassword)
+LoginResult checkLogin(
+    const QString& typedUser, const QString& typedPassword, const QVariant& recordUser, const QVariant& recordPassword)
 {
     if (typedUser.isEmpty())
         return LoginResult::EmptyUser;

@@ -223,7 +223,8 @@ void LoginDialog::signIn()
         m_passwordEdit->setFocus();
         ui::warn(this, u"信息"_s, u"密码不正确,请重新输入!"_s);
         return;
-    case LoginResult::Ok: break;
+    case LoginResult::Ok:
+        break;
     }
     m_app.signIn(user.key);
     m_signedIn = true;

@@ -3,8 +3,8 @@
 #include "support/tempfolder.h"
 
 #include <QTest>
-#include <limits>
 #include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 using data::Query;

@@ -1,14 +1,14 @@
+#include "data/password.h"
 #include "shell/logincheck.h"
 #include "shell/logindialog.h"
-#include "data/password.h"
 #include "support/tempfolder.h"
 #include "ui/scripteddialogs.h"
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QFile>
 #include <QTest>
 #include <QTimer>
 
