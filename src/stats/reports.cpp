@@ -1,0 +1,198 @@
+#include "reports.h"
+
+#include "data/query.h"
+#include "data/values.h"
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace stats {
+namespace {
+
+const QString kSold = u"汽车状态='已卖出'"_s; // single quotes: a text literal in SQL
+
+// What each mode is made of: its fixed lines and which filters it reads.
+struct ModeDef {
+    ReportMode mode;
+    QString text;
+    QString first;
+    QString second;
+    QString dateColumn; // empty: no date condition
+    bool status, brand, carName, broker, salesperson;
+    QString order;
+    QStringList shown;  // fields
+    QList<int> totals;  // 1..8
+    bool totalLabel;
+};
+
+const QVector<ModeDef>& modes()
+{
+    static const QVector<ModeDef> defs = [] {
+        const QString byPurchase = u"order BY 购车日期 ,客户名称,名称 "_s;
+        const QString bySale = u"order BY 卖出日期 ,客户名称,名称 "_s;
+        const QStringList allFields { u"购车日期"_s, u"卖出日期"_s, u"客户名称"_s, u"名称"_s, u"车主名称"_s,
+            u"客户名称1"_s, u"介绍人"_s, u"业务员"_s, u"卖出价格"_s, u"购车价格"_s, u"其它总费用"_s, u"利润"_s,
+            u"汽车备注"_s, u"介绍费"_s, u"业务提成"_s, u"购车欠款"_s, u"客户欠款"_s };
+        // Positions as the grid lists them at first, 1-based.
+        const auto at = [&](std::initializer_list<int> positions) {
+            QStringList out;
+            for (int p : positions)
+                out << allFields[p - 1];
+            return out;
+        };
+        return QVector<ModeDef> {
+            { ReportMode::SalesDetail, u"汽车销售明细表"_s, u"SELECT * from cust_sp "_s, u"WHERE (1=1)  "_s,
+                u"购车日期"_s, true, true, true, true, true, byPurchase,
+                at({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 }) << kDaysInStock, { 1, 2, 3, 4 }, true },
+            { ReportMode::BrokerFees, u"中介费明细表(介绍人)"_s, u"SELECT * FROM Cust_sp "_s,
+                u"WHERE (1=1) and ("_s + kSold + u") "_s, u"购车日期"_s, false, false, false, true, false, byPurchase,
+                at({ 1, 2, 3, 4, 5, 6, 7, 14 }), { 5 }, true },
+            { ReportMode::Commission, u"业务提成明细表(业务员)"_s, u"SELECT * FROM Cust_sp "_s,
+                u"WHERE (1=1) and ("_s + kSold + u")"_s, u"卖出日期"_s, false, false, false, false, true, bySale,
+                at({ 2, 3, 4, 5, 6, 8, 15 }), { 6 }, false },
+            { ReportMode::Debts, u"欠款统计"_s, u"SELECT * FROM Cust_sp "_s,
+                u"WHERE (Cust_sp.购车欠款>0) or (Cust_sp.客户欠款>0)"_s, QString(), false, false, false, false, false,
+                byPurchase, at({ 1, 2, 3, 4, 5, 6, 16, 17 }), { 7, 8 }, true },
+            { ReportMode::Profit, u"利润统计"_s, u"SELECT * FROM Cust_sp "_s, u"WHERE (1=1) and ("_s + kSold + u")"_s,
+                u"卖出日期"_s, false, true, true, false, false, bySale, at({ 1, 2, 3, 4, 12 }) << kDaysInStock, { 4 },
+                true },
+        };
+    }();
+    return defs;
+}
+
+const ModeDef& def(ReportMode mode)
+{
+    for (const auto& d : modes())
+        if (d.mode == mode)
+            return d;
+    return modes().first();
+}
+
+} // namespace
+
+QString modeText(ReportMode mode) { return def(mode).text; }
+
+std::optional<ReportMode> modeFromText(const QString& text)
+{
+    for (const auto& d : modes())
+        if (d.text == text)
+            return d.mode;
+    return std::nullopt;
+}
+
+const QList<ReportMode>& allModes()
+{
+    static const QList<ReportMode> all { ReportMode::SalesDetail, ReportMode::BrokerFees, ReportMode::Commission,
+        ReportMode::Debts, ReportMode::Profit };
+    return all;
+}
+
+ReportStatement buildStatement(ReportMode mode, const ReportFilters& f)
+{
+    const ModeDef& d = def(mode);
+    ReportStatement s;
+    s.lines << d.first << d.second;
+    const auto add = [&](bool used, const QString& text, const QString& line, const QString& param) {
+        if (!used || text.isEmpty())
+            return;
+        s.lines << line;
+        s.params << qMakePair(param, QVariant(text));
+    };
+    add(d.status, f.status, u" and (汽车状态 like :qzt)"_s, u"qzt"_s);
+    if (!d.dateColumn.isEmpty() && !f.from.isEmpty() && !f.to.isEmpty()) {
+        // Stored dates are text yyyy-MM-dd, perhaps with a time: the bounds compare as
+        // text, the upper one taking in its whole day.
+        const auto from = data::parseDateTime(f.from);
+        const auto to = data::parseDateTime(f.to);
+        if (!from || !to) {
+            s.errorField = !from ? u"日期 从："_s : u"到："_s;
+            s.error = u"“%1”中的“%2”不是有效的日期，请按“年-月-日”填写，例如 2024-03-05。"_s.arg(
+                s.errorField.chopped(1), !from ? f.from : f.to);
+            return s;
+        }
+        s.lines << u"  AND ((%1)>=:fd And (%1)<=:td)"_s.arg(d.dateColumn);
+        s.params << qMakePair(u"fd"_s, QVariant(data::shortDate(from->date())));
+        s.params << qMakePair(u"td"_s, QVariant(data::shortDate(to->date()) + u" 23:59:59"_s));
+    }
+    add(d.brand, f.brand, u" and (客户名称 like :skh)"_s, u"skh"_s);
+    add(d.carName, f.carName, u" and (名称 like :shp)"_s, u"shp"_s);
+    add(d.broker, f.broker, u" and (介绍人 like :jsr)"_s, u"jsr"_s);
+    add(d.salesperson, f.salesperson, u" and (业务员 like :ywy)"_s, u"ywy"_s);
+    s.lines << d.order;
+    return s;
+}
+
+const QVector<ReportColumn>& reportColumns()
+{
+    static const QVector<ReportColumn> cols {
+        { u"购车日期"_s, u"购车日期"_s, 90, 0, false },
+        { u"卖出日期"_s, u"卖出日期"_s, 90, 0, false },
+        { u"客户名称"_s, u"汽车品牌"_s, 70, 0, false },
+        { u"名称"_s, u"汽车名称"_s, 102, 0, false },
+        { u"车主名称"_s, u"旧车主"_s, 78, 0, false },
+        { u"客户名称1"_s, u"新车主"_s, 68, 0, false },
+        { u"介绍人"_s, u"中介人"_s, 65, 0, false },
+        { u"业务员"_s, u"业务员"_s, 63, 0, false },
+        { u"卖出价格"_s, u"卖出价格"_s, 70, 1, true },
+        { u"购车价格"_s, u"购车价格"_s, 70, 2, true },
+        { u"其它总费用"_s, u"其它费用总计"_s, 66, 3, true },
+        { u"利润"_s, u"利润"_s, 78, 4, true },
+        { u"汽车备注"_s, u"汽车备注"_s, 100, 0, false },
+        { u"介绍费"_s, u"中介费"_s, 80, 5, true },
+        { u"业务提成"_s, u"业务提成"_s, 80, 6, true },
+        { u"购车欠款"_s, u"购车欠款"_s, 80, 7, true },
+        { u"客户欠款"_s, u"新车主欠款"_s, 80, 8, true },
+        { kDaysInStock, kDaysInStock, 70, 0, true },
+    };
+    return cols;
+}
+
+QStringList visibleFields(ReportMode mode) { return def(mode).shown; }
+QList<int> visibleTotals(ReportMode mode) { return def(mode).totals; }
+bool showsTotalLabel(ReportMode mode) { return def(mode).totalLabel; }
+
+std::optional<qint64> daysInStock(const QVariant& bought, const QVariant& sold, const QDate& today)
+{
+    if (bought.isNull())
+        return std::nullopt;
+    const auto from = data::parseDateTime(bought.toString());
+    if (!from)
+        return std::nullopt;
+    QDate until = today;
+    if (!sold.isNull())
+        if (const auto to = data::parseDateTime(sold.toString()))
+            until = to->date();
+    return from->date().daysTo(until);
+}
+
+ReportTotals computeTotals(const data::Query& result, const QDate& today)
+{
+    ReportTotals t;
+    int columnOf[9] = { -1, -1, -1, -1, -1, -1, -1, -1, -1 };
+    for (const auto& c : reportColumns())
+        if (c.total > 0)
+            columnOf[c.total] = result.columnIndex(c.field);
+    const int bought = result.columnIndex(u"购车日期"_s);
+    const int sold = result.columnIndex(u"卖出日期"_s);
+    double days = 0;
+    int counted = 0;
+    for (int r = 0; r < result.rowCount(); ++r) {
+        for (int i = 1; i <= 8; ++i)
+            if (columnOf[i] >= 0)
+                t.sums[i] += result.value(r, columnOf[i]).toDouble(); // Null counts as 0
+        if (bought >= 0)
+            if (const auto d = daysInStock(result.value(r, bought), sold >= 0 ? result.value(r, sold) : QVariant(), today)) {
+                days += static_cast<double>(*d);
+                ++counted;
+            }
+    }
+    if (counted > 0)
+        t.averageDays = days / counted;
+    return t;
+}
+
+QString averageDaysText(double days) { return u"平均 %1 天"_s.arg(std::llround(days)); }
+
+} // namespace stats

@@ -1,0 +1,85 @@
+#pragma once
+// The five report modes of the statistics window, without widgets: each mode's
+// statement (lines and bound parameters) from the filter texts, which columns and
+// totals it shows, and the report's rows and totals as values. The window, the
+// workbook export and the printed report all read them from here.
+#include <QDate>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <optional>
+
+namespace data { class Query; }
+
+namespace stats {
+
+enum class ReportMode { SalesDetail, BrokerFees, Commission, Debts, Profit };
+
+// The mode's text, which is also the report's title: "汽车销售明细表",
+// "中介费明细表(介绍人)", "业务提成明细表(业务员)", "欠款统计", "利润统计".
+QString modeText(ReportMode mode);
+std::optional<ReportMode> modeFromText(const QString& text);
+const QList<ReportMode>& allModes();
+
+// The texts of the filter edits, exactly as typed.
+struct ReportFilters {
+    QString from;        // 日期 从
+    QString to;          // 到
+    QString brand;       // 品牌 (客户名称)
+    QString carName;     // 汽车名称 (名称)
+    QString broker;      // 中介人 (介绍人)
+    QString salesperson; // 业务员
+    QString status;      // 汽车状态
+};
+
+struct ReportStatement {
+    QStringList lines;                        // one fragment per line
+    QList<QPair<QString, QVariant>> params;   // name (without colon) and value, in order of the lines
+    QString error; // not empty: a filter cannot be used (a date that is no date); nothing is run
+    QString errorField; // the label of that filter ("日期 从：" / "到：")
+};
+
+// The statement of a mode. Text filters bind their text exactly as typed (the
+// engine's own wildcards work, nothing is added). The date condition is added only
+// when both dates are filled; a date typed as 2024-3-5, 2024/3/5, 2024.3.5 or
+// 20240305 is understood, and the upper bound takes in its whole day (a car sold at
+// 16:45 on the last day is listed). A date that is no date gives `error`.
+ReportStatement buildStatement(ReportMode mode, const ReportFilters& filters);
+
+// The grid's columns in their initial order: the seventeen of cust_sp, then the
+// computed "库存天数" (days from 购车日期 to 卖出日期, or to today when not sold).
+struct ReportColumn {
+    QString field;  // column of cust_sp; kDaysInStock for the computed column
+    QString title;
+    int width = 80;
+    int total = 0;  // 1..8: which of the eight numbered totals it carries; 0 none
+    bool number = false;
+};
+inline const QString kDaysInStock = QStringLiteral("库存天数");
+const QVector<ReportColumn>& reportColumns();
+
+// Which columns (by field) and which totals (1..8) the mode shows, and whether the
+// first column's footer says "合计" and the days-in-stock footer its average.
+QStringList visibleFields(ReportMode mode);
+QList<int> visibleTotals(ReportMode mode);
+bool showsTotalLabel(ReportMode mode);
+
+// Days in stock of a car from its stored dates; nothing without a purchase date.
+std::optional<qint64> daysInStock(const QVariant& bought, const QVariant& sold, const QDate& today);
+
+// The totals of a report over every row of the result: the eight numbered sums
+// (index 1..8; Null counts as 0) and the average days in stock over the rows that
+// have a value (nothing when none has).
+struct ReportTotals {
+    double sums[9] = {};
+    std::optional<double> averageDays;
+};
+ReportTotals computeTotals(const data::Query& result, const QDate& today);
+
+// The average days in stock as the footer shows it: "平均 N 天" (whole days).
+QString averageDaysText(double days);
+
+} // namespace stats
