@@ -21,8 +21,8 @@ struct ModeDef {
     QString dateColumn; // empty: no date condition
     bool status, brand, carName, broker, salesperson;
     QString order;
-    QStringList shown;  // fields
-    QList<int> totals;  // 1..8
+    QStringList shown; // fields
+    QList<int> totals; // 1..8
     bool totalLabel;
 };
 
@@ -72,7 +72,10 @@ const ModeDef& def(ReportMode mode)
 
 } // namespace
 
-QString modeText(ReportMode mode) { return def(mode).text; }
+QString modeText(ReportMode mode)
+{
+    return def(mode).text;
+}
 
 std::optional<ReportMode> modeFromText(const QString& text)
 {
@@ -107,6 +110,9 @@ ReportStatement buildStatement(ReportMode mode, const ReportFilters& f)
         const auto from = data::parseDateTime(f.from);
         const auto to = data::parseDateTime(f.to);
         if (!from || !to) {
+            // Nothing to run: the lines so far would list the cars without the range.
+            s.lines.clear();
+            s.params.clear();
             s.errorField = !from ? u"日期 从："_s : u"到："_s;
             s.error = u"“%1”中的“%2”不是有效的日期，请按“年-月-日”填写，例如 2024-03-05。"_s.arg(
                 s.errorField.chopped(1), !from ? f.from : f.to);
@@ -149,9 +155,18 @@ const QVector<ReportColumn>& reportColumns()
     return cols;
 }
 
-QStringList visibleFields(ReportMode mode) { return def(mode).shown; }
-QList<int> visibleTotals(ReportMode mode) { return def(mode).totals; }
-bool showsTotalLabel(ReportMode mode) { return def(mode).totalLabel; }
+QStringList visibleFields(ReportMode mode)
+{
+    return def(mode).shown;
+}
+QList<int> visibleTotals(ReportMode mode)
+{
+    return def(mode).totals;
+}
+bool showsTotalLabel(ReportMode mode)
+{
+    return def(mode).totalLabel;
+}
 
 std::optional<qint64> daysInStock(const QVariant& bought, const QVariant& sold, const QDate& today)
 {
@@ -183,7 +198,8 @@ ReportTotals computeTotals(const data::Query& result, const QDate& today)
             if (columnOf[i] >= 0)
                 t.sums[i] += result.value(r, columnOf[i]).toDouble(); // Null counts as 0
         if (bought >= 0)
-            if (const auto d = daysInStock(result.value(r, bought), sold >= 0 ? result.value(r, sold) : QVariant(), today)) {
+            if (const auto d
+                = daysInStock(result.value(r, bought), sold >= 0 ? result.value(r, sold) : QVariant(), today)) {
                 days += static_cast<double>(*d);
                 ++counted;
             }
@@ -193,6 +209,9 @@ ReportTotals computeTotals(const data::Query& result, const QDate& today)
     return t;
 }
 
-QString averageDaysText(double days) { return u"平均 %1 天"_s.arg(std::llround(days)); }
+QString averageDaysText(double days)
+{
+    return u"平均 %1 天"_s.arg(std::llround(days));
+}
 
 } // namespace stats

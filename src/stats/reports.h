@@ -12,7 +12,9 @@
 #include <QVector>
 #include <optional>
 
-namespace data { class Query; }
+namespace data {
+class Query;
+}
 
 namespace stats {
 
@@ -26,19 +28,19 @@ const QList<ReportMode>& allModes();
 
 // The texts of the filter edits, exactly as typed.
 struct ReportFilters {
-    QString from;        // 日期 从
-    QString to;          // 到
-    QString brand;       // 品牌 (客户名称)
-    QString carName;     // 汽车名称 (名称)
-    QString broker;      // 中介人 (介绍人)
+    QString from; // 日期 从
+    QString to; // 到
+    QString brand; // 品牌 (客户名称)
+    QString carName; // 汽车名称 (名称)
+    QString broker; // 中介人 (介绍人)
     QString salesperson; // 业务员
-    QString status;      // 汽车状态
+    QString status; // 汽车状态
 };
 
 struct ReportStatement {
-    QStringList lines;                        // one fragment per line
-    QList<QPair<QString, QVariant>> params;   // name (without colon) and value, in order of the lines
-    QString error; // not empty: a filter cannot be used (a date that is no date); nothing is run
+    QStringList lines; // one fragment per line
+    QList<QPair<QString, QVariant>> params; // name (without colon) and value, in order of the lines
+    QString error; // not empty: a filter cannot be used (a date that is no date); no lines, no params
     QString errorField; // the label of that filter ("日期 从：" / "到：")
 };
 
@@ -52,10 +54,10 @@ ReportStatement buildStatement(ReportMode mode, const ReportFilters& filters);
 // The grid's columns in their initial order: the seventeen of cust_sp, then the
 // computed "库存天数" (days from 购车日期 to 卖出日期, or to today when not sold).
 struct ReportColumn {
-    QString field;  // column of cust_sp; kDaysInStock for the computed column
+    QString field; // column of cust_sp; kDaysInStock for the computed column
     QString title;
     int width = 80;
-    int total = 0;  // 1..8: which of the eight numbered totals it carries; 0 none
+    int total = 0; // 1..8: which of the eight numbered totals it carries; 0 none
     bool number = false;
 };
 inline const QString kDaysInStock = QStringLiteral("库存天数");
