@@ -77,8 +77,7 @@ int main(int argc, char* argv[])
 
     // Windows that later work fills: their frames and captions.
     const QList<QPair<QWidget*, QString>> others { { p->userAccounts.get(), u"useraccounts"_s },
-        { p->backup.get(), u"backup"_s }, { p->restore.get(), u"restore"_s },
-        { p->statistics.get(), u"statistics"_s } };
+        { p->backup.get(), u"backup"_s }, { p->restore.get(), u"restore"_s } };
     for (const auto& [w, name] : others) {
         w->show();
         if (w == p->userAccounts.get()) // standing on an account with a password
@@ -87,5 +86,34 @@ int main(int argc, char* argv[])
         save(w, out, name);
         w->hide();
     }
+
+    // The report launchers, then the statistics window in each of its five modes
+    // over the whole stock, as a launcher opens it (shown here, not modal).
+    p->mainWindow->tabs()->setCurrentWidget(p->mainWindow->statisticsTab());
+    QApplication::processEvents();
+    save(p->mainWindow.get(), out, u"main_statistics"_s);
+    stats::StatisticsWindow* report = p->statistics.get();
+    const QList<QPair<stats::ReportMode, QString>> modes { { stats::ReportMode::SalesDetail, u"statistics_sales"_s },
+        { stats::ReportMode::BrokerFees, u"statistics_brokerfees"_s },
+        { stats::ReportMode::Commission, u"statistics_commission"_s }, { stats::ReportMode::Debts, u"statistics_debts"_s },
+        { stats::ReportMode::Profit, u"statistics_profit"_s } };
+    for (const auto& [mode, name] : modes) {
+        report->setMode(mode);
+        report->runReport();
+        report->showNormal();
+        report->resize(1366, 768);
+        QApplication::processEvents();
+        save(report, out, name);
+        report->hide();
+    }
+    // A date typed halfway: the edit is marked and the report waits.
+    report->setMode(stats::ReportMode::SalesDetail);
+    report->fromEdit()->setText(u"2020-01-01"_s);
+    report->toEdit()->setText(u"2024-13"_s);
+    report->showNormal();
+    report->resize(1366, 768);
+    QApplication::processEvents();
+    save(report, out, u"statistics_halfdate"_s);
+    report->hide();
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
@@ -134,6 +135,7 @@ void MainWindow::buildUi()
     m_statisticsTab->setObjectName(u"statisticsTab"_s);
     m_tabs->addTab(m_carList, u"汽车销售记录"_s);
     m_tabs->addTab(m_statisticsTab, u"统计报表"_s);
+    buildStatisticsTab();
     body->addWidget(m_tabs, 1);
     scopeAccelerators(m_brandPanel);
     scopeAccelerators(m_carList);
@@ -160,6 +162,68 @@ void MainWindow::buildUi()
     connect(tick, &QTimer::timeout, this, showTime);
     tick->start(1000);
     showTime();
+}
+
+// The five report launchers, in two columns: the detail lists on the left, the
+// sums of money on the right.
+void MainWindow::buildStatisticsTab()
+{
+    struct Launcher {
+        QToolButton** button;
+        QString name;
+        QString caption;
+        stats::ReportMode mode;
+        QStyle::StandardPixmap icon;
+        int row, column;
+    };
+    const Launcher launchers[] {
+        { &m_salesDetailButton, u"salesDetailButton"_s, u"销售明细表"_s, stats::ReportMode::SalesDetail,
+            QStyle::SP_FileDialogDetailedView, 0, 0 },
+        { &m_brokerFeesButton, u"brokerFeesButton"_s, u"中介费明细表(介绍人)"_s, stats::ReportMode::BrokerFees,
+            QStyle::SP_FileDialogInfoView, 1, 0 },
+        { &m_commissionButton, u"commissionButton"_s, u"业务提成明细表(业务员)"_s, stats::ReportMode::Commission,
+            QStyle::SP_FileDialogContentsView, 2, 0 },
+        { &m_debtsButton, u"debtsButton"_s, u"欠款统计"_s, stats::ReportMode::Debts, QStyle::SP_MessageBoxWarning, 0, 1 },
+        { &m_profitButton, u"profitButton"_s, u"利润统计"_s, stats::ReportMode::Profit, QStyle::SP_DialogApplyButton,
+            1, 1 },
+    };
+    auto* grid = new QGridLayout(m_statisticsTab);
+    grid->setContentsMargins(40, 30, 40, 30);
+    grid->setHorizontalSpacing(40);
+    grid->setVerticalSpacing(16);
+    for (const Launcher& l : launchers) {
+        auto* b = new QToolButton(m_statisticsTab);
+        b->setObjectName(l.name);
+        b->setText(l.caption);
+        b->setIcon(style()->standardIcon(l.icon));
+        b->setIconSize(QSize(32, 32));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setAutoRaise(true);
+        b->setFixedSize(280, 56);
+        b->setCursor(Qt::PointingHandCursor);
+        grid->addWidget(b, l.row, l.column);
+        connect(b, &QToolButton::clicked, this, [this, mode = l.mode] { openReport(mode); });
+        *l.button = b;
+    }
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(2, 1);
+}
+
+QToolButton* MainWindow::reportButton(stats::ReportMode mode) const
+{
+    switch (mode) {
+    case stats::ReportMode::SalesDetail:
+        return m_salesDetailButton;
+    case stats::ReportMode::BrokerFees:
+        return m_brokerFeesButton;
+    case stats::ReportMode::Commission:
+        return m_commissionButton;
+    case stats::ReportMode::Debts:
+        return m_debtsButton;
+    case stats::ReportMode::Profit:
+        return m_profitButton;
+    }
+    return nullptr;
 }
 
 QString MainWindow::right()
@@ -255,6 +319,12 @@ void MainWindow::openRestore()
 {
     if (allowedOrTold(Guarded::Restore))
         emit restoreRequested();
+}
+
+void MainWindow::openReport(stats::ReportMode mode)
+{
+    if (allowedOrTold(Guarded::Reports))
+        emit reportRequested(mode);
 }
 
 void MainWindow::openCalculator()

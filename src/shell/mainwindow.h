@@ -3,6 +3,7 @@
 // It shows the data the program object owns; the other windows are opened through
 // its signals, wired by the program object.
 #include "shell/rights.h"
+#include "stats/reports.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -53,6 +54,8 @@ public:
     QToolButton* helpButton() const { return m_helpButton; }
     QToolButton* closeButton() const { return m_closeButton; }
     QLabel* clockLabel() const { return m_clockLabel; }
+    // The launch button of a report on the tab "统计报表".
+    QToolButton* reportButton(stats::ReportMode mode) const;
 
     // For tests: the clock of the program (today's date and the backup time).
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
@@ -69,6 +72,8 @@ public:
     void openRestore();
     void openCalculator();
     void openHelp();
+    // A launch button: the right is tested, then the report is asked for.
+    void openReport(stats::ReportMode mode);
 
 signals:
     // Signed in and prepared: the start-up steps of the other windows follow.
@@ -78,6 +83,8 @@ signals:
     void optionListsRequested();
     void backupRequested();
     void restoreRequested();
+    // The statistics window is to open in this mode.
+    void reportRequested(stats::ReportMode mode);
     // The window is closing: the program's other windows go with it.
     void closing();
 
@@ -86,6 +93,7 @@ protected:
 
 private:
     void buildUi();
+    void buildStatisticsTab();
     QToolButton* toolButton(const QString& caption, int icon);
     QString right();
     bool allowedOrTold(Guarded action);
@@ -106,6 +114,11 @@ private:
     QToolButton* m_helpButton = nullptr;
     QToolButton* m_closeButton = nullptr;
     QLabel* m_clockLabel = nullptr;
+    QToolButton* m_salesDetailButton = nullptr;
+    QToolButton* m_brokerFeesButton = nullptr;
+    QToolButton* m_commissionButton = nullptr;
+    QToolButton* m_debtsButton = nullptr;
+    QToolButton* m_profitButton = nullptr;
 
     std::function<bool()> m_signIn;
     QString m_backupFolder;

@@ -59,6 +59,7 @@ void Program::makeWindows()
     QObject::connect(main, &MainWindow::restoreRequested, restore.get(), [w = restore.get()] { bringToFront(w); });
     QObject::connect(main, &MainWindow::optionListsRequested, optionLists.get(), &QDialog::exec);
     QObject::connect(main, &MainWindow::backupRequested, backup.get(), &QDialog::exec);
+    QObject::connect(main, &MainWindow::reportRequested, statistics.get(), &stats::StatisticsWindow::openReport);
     // The other windows go with the main window.
     QObject::connect(main, &MainWindow::closing, main, [this] {
         for (QWidget* w :
