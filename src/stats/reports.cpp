@@ -168,18 +168,48 @@ bool showsTotalLabel(ReportMode mode)
     return def(mode).totalLabel;
 }
 
+namespace {
+
+// The date of a stored date value. The totals read two dates of every row: the
+// stored forms "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss" are read by hand, anything
+// else goes through the general parser (a regular expression; with it alone the
+// totals of 100 000 cars took as long as running their query).
+std::optional<QDate> dateOf(const QVariant& stored)
+{
+    if (stored.isNull())
+        return std::nullopt;
+    const QString s = stored.toString();
+    const auto digits = [&](int at, int count) {
+        int v = 0;
+        for (int i = at; i < at + count; ++i) {
+            const char16_t c = s[i].unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            v = v * 10 + (c - u'0');
+        }
+        return v;
+    };
+    if ((s.size() == 10 || (s.size() == 19 && s[10] == u' ' && s[13] == u':' && s[16] == u':')) && s[4] == u'-'
+        && s[7] == u'-') {
+        const int year = digits(0, 4);
+        const QDate d(year, digits(5, 2), digits(8, 2));
+        const bool timeOk = s.size() == 10 || QTime(digits(11, 2), digits(14, 2), digits(17, 2)).isValid();
+        if (year >= 0 && d.isValid() && timeOk)
+            return d;
+    }
+    if (const auto dt = data::parseDateTime(s))
+        return dt->date();
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<qint64> daysInStock(const QVariant& bought, const QVariant& sold, const QDate& today)
 {
-    if (bought.isNull())
-        return std::nullopt;
-    const auto from = data::parseDateTime(bought.toString());
+    const auto from = dateOf(bought);
     if (!from)
         return std::nullopt;
-    QDate until = today;
-    if (!sold.isNull())
-        if (const auto to = data::parseDateTime(sold.toString()))
-            until = to->date();
-    return from->date().daysTo(until);
+    return from->daysTo(dateOf(sold).value_or(today));
 }
 
 ReportTotals computeTotals(const data::Query& result, const QDate& today)

@@ -524,6 +524,12 @@ private slots:
         QTest::newRow("no purchase date") << QVariant() << QVariant(u"2024-03-05"_s) << -1;
         QTest::newRow("no purchase date, unsold") << QVariant() << QVariant() << -1;
         QTest::newRow("purchase date not a date") << QVariant(u"三月"_s) << QVariant() << -1;
+        QTest::newRow("no such day") << QVariant(u"2024-02-30"_s) << QVariant() << -1;
+        QTest::newRow("no such time") << QVariant(u"2024-03-01 25:00:00"_s) << QVariant() << -1;
+        QTest::newRow("a date with more after it") << QVariant(u"2024-03-01 xx:yy:zz"_s) << QVariant() << -1;
+        QTest::newRow("sale date not a date: until today") << QVariant(u"2024-03-01"_s) << QVariant(u"-"_s) << 31;
+        QTest::newRow("dates not in the stored form") << QVariant(u"2024/3/1"_s) << QVariant(u"2024-3-5 8:05"_s) << 4;
+        QTest::newRow("a date and time without seconds") << QVariant(u"2024-03-01 09:30"_s) << QVariant() << 31;
     }
 
     void daysInStock()
