@@ -95,8 +95,8 @@ int main(int argc, char* argv[])
     stats::StatisticsWindow* report = p->statistics.get();
     const QList<QPair<stats::ReportMode, QString>> modes { { stats::ReportMode::SalesDetail, u"statistics_sales"_s },
         { stats::ReportMode::BrokerFees, u"statistics_brokerfees"_s },
-        { stats::ReportMode::Commission, u"statistics_commission"_s }, { stats::ReportMode::Debts, u"statistics_debts"_s },
-        { stats::ReportMode::Profit, u"statistics_profit"_s } };
+        { stats::ReportMode::Commission, u"statistics_commission"_s },
+        { stats::ReportMode::Debts, u"statistics_debts"_s }, { stats::ReportMode::Profit, u"statistics_profit"_s } };
     for (const auto& [mode, name] : modes) {
         report->setMode(mode);
         report->runReport();

@@ -183,9 +183,10 @@ void MainWindow::buildStatisticsTab()
             QStyle::SP_FileDialogInfoView, 1, 0 },
         { &m_commissionButton, u"commissionButton"_s, u"业务提成明细表(业务员)"_s, stats::ReportMode::Commission,
             QStyle::SP_FileDialogContentsView, 2, 0 },
-        { &m_debtsButton, u"debtsButton"_s, u"欠款统计"_s, stats::ReportMode::Debts, QStyle::SP_MessageBoxWarning, 0, 1 },
-        { &m_profitButton, u"profitButton"_s, u"利润统计"_s, stats::ReportMode::Profit, QStyle::SP_DialogApplyButton,
-            1, 1 },
+        { &m_debtsButton, u"debtsButton"_s, u"欠款统计"_s, stats::ReportMode::Debts, QStyle::SP_MessageBoxWarning, 0,
+            1 },
+        { &m_profitButton, u"profitButton"_s, u"利润统计"_s, stats::ReportMode::Profit, QStyle::SP_DialogApplyButton, 1,
+            1 },
     };
     auto* grid = new QGridLayout(m_statisticsTab);
     grid->setContentsMargins(40, 30, 40, 30);

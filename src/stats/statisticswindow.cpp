@@ -64,8 +64,8 @@ QLineEdit* makeEdit(const QString& name, int width, QWidget* parent)
 
 StatisticsWindow::StatisticsWindow(data::AppData& app, QWidget* parent)
     : QDialog(parent,
-          Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-              | Qt::WindowCloseButtonHint)
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+            | Qt::WindowCloseButtonHint)
     , m_app(app)
     , m_result(&app.connection())
     , m_lookups(app.connection())
@@ -79,6 +79,7 @@ StatisticsWindow::StatisticsWindow(data::AppData& app, QWidget* parent)
     setFont(f);
     buildUi();
     setMode(ReportMode::SalesDetail);
+    applyModeLayout();
     resize(1200, 700);
     setWindowState(Qt::WindowMaximized);
 }
@@ -101,7 +102,8 @@ void StatisticsWindow::buildUi()
 
     m_grid = new QTableView(page);
     m_grid->setObjectName(u"grid"_s);
-    m_model = new ReportModel(&m_result, [this] { return m_today(); }, this);
+    m_model = new ReportModel(
+        &m_result, [this] { return m_today(); }, this);
     m_grid->setModel(m_model);
     // A report reads the cars; it never changes one.
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -127,7 +129,7 @@ void StatisticsWindow::buildUi()
     m_footer->setStyleSheet(u"#footer { background: #f3f7fb; border-top: 1px solid #b5c7da; }"
                             "#footer QLabel { color: #0000ff; }"_s);
     // "合计" stands under whichever column the user moves to the front.
-    connect(header, &QHeaderView::sectionMoved, this, &StatisticsWindow::showTotals);
+    connect(header, &QHeaderView::sectionMoved, this, &StatisticsWindow::fillFooter);
 
     auto* pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -172,9 +174,9 @@ void StatisticsWindow::buildUi()
     m_status->addWidget(m_rowCountLabel);
     outer->addWidget(m_status);
 
-    const QList<QWidget*> order { m_brandEdit, m_brandLookup, m_carNameEdit, m_carNameLookup, m_brokerEdit, m_brokerLookup,
-        m_salespersonEdit, m_salespersonLookup, m_statusCombo, m_fromEdit, m_fromPicker, m_toEdit, m_toPicker,
-        m_runButton, m_printButton, m_exportButton, m_closeButton, m_grid, m_landscapeBox };
+    const QList<QWidget*> order { m_brandEdit, m_brandLookup, m_carNameEdit, m_carNameLookup, m_brokerEdit,
+        m_brokerLookup, m_salespersonEdit, m_salespersonLookup, m_statusCombo, m_fromEdit, m_fromPicker, m_toEdit,
+        m_toPicker, m_runButton, m_printButton, m_exportButton, m_closeButton, m_grid, m_landscapeBox };
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     m_brandEdit->setFocus();
@@ -208,8 +210,10 @@ QWidget* StatisticsWindow::buildFilterBand()
     m_fromPicker->setObjectName(u"fromPicker"_s);
     m_toPicker = new DatePickButton(u"选择结束日期"_s, band);
     m_toPicker->setObjectName(u"toPicker"_s);
-    connect(m_fromPicker, &DatePickButton::picked, this, [this](const QDate& d) { m_fromEdit->setText(data::shortDate(d)); });
-    connect(m_toPicker, &DatePickButton::picked, this, [this](const QDate& d) { m_toEdit->setText(data::shortDate(d)); });
+    connect(m_fromPicker, &DatePickButton::picked, this,
+        [this](const QDate& d) { m_fromEdit->setText(data::shortDate(d)); });
+    connect(
+        m_toPicker, &DatePickButton::picked, this, [this](const QDate& d) { m_toEdit->setText(data::shortDate(d)); });
     m_brandLookup = makeLookup(u"选择品牌"_s, Lookup::Brand, m_brandEdit);
     m_brandLookup->setObjectName(u"brandLookup"_s);
     m_carNameLookup = makeLookup(u"选择汽车名称"_s, Lookup::CarName, m_carNameEdit);
@@ -320,6 +324,7 @@ bool StatisticsWindow::runReport()
 {
     const ReportStatement statement = buildStatement(m_mode, filters());
     markDateError(statement);
+    m_shownMode = m_mode;
     applyModeLayout();
     bool ran = false;
     if (statement.error.isEmpty()) {
@@ -360,11 +365,11 @@ void StatisticsWindow::openReport(ReportMode mode)
 void StatisticsWindow::applyModeLayout()
 {
     // By field, not by place: a column the user moved keeps its own visibility.
-    const QStringList shown = visibleFields(m_mode);
+    const QStringList shown = visibleFields(m_shownMode);
     const auto& cols = reportColumns();
     for (int c = 0; c < cols.size(); ++c)
         m_grid->setColumnHidden(c, !shown.contains(cols[c].field));
-    m_printPanel->setEnabled(m_mode == ReportMode::SalesDetail);
+    m_printPanel->setEnabled(m_shownMode == ReportMode::SalesDetail);
 }
 
 void StatisticsWindow::markDateError(const ReportStatement& statement)
@@ -386,11 +391,16 @@ void StatisticsWindow::showTotals()
 {
     m_totals = m_result.isOpen() ? computeTotals(m_result, today()) : ReportTotals {};
     m_rowCountLabel->setText(m_result.isOpen() ? u"共 %1 条记录"_s.arg(m_result.rowCount()) : m_filterError);
+    fillFooter();
+}
+
+void StatisticsWindow::fillFooter()
+{
     m_footer->clear();
     if (!m_result.isOpen())
         return;
     const auto& cols = reportColumns();
-    const QList<int> totals = visibleTotals(m_mode);
+    const QList<int> totals = visibleTotals(m_shownMode);
     const QFontMetrics metrics(m_footer->font());
     for (int c = 0; c < cols.size(); ++c) {
         if (m_grid->isColumnHidden(c))
@@ -408,7 +418,7 @@ void StatisticsWindow::showTotals()
         if (m_grid->columnWidth(c) < needed)
             m_grid->setColumnWidth(c, needed);
     }
-    if (!showsTotalLabel(m_mode))
+    if (!showsTotalLabel(m_shownMode))
         return;
     // "合计" under the first shown column that carries no total of its own.
     const QHeaderView* header = m_grid->horizontalHeader();

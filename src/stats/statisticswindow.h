@@ -106,13 +106,15 @@ private:
     void applyFilters();
     void applyModeLayout();
     void markDateError(const ReportStatement& statement);
-    void showTotals();
+    void showTotals(); // sums the result, then fills the footer
+    void fillFooter(); // the sums of the last run under the shown columns
     void presetPickers();
 
     data::AppData& m_app;
     data::Query m_result;
     ReportLookups m_lookups;
     ReportMode m_mode = ReportMode::SalesDetail;
+    ReportMode m_shownMode = ReportMode::SalesDetail; // the mode the grid and footer were laid out for
     ReportTotals m_totals;
     QString m_filterError;
     std::function<QDate()> m_today;
