@@ -7,6 +7,8 @@
 #include "shell/mainwindow.h"
 #include "shell/program.h"
 #include "shell/rights.h"
+#include "stats/reports.h"
+#include "stats/statisticswindow.h"
 #include "support/tempfolder.h"
 #include "ui/scripteddialogs.h"
 
@@ -27,6 +29,8 @@
 #include <QTreeWidget>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(stats::ReportMode)
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -511,6 +515,106 @@ private slots:
         QVERIFY(!p.signInAndShow());
         QCOMPARE(sha(live), before);
         QVERIFY(!QFileInfo::exists(folder + u"/数据备份"_s));
+    }
+
+    // The five report launchers of the tab "统计报表", in two columns with icons.
+    void reportLaunchersStandInTwoColumns()
+    {
+        auto p = start(u"Admin"_s);
+        shell::MainWindow& f = *p->mainWindow;
+        const QList<QPair<stats::ReportMode, QString>> launchers { { stats::ReportMode::SalesDetail, u"销售明细表"_s },
+            { stats::ReportMode::BrokerFees, u"中介费明细表(介绍人)"_s },
+            { stats::ReportMode::Commission, u"业务提成明细表(业务员)"_s }, { stats::ReportMode::Debts, u"欠款统计"_s },
+            { stats::ReportMode::Profit, u"利润统计"_s } };
+        f.tabs()->setCurrentWidget(f.statisticsTab());
+        QApplication::processEvents();
+        for (const auto& [mode, caption] : launchers) {
+            QToolButton* b = f.reportButton(mode);
+            QVERIFY(b);
+            QCOMPARE(b->parentWidget(), f.statisticsTab());
+            QCOMPARE(b->text(), caption);
+            QVERIFY(!b->icon().isNull());
+            QVERIFY(b->isVisible());
+        }
+        // Left: the three detail lists, top to bottom; right: debts above profit.
+        const auto x = [&](stats::ReportMode m) { return f.reportButton(m)->geometry().x(); };
+        const auto y = [&](stats::ReportMode m) { return f.reportButton(m)->geometry().y(); };
+        QCOMPARE(x(stats::ReportMode::BrokerFees), x(stats::ReportMode::SalesDetail));
+        QCOMPARE(x(stats::ReportMode::Commission), x(stats::ReportMode::SalesDetail));
+        QCOMPARE(x(stats::ReportMode::Profit), x(stats::ReportMode::Debts));
+        QVERIFY(x(stats::ReportMode::Debts) > x(stats::ReportMode::SalesDetail));
+        QVERIFY(y(stats::ReportMode::SalesDetail) < y(stats::ReportMode::BrokerFees));
+        QVERIFY(y(stats::ReportMode::BrokerFees) < y(stats::ReportMode::Commission));
+        QCOMPARE(y(stats::ReportMode::Debts), y(stats::ReportMode::SalesDetail));
+        QCOMPARE(y(stats::ReportMode::Profit), y(stats::ReportMode::BrokerFees));
+    }
+
+    // "操作" is refused on every launcher with the reports' refusal; no window opens.
+    void reportLaunchersRefuseOperators()
+    {
+        seed(u"insert into usertable (用户, 密码, 权限) values ('操作员', NULL, '操作')"_s);
+        auto p = start(u"操作员"_s);
+        int opened = 0;
+        QObject::connect(p->mainWindow.get(), &shell::MainWindow::reportRequested, [&] { ++opened; });
+        for (stats::ReportMode mode : stats::allModes()) {
+            p->mainWindow->reportButton(mode)->click();
+            QVERIFY(!p->statistics->isVisible());
+        }
+        QCOMPARE(opened, 0);
+        QCOMPARE(dialogs->shown.size(), 5);
+        for (const auto& s : dialogs->shown) {
+            QCOMPARE(s.text, u"您没有权限使用此功能！"_s);
+            QCOMPARE(s.caption, u"信息"_s);
+            QCOMPARE(s.icon, ui::Icon::Warning);
+        }
+    }
+
+    // "财务" and "管理" are admitted: the statistics window opens modally, maximised,
+    // in the button's mode with its report built; closing it ends the click.
+    void reportLaunchersOpenTheStatisticsWindowInTheirMode_data()
+    {
+        QTest::addColumn<QString>("right");
+        QTest::addColumn<stats::ReportMode>("mode");
+        QTest::addColumn<int>("rows");
+        for (const QString& right : { u"财务"_s, u"管理"_s }) {
+            const QByteArray r = right.toUtf8();
+            QTest::addRow("%s, 销售明细表", r.constData()) << right << stats::ReportMode::SalesDetail << 3;
+            QTest::addRow("%s, 中介费明细表", r.constData()) << right << stats::ReportMode::BrokerFees << 1;
+            QTest::addRow("%s, 业务提成明细表", r.constData()) << right << stats::ReportMode::Commission << 1;
+            QTest::addRow("%s, 欠款统计", r.constData()) << right << stats::ReportMode::Debts << 2;
+            QTest::addRow("%s, 利润统计", r.constData()) << right << stats::ReportMode::Profit << 1;
+        }
+    }
+    void reportLaunchersOpenTheStatisticsWindowInTheirMode()
+    {
+        QFETCH(QString, right);
+        QFETCH(stats::ReportMode, mode);
+        QFETCH(int, rows);
+        seed(u"insert into usertable (用户, 密码, 权限) values ('老板', NULL, '%1');"
+             "insert into cust_sp (汽车状态, 名称, 购车日期, 卖出日期, 购车欠款, 客户欠款) values "
+             "('在售', '迈腾', '2024-01-10', NULL, 3000, NULL), ('已卖出', '凯美瑞', '2024-02-01', '2024-03-15', 0, "
+             "5000), "
+             "('在售', '雅阁', '2024-05-20', NULL, NULL, NULL)"_s.arg(right));
+        auto p = start(u"老板"_s);
+        stats::StatisticsWindow* w = p->statistics.get();
+        bool modal = false;
+        bool maximised = false;
+        std::optional<stats::ReportMode> shownMode;
+        int shownRows = -1;
+        QTimer::singleShot(0, w, [&] {
+            modal = w->isVisible() && QApplication::activeModalWidget() == w;
+            maximised = w->windowState() & Qt::WindowMaximized;
+            shownMode = w->mode();
+            shownRows = w->result().rowCount();
+            w->closeButton()->click();
+        });
+        p->mainWindow->reportButton(mode)->click();
+        QVERIFY(modal);
+        QVERIFY(maximised);
+        QCOMPARE(shownMode, std::optional(mode));
+        QCOMPARE(shownRows, rows);
+        QVERIFY(!w->isVisible());
+        QVERIFY2(dialogs->shown.isEmpty(), qPrintable(dialogs->lastText()));
     }
 };
 
