@@ -1,6 +1,8 @@
 #include "packedrows.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <sqlite3.h>
 
 namespace data::packed {
@@ -47,6 +49,72 @@ void appendCell(QByteArray& out, sqlite3_stmt* st, int col)
     }
 }
 
+QByteArray packRow(sqlite3_stmt* st, int from, int to)
+{
+    struct Cell {
+        int type;
+        const char* data;
+        quint32 size;
+        union {
+            qint64 i;
+            double d;
+        };
+    };
+    thread_local std::vector<Cell> cells;
+    cells.resize(static_cast<size_t>(std::max(0, to - from)));
+    qsizetype total = 0;
+    for (int c = from; c < to; ++c) {
+        Cell& cell = cells[static_cast<size_t>(c - from)];
+        cell.type = sqlite3_column_type(st, c);
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+            cell.i = sqlite3_column_int64(st, c);
+            total += 1 + 8;
+            break;
+        case SQLITE_FLOAT:
+            cell.d = sqlite3_column_double(st, c);
+            total += 1 + 8;
+            break;
+        case SQLITE_TEXT:
+            cell.data = reinterpret_cast<const char*>(sqlite3_column_text(st, c)); // before its size
+            cell.size = static_cast<quint32>(sqlite3_column_bytes(st, c));
+            total += 1 + 4 + cell.size;
+            break;
+        case SQLITE_BLOB:
+            cell.data = static_cast<const char*>(sqlite3_column_blob(st, c));
+            cell.size = static_cast<quint32>(sqlite3_column_bytes(st, c));
+            total += 1 + 4 + cell.size;
+            break;
+        default:
+            total += 1;
+        }
+    }
+    QByteArray out(total, Qt::Uninitialized);
+    char* p = out.data();
+    for (const Cell& cell : cells) {
+        switch (cell.type) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            *p++ = cell.type == SQLITE_INTEGER ? CInt : CReal;
+            std::memcpy(p, &cell.i, 8); // the union's eight bytes, whichever member
+            p += 8;
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            *p++ = cell.type == SQLITE_TEXT ? CText : CBlob;
+            std::memcpy(p, &cell.size, 4);
+            p += 4;
+            if (cell.size)
+                std::memcpy(p, cell.data, cell.size);
+            p += cell.size;
+            break;
+        default:
+            *p++ = CNull;
+        }
+    }
+    return out;
+}
+
 const char* skipCell(const char* p)
 {
     switch (*p) {
@@ -62,6 +130,32 @@ const char* skipCell(const char* p)
     default:
         return p + 1;
     }
+}
+
+CellRead readCell(const char* p)
+{
+    CellRead c;
+    switch (*p) {
+    case CInt:
+        c.kind = CellRead::Integer;
+        std::memcpy(&c.i, p + 1, 8);
+        break;
+    case CReal:
+        c.kind = CellRead::Real;
+        std::memcpy(&c.d, p + 1, 8);
+        break;
+    case CText:
+    case CBlob: {
+        quint32 n;
+        std::memcpy(&n, p + 1, sizeof n);
+        c.kind = *p == CText ? CellRead::Text : CellRead::Blob;
+        c.data = p + 1 + sizeof n;
+        c.size = n;
+        break;
+    }
+    default: break;
+    }
+    return c;
 }
 
 QVariant decodeCell(const char* p)

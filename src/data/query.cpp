@@ -243,12 +243,8 @@ bool Query::open()
     QVector<QByteArray> rows;
     QVector<qint64> keys;
     int rc;
-    QByteArray row;
     while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
-        row.clear();
-        for (int c = from; c < n; ++c)
-            appendCell(row, st.st, c);
-        rows.append(row);
+        rows.append(packRow(st.st, from, n));
         keys.append(m_addsKey ? sqlite3_column_int64(st.st, 0) : 0);
     }
     if (rc != SQLITE_DONE)
@@ -362,6 +358,80 @@ QVariant Query::value(int row, int column) const
     if (def && def->type == ColType::Money && !v.isNull())
         return v.toDouble() / 10000.0;
     return v;
+}
+
+void Query::values(int row, const QVector<int>& columns, QVector<QVariant>& out) const
+{
+    out.resize(columns.size());
+    const bool plain = row >= 0 && row < m_rows.size() && !(row == m_current && !m_pending.isEmpty());
+    if (!plain) {
+        for (int i = 0; i < columns.size(); ++i)
+            out[i] = value(row, columns[i]);
+        return;
+    }
+    const QByteArray& r = m_rows[row];
+    const char* p = r.constData();
+    const char* end = p + r.size();
+    int at = 0; // the column p stands on
+    for (int i = 0; i < columns.size(); ++i) {
+        const int c = columns[i];
+        while (at < c && p < end) {
+            p = skipCell(p);
+            ++at;
+        }
+        if (c < 0 || c >= m_columns.size() || p >= end || at != c) {
+            out[i] = QVariant();
+            continue;
+        }
+        QVariant v = decodeCell(p);
+        const ColumnDef* def = columnDef(c);
+        if (def && def->type == ColType::Money && !v.isNull())
+            v = v.toDouble() / 10000.0;
+        out[i] = std::move(v);
+    }
+}
+
+bool Query::cellViews(int row, const QVector<int>& columns, QVector<CellView>& out) const
+{
+    if (row < 0 || row >= m_rows.size() || (row == m_current && !m_pending.isEmpty()))
+        return false;
+    out.resize(columns.size());
+    const QByteArray& r = m_rows[row];
+    const char* p = r.constData();
+    const char* end = p + r.size();
+    int at = 0;
+    for (int i = 0; i < columns.size(); ++i) {
+        const int c = columns[i];
+        while (at < c && p < end) {
+            p = skipCell(p);
+            ++at;
+        }
+        CellView& v = out[i];
+        v = CellView();
+        if (c < 0 || c >= m_columns.size() || p >= end || at != c)
+            continue;
+        const CellRead cell = readCell(p);
+        switch (cell.kind) {
+        case CellRead::Integer: {
+            const ColumnDef* def = columnDef(c);
+            v.kind = CellView::Number;
+            v.number = def && def->type == ColType::Money ? static_cast<double>(cell.i) / 10000.0
+                                                          : static_cast<double>(cell.i);
+            break;
+        }
+        case CellRead::Real:
+            v.kind = CellView::Number;
+            v.number = cell.d;
+            break;
+        case CellRead::Text:
+        case CellRead::Blob:
+            v.kind = cell.kind == CellRead::Text ? CellView::Text : CellView::Bytes;
+            v.bytes = QByteArrayView(cell.data, cell.size);
+            break;
+        case CellRead::Null: break;
+        }
+    }
+    return true;
 }
 
 QVariant Query::value(const QString& column) const

@@ -5,6 +5,7 @@
 // `from` clause, by that table's row key.
 #include "params.h"
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -85,6 +86,19 @@ public:
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString& column) const { return value(row, columnIndex(column)); }
     qint64 rowKey() const; // the table's row key of the current row, 0 for a new row
+    // Several columns of one row, as value(row, column) gives each, read in one pass
+    // over the row (for totals over many rows). `columns` ascending; `out` gets one
+    // value per column.
+    void values(int row, const QVector<int>& columns, QVector<QVariant>& out) const;
+    // The same without copying: numbers (money already in its unit) and views of the
+    // stored UTF-8 text, valid until the result changes. False for a row with pending
+    // changes, whose values only value() gives.
+    struct CellView {
+        enum Kind : char { Null, Number, Text, Bytes } kind = Null;
+        double number = 0;
+        QByteArrayView bytes;
+    };
+    bool cellViews(int row, const QVector<int>& columns, QVector<CellView>& out) const;
 
     // --- editing --------------------------------------------------------------
     State state() const { return m_state; }

@@ -3,6 +3,7 @@
 #include "data/query.h"
 #include "data/values.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -11,6 +12,19 @@ namespace stats {
 namespace {
 
 const QString kSold = u"汽车状态='已卖出'"_s; // single quotes: a text literal in SQL
+
+const QVector<ReportColumn>& columnsOfReport();
+
+// The first line: the car's key and the columns the report shows, not all 81 of
+// cust_sp; holding a whole result of every column cost half again as much.
+QString selectLine(const QString& from)
+{
+    QStringList fields { u"id"_s };
+    for (const auto& c : columnsOfReport())
+        if (c.field != kDaysInStock)
+            fields << c.field;
+    return u"SELECT "_s + fields.join(u", "_s) + u' ' + from;
+}
 
 // What each mode is made of: its fixed lines and which filters it reads.
 struct ModeDef {
@@ -42,19 +56,19 @@ const QVector<ModeDef>& modes()
             return out;
         };
         return QVector<ModeDef> {
-            { ReportMode::SalesDetail, u"汽车销售明细表"_s, u"SELECT * from cust_sp "_s, u"WHERE (1=1)  "_s,
+            { ReportMode::SalesDetail, u"汽车销售明细表"_s, selectLine(u"from cust_sp "_s), u"WHERE (1=1)  "_s,
                 u"购车日期"_s, true, true, true, true, true, byPurchase,
                 at({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 }) << kDaysInStock, { 1, 2, 3, 4 }, true },
-            { ReportMode::BrokerFees, u"中介费明细表(介绍人)"_s, u"SELECT * FROM Cust_sp "_s,
+            { ReportMode::BrokerFees, u"中介费明细表(介绍人)"_s, selectLine(u"FROM Cust_sp "_s),
                 u"WHERE (1=1) and ("_s + kSold + u") "_s, u"购车日期"_s, false, false, false, true, false, byPurchase,
                 at({ 1, 2, 3, 4, 5, 6, 7, 14 }), { 5 }, true },
-            { ReportMode::Commission, u"业务提成明细表(业务员)"_s, u"SELECT * FROM Cust_sp "_s,
+            { ReportMode::Commission, u"业务提成明细表(业务员)"_s, selectLine(u"FROM Cust_sp "_s),
                 u"WHERE (1=1) and ("_s + kSold + u")"_s, u"卖出日期"_s, false, false, false, false, true, bySale,
                 at({ 2, 3, 4, 5, 6, 8, 15 }), { 6 }, false },
-            { ReportMode::Debts, u"欠款统计"_s, u"SELECT * FROM Cust_sp "_s,
+            { ReportMode::Debts, u"欠款统计"_s, selectLine(u"FROM Cust_sp "_s),
                 u"WHERE (Cust_sp.购车欠款>0) or (Cust_sp.客户欠款>0)"_s, QString(), false, false, false, false, false,
                 byPurchase, at({ 1, 2, 3, 4, 5, 6, 16, 17 }), { 7, 8 }, true },
-            { ReportMode::Profit, u"利润统计"_s, u"SELECT * FROM Cust_sp "_s, u"WHERE (1=1) and ("_s + kSold + u")"_s,
+            { ReportMode::Profit, u"利润统计"_s, selectLine(u"FROM Cust_sp "_s), u"WHERE (1=1) and ("_s + kSold + u")"_s,
                 u"卖出日期"_s, false, true, true, false, false, bySale, at({ 1, 2, 3, 4, 12 }) << kDaysInStock, { 4 },
                 true },
         };
@@ -130,7 +144,11 @@ ReportStatement buildStatement(ReportMode mode, const ReportFilters& f)
     return s;
 }
 
-const QVector<ReportColumn>& reportColumns()
+const QVector<ReportColumn>& reportColumns() { return columnsOfReport(); }
+
+namespace {
+
+const QVector<ReportColumn>& columnsOfReport()
 {
     static const QVector<ReportColumn> cols {
         { u"购车日期"_s, u"购车日期"_s, 90, 0, false },
@@ -154,6 +172,8 @@ const QVector<ReportColumn>& reportColumns()
     };
     return cols;
 }
+
+} // namespace
 
 QStringList visibleFields(ReportMode mode)
 {
@@ -202,6 +222,30 @@ std::optional<QDate> dateOf(const QVariant& stored)
     return std::nullopt;
 }
 
+// The same for stored UTF-8 text, without making a string of it.
+std::optional<QDate> dateOfBytes(QByteArrayView s)
+{
+    const auto digits = [&](int at, int count) {
+        int v = 0;
+        for (int i = at; i < at + count; ++i) {
+            const char c = s[i];
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    if ((s.size() == 10 || (s.size() == 19 && s[10] == ' ' && s[13] == ':' && s[16] == ':')) && s[4] == '-'
+        && s[7] == '-') {
+        const int year = digits(0, 4);
+        const QDate d(year, digits(5, 2), digits(8, 2));
+        const bool timeOk = s.size() == 10 || QTime(digits(11, 2), digits(14, 2), digits(17, 2)).isValid();
+        if (year >= 0 && d.isValid() && timeOk)
+            return d;
+    }
+    return dateOf(QString::fromUtf8(s));
+}
+
 } // namespace
 
 std::optional<qint64> daysInStock(const QVariant& bought, const QVariant& sold, const QDate& today)
@@ -221,15 +265,56 @@ ReportTotals computeTotals(const data::Query& result, const QDate& today)
             columnOf[c.total] = result.columnIndex(c.field);
     const int bought = result.columnIndex(u"购车日期"_s);
     const int sold = result.columnIndex(u"卖出日期"_s);
+    // Every column needed, read in one pass over each row.
+    QVector<int> wanted;
+    for (int i = 1; i <= 8; ++i)
+        if (columnOf[i] >= 0)
+            wanted << columnOf[i];
+    if (bought >= 0)
+        wanted << bought;
+    if (sold >= 0)
+        wanted << sold;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    const auto slot = [&](int column) { return column < 0 ? -1 : static_cast<int>(wanted.indexOf(column)); };
+    int slotOf[9];
+    for (int i = 1; i <= 8; ++i)
+        slotOf[i] = slot(columnOf[i]);
+    const int boughtSlot = slot(bought);
+    const int soldSlot = slot(sold);
+
     double days = 0;
     int counted = 0;
+    QVector<data::Query::CellView> cells;
+    QVector<QVariant> v;
     for (int r = 0; r < result.rowCount(); ++r) {
+        if (result.cellViews(r, wanted, cells)) { // the stored row, read without copying
+            using Cell = data::Query::CellView;
+            const auto number = [](const Cell& c) {
+                return c.kind == Cell::Number ? c.number
+                    : c.kind == Cell::Text    ? QString::fromUtf8(c.bytes).toDouble()
+                                              : 0.0; // Null counts as 0
+            };
+            const auto date = [](const Cell& c) -> std::optional<QDate> {
+                return c.kind == Cell::Text ? dateOfBytes(c.bytes) : std::nullopt;
+            };
+            for (int i = 1; i <= 8; ++i)
+                if (slotOf[i] >= 0)
+                    t.sums[i] += number(cells[slotOf[i]]);
+            if (boughtSlot >= 0)
+                if (const auto from = date(cells[boughtSlot])) {
+                    const auto to = soldSlot >= 0 ? date(cells[soldSlot]) : std::nullopt;
+                    days += static_cast<double>(from->daysTo(to.value_or(today)));
+                    ++counted;
+                }
+            continue;
+        }
+        result.values(r, wanted, v);
         for (int i = 1; i <= 8; ++i)
-            if (columnOf[i] >= 0)
-                t.sums[i] += result.value(r, columnOf[i]).toDouble(); // Null counts as 0
-        if (bought >= 0)
-            if (const auto d
-                = daysInStock(result.value(r, bought), sold >= 0 ? result.value(r, sold) : QVariant(), today)) {
+            if (slotOf[i] >= 0)
+                t.sums[i] += v[slotOf[i]].toDouble(); // Null counts as 0
+        if (boughtSlot >= 0)
+            if (const auto d = daysInStock(v[boughtSlot], soldSlot >= 0 ? v[soldSlot] : QVariant(), today)) {
                 days += static_cast<double>(*d);
                 ++counted;
             }
