@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 #include <sqlite3.h>
+#include <vector>
 
 namespace data::packed {
 namespace {
@@ -153,7 +153,8 @@ CellRead readCell(const char* p)
         c.size = n;
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return c;
 }

@@ -428,7 +428,8 @@ bool Query::cellViews(int row, const QVector<int>& columns, QVector<CellView>& o
             v.kind = cell.kind == CellRead::Text ? CellView::Text : CellView::Bytes;
             v.bytes = QByteArrayView(cell.data, cell.size);
             break;
-        case CellRead::Null: break;
+        case CellRead::Null:
+            break;
         }
     }
     return true;

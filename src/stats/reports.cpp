@@ -68,9 +68,9 @@ const QVector<ModeDef>& modes()
             { ReportMode::Debts, u"欠款统计"_s, selectLine(u"FROM Cust_sp "_s),
                 u"WHERE (Cust_sp.购车欠款>0) or (Cust_sp.客户欠款>0)"_s, QString(), false, false, false, false, false,
                 byPurchase, at({ 1, 2, 3, 4, 5, 6, 16, 17 }), { 7, 8 }, true },
-            { ReportMode::Profit, u"利润统计"_s, selectLine(u"FROM Cust_sp "_s), u"WHERE (1=1) and ("_s + kSold + u")"_s,
-                u"卖出日期"_s, false, true, true, false, false, bySale, at({ 1, 2, 3, 4, 12 }) << kDaysInStock, { 4 },
-                true },
+            { ReportMode::Profit, u"利润统计"_s, selectLine(u"FROM Cust_sp "_s),
+                u"WHERE (1=1) and ("_s + kSold + u")"_s, u"卖出日期"_s, false, true, true, false, false, bySale,
+                at({ 1, 2, 3, 4, 12 }) << kDaysInStock, { 4 }, true },
         };
     }();
     return defs;
@@ -144,7 +144,10 @@ ReportStatement buildStatement(ReportMode mode, const ReportFilters& f)
     return s;
 }
 
-const QVector<ReportColumn>& reportColumns() { return columnsOfReport(); }
+const QVector<ReportColumn>& reportColumns()
+{
+    return columnsOfReport();
+}
 
 namespace {
 

@@ -151,8 +151,9 @@ private slots:
         QTest::addColumn<QStringList>("params");
 
         // The key and the eighteen report columns but the computed one, in grid order.
-        const QString columns = u"SELECT id, 购车日期, 卖出日期, 客户名称, 名称, 车主名称, 客户名称1, 介绍人, 业务员, "
-                                "卖出价格, 购车价格, 其它总费用, 利润, 汽车备注, 介绍费, 业务提成, 购车欠款, 客户欠款 "_s;
+        const QString columns
+            = u"SELECT id, 购车日期, 卖出日期, 客户名称, 名称, 车主名称, 客户名称1, 介绍人, 业务员, "
+              "卖出价格, 购车价格, 其它总费用, 利润, 汽车备注, 介绍费, 业务提成, 购车欠款, 客户欠款 "_s;
         const QString detailFirst = columns + u"from cust_sp "_s;
         const QString detailWhere = u"WHERE (1=1)  "_s;
         const QString first = columns + u"FROM Cust_sp "_s;
