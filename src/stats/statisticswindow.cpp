@@ -476,4 +476,9 @@ bool StatisticsWindow::landscape() const
     return m_landscapeBox->isChecked();
 }
 
+ReportContent StatisticsWindow::content() const
+{
+    return contentOf(m_mode, m_result, shownColumns(), today(), landscape());
+}
+
 } // namespace stats

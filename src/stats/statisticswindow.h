@@ -4,6 +4,7 @@
 // made once and kept for the whole run, so its mode, filter texts, column layout
 // and the landscape box last from one opening to the next.
 #include "reportlookups.h"
+#include "reportcontent.h"
 #include "reports.h"
 
 #include "data/query.h"
@@ -65,6 +66,8 @@ public:
     const ReportTotals& totals() const { return m_totals; }
     // The text of a cell as the grid shows it (also the computed days in stock).
     QString cellText(int row, const QString& field) const;
+    // The report as shown, for the workbook and the printed pages.
+    ReportContent content() const;
     bool landscape() const;
     ReportFilters filters() const;
     QDate today() const { return m_today(); }
