@@ -1,0 +1,443 @@
+// The report as a workbook: the file is unzipped and its first sheet read back into
+// cells (A1 -> text or number), then compared with the layout: title in C1, titles
+// in row 2, a row per car, the totals row two rows below the last car.
+#include "data/query.h"
+#include "stats/reportcontent.h"
+#include "stats/workbookexport.h"
+#include "support/tempfolder.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <QXmlStreamReader>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+using stats::ReportMode;
+using testing::TempProgram;
+
+Q_DECLARE_METATYPE(stats::ReportMode)
+
+namespace {
+
+struct Cell {
+    QString text;
+    bool number = false;
+    bool operator==(const Cell& o) const { return text == o.text && number == o.number; }
+};
+using Cells = QMap<QString, Cell>; // "A1" -> cell
+
+Cell txt(const QString& s)
+{
+    return { s, false };
+}
+Cell num(double v)
+{
+    return { QString::number(v, 'g', 15), true };
+}
+
+QByteArray unzipMember(const QString& file, const QString& member)
+{
+    QProcess p;
+    p.start(u"unzip"_s, { u"-p"_s, file, member });
+    p.waitForFinished(60000);
+    return p.exitCode() == 0 ? p.readAllStandardOutput() : QByteArray();
+}
+
+// The text of an <si> or <is> element: every <t> inside it.
+QString richText(QXmlStreamReader& x, QStringView end)
+{
+    QString out;
+    while (x.readNextStartElement() || !(x.isEndElement() && x.name() == end)) {
+        if (x.atEnd())
+            break;
+        if (x.isStartElement() && x.name() == u"t")
+            out += x.readElementText();
+    }
+    return out;
+}
+
+// The cells of the first worksheet; strings shared or inline.
+Cells readWorkbook(const QString& file)
+{
+    QStringList shared;
+    {
+        QXmlStreamReader x(unzipMember(file, u"xl/sharedStrings.xml"_s));
+        while (!x.atEnd())
+            if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"si")
+                shared << richText(x, u"si");
+    }
+    Cells cells;
+    const QByteArray xml = unzipMember(file, u"xl/worksheets/sheet1.xml"_s);
+    if (xml.isEmpty())
+        qWarning() << "no sheet in" << file;
+    QXmlStreamReader x(xml);
+    while (!x.atEnd()) {
+        if (x.readNext() != QXmlStreamReader::StartElement || x.name() != u"c")
+            continue;
+        const QString ref = x.attributes().value(u"r"_s).toString();
+        const QString type = x.attributes().value(u"t"_s).toString();
+        Cell c;
+        while (!(x.readNext() == QXmlStreamReader::EndElement && x.name() == u"c") && !x.atEnd()) {
+            if (!x.isStartElement())
+                continue;
+            if (x.name() == u"is") {
+                c.text = richText(x, u"is");
+            } else if (x.name() == u"v") {
+                const QString v = x.readElementText();
+                if (type == u"s")
+                    c.text = shared.value(v.toInt());
+                else if (type.isEmpty() || type == u"n") {
+                    c.text = QString::number(v.toDouble(), 'g', 15);
+                    c.number = true;
+                } else
+                    c.text = v;
+            }
+        }
+        cells.insert(ref, c);
+    }
+    return cells;
+}
+
+QString cellName(int row, int col) // both from 1
+{
+    return QString(QChar(u'A' + col - 1)) + QString::number(row);
+}
+
+// One row of cells, from column A to the last given.
+QList<Cell> rowOf(const Cells& cells, int row, int columns)
+{
+    QList<Cell> out;
+    for (int c = 1; c <= columns; ++c)
+        out << cells.value(cellName(row, c));
+    return out;
+}
+
+QStringList keysOfRow(const Cells& cells, int row)
+{
+    QStringList out;
+    for (auto it = cells.begin(); it != cells.end(); ++it)
+        if (it.key().mid(1).toInt() == row)
+            out << it.key();
+    return out;
+}
+
+const QDate kToday(2026, 12, 13);
+
+} // namespace
+
+class TestWorkbookExport : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempProgram> t;
+    std::unique_ptr<data::Query> q;
+
+    // Three sold cars (profits 1000.25, 234.25, -100; 速腾 sold with a time of day)
+    // and one unsold car the profit report leaves out.
+    void addCars()
+    {
+        QVERIFY(t->exec(u"insert into cust_sp (汽车状态, 客户名称, 名称, 购车日期, 卖出日期, 卖出价格, 购车价格, "
+                        "其它总费用, 利润, 汽车备注) values "
+                        "('已卖出', '大众', '速腾', '2026-03-01', '2026-03-05 16:45:00', 1234.5, 234.25, NULL, "
+                        "1000.25, '一手车'), "
+                        "('已卖出', '丰田', '卡罗拉', '2026-02-10', '2026-04-01', 10000, 9000, 765.75, 234.25, NULL), "
+                        "('已卖出', '本田', '雅阁', '2026-01-01', '2026-05-01', 50000, 49000, 1100, -100, NULL), "
+                        "('在售', '吉利', '帝豪', '2026-12-01', NULL, NULL, 30000, NULL, -30000, NULL)"_s));
+    }
+
+    stats::ReportContent content(ReportMode mode, const QStringList& order = {})
+    {
+        const auto s = stats::buildStatement(mode, {});
+        q = std::make_unique<data::Query>(&t->app->connection());
+        q->setSql(s.lines);
+        for (const auto& [name, value] : s.params)
+            q->setParam(name, value);
+        if (!q->open())
+            qWarning() << q->lastError();
+        const QStringList fields = order.isEmpty() ? stats::visibleFields(mode) : order;
+        QVector<stats::ReportColumn> columns;
+        for (const QString& f : fields)
+            for (const auto& c : stats::reportColumns())
+                if (c.field == f)
+                    columns << c;
+        return stats::contentOf(mode, *q, columns, kToday, false);
+    }
+
+    QString written(const stats::ReportContent& c)
+    {
+        const QString path = t->dir.filePath(u"报表.xlsx"_s);
+        QString error;
+        if (!stats::writeWorkbook(c, path, &error))
+            qWarning() << error;
+        return path;
+    }
+
+private slots:
+    void init() { t = std::make_unique<TempProgram>(); }
+    void cleanup()
+    {
+        q.reset();
+        t.reset();
+    }
+
+    void emptyResult_data()
+    {
+        QTest::addColumn<ReportMode>("mode");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("totals");
+        QTest::newRow("汽车销售明细表") << ReportMode::SalesDetail << u"G5"_s
+                                        << QStringList { u"I5"_s, u"J5"_s, u"K5"_s, u"L5"_s };
+        QTest::newRow("中介费明细表") << ReportMode::BrokerFees << u"F5"_s << QStringList { u"H5"_s };
+        QTest::newRow("业务提成明细表") << ReportMode::Commission << u"E5"_s << QStringList { u"G5"_s };
+        QTest::newRow("欠款统计") << ReportMode::Debts << u"E5"_s << QStringList { u"G5"_s, u"H5"_s };
+        QTest::newRow("利润统计") << ReportMode::Profit << u"C5"_s << QStringList { u"E5"_s };
+    }
+    // With the columns as built, the totals land in the fixed columns of each mode.
+    void emptyResult()
+    {
+        QFETCH(ReportMode, mode);
+        QFETCH(QString, label);
+        QFETCH(QStringList, totals);
+        const auto c = content(mode);
+        QCOMPARE(c.rowCount, 0);
+        const Cells cells = readWorkbook(written(c));
+
+        QCOMPARE(cells.value(u"C1"_s), txt(stats::modeText(mode)));
+        QCOMPARE(keysOfRow(cells, 1), QStringList { u"C1"_s });
+        QCOMPARE(keysOfRow(cells, 2).size(), c.columns.size());
+        QVERIFY(keysOfRow(cells, 3).isEmpty());
+        QVERIFY(keysOfRow(cells, 4).isEmpty());
+        Cells expected;
+        expected.insert(label, txt(u"合计金额"_s));
+        for (const QString& ref : totals)
+            expected.insert(ref, txt(u"￥0.00"_s));
+        Cells row5;
+        for (const QString& ref : keysOfRow(cells, 5))
+            row5.insert(ref, cells.value(ref));
+        QCOMPARE(row5, expected);
+    }
+
+    void profitThreeCars()
+    {
+        addCars();
+        const auto c = content(ReportMode::Profit);
+        const QString path = written(c);
+        const Cells cells = readWorkbook(path);
+        QCOMPARE(cells.value(u"C1"_s), txt(u"利润统计"_s));
+        QCOMPARE(rowOf(cells, 2, 6),
+            (QList<Cell> { txt(u"购车日期"_s), txt(u"卖出日期"_s), txt(u"汽车品牌"_s), txt(u"汽车名称"_s),
+                txt(u"利润"_s), txt(u"库存天数"_s) }));
+        QCOMPARE(rowOf(cells, 3, 6),
+            (QList<Cell> {
+                txt(u"2026-03-01"_s), txt(u"2026-03-05"_s), txt(u"大众"_s), txt(u"速腾"_s), num(1000.25), num(4) }));
+        QCOMPARE(rowOf(cells, 4, 6),
+            (QList<Cell> {
+                txt(u"2026-02-10"_s), txt(u"2026-04-01"_s), txt(u"丰田"_s), txt(u"卡罗拉"_s), num(234.25), num(50) }));
+        QCOMPARE(rowOf(cells, 5, 6),
+            (QList<Cell> {
+                txt(u"2026-01-01"_s), txt(u"2026-05-01"_s), txt(u"本田"_s), txt(u"雅阁"_s), num(-100), num(120) }));
+        QVERIFY(keysOfRow(cells, 6).isEmpty());
+        QVERIFY(keysOfRow(cells, 7).isEmpty());
+        QCOMPARE(keysOfRow(cells, 8), (QStringList { u"C8"_s, u"E8"_s }));
+        QCOMPARE(cells.value(u"C8"_s), txt(u"合计金额"_s));
+        QCOMPARE(cells.value(u"E8"_s), txt(u"￥1134.50"_s));
+
+        // Numbers are number cells in the file itself, not text that looks like one.
+        const QString sheet = QString::fromUtf8(unzipMember(path, u"xl/worksheets/sheet1.xml"_s));
+        const QRegularExpression e5(u"<c r=\"E3\"[^>]*>"_s);
+        const auto m = e5.match(sheet);
+        QVERIFY(m.hasMatch());
+        QVERIFY2(!m.captured().contains(u"t="_s), qPrintable(m.captured()));
+    }
+
+    void salesDetailTotals_data()
+    {
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("totals"); // cells of 卖出价格, 购车价格, 其它费用总计, 利润 totals
+        QTest::addColumn<QString>("price"); // cell of the first car's 卖出价格
+
+        QStringList asBuilt = stats::visibleFields(ReportMode::SalesDetail);
+        QTest::newRow("as built") << asBuilt
+                                  << QStringList { u"购车日期"_s, u"卖出日期"_s, u"汽车品牌"_s, u"汽车名称"_s,
+                                         u"旧车主"_s, u"新车主"_s, u"中介人"_s, u"业务员"_s, u"卖出价格"_s,
+                                         u"购车价格"_s, u"其它费用总计"_s, u"利润"_s, u"汽车备注"_s, u"库存天数"_s }
+                                  << u"G9"_s << QStringList { u"I9"_s, u"J9"_s, u"K9"_s, u"L9"_s } << u"I3"_s;
+        QStringList reversed(asBuilt.rbegin(), asBuilt.rend());
+        QTest::newRow("reversed") << reversed
+                                  << QStringList { u"库存天数"_s, u"汽车备注"_s, u"利润"_s, u"其它费用总计"_s,
+                                         u"购车价格"_s, u"卖出价格"_s, u"业务员"_s, u"中介人"_s, u"新车主"_s,
+                                         u"旧车主"_s, u"汽车名称"_s, u"汽车品牌"_s, u"卖出日期"_s, u"购车日期"_s }
+                                  << u"A9"_s << QStringList { u"F9"_s, u"E9"_s, u"D9"_s, u"C9"_s } << u"F3"_s;
+        QStringList scattered { u"利润"_s, u"名称"_s, u"卖出价格"_s, u"购车日期"_s, u"卖出日期"_s, u"客户名称"_s,
+            u"车主名称"_s, u"客户名称1"_s, u"介绍人"_s, u"业务员"_s, u"汽车备注"_s, kDaysInStockField(),
+            u"其它总费用"_s, u"购车价格"_s };
+        // A total in the first column leaves no room to its left: the label sits above it.
+        QTest::newRow("total first") << scattered
+                                     << QStringList { u"利润"_s, u"汽车名称"_s, u"卖出价格"_s, u"购车日期"_s,
+                                            u"卖出日期"_s, u"汽车品牌"_s, u"旧车主"_s, u"新车主"_s, u"中介人"_s,
+                                            u"业务员"_s, u"汽车备注"_s, u"库存天数"_s, u"其它费用总计"_s,
+                                            u"购车价格"_s }
+                                     << u"A8"_s << QStringList { u"C9"_s, u"N9"_s, u"M9"_s, u"A9"_s } << u"C3"_s;
+        scattered.move(0, 1);
+        QTest::newRow("total second") << scattered
+                                      << QStringList { u"汽车名称"_s, u"利润"_s, u"卖出价格"_s, u"购车日期"_s,
+                                             u"卖出日期"_s, u"汽车品牌"_s, u"旧车主"_s, u"新车主"_s, u"中介人"_s,
+                                             u"业务员"_s, u"汽车备注"_s, u"库存天数"_s, u"其它费用总计"_s,
+                                             u"购车价格"_s }
+                                      << u"A9"_s << QStringList { u"C9"_s, u"N9"_s, u"M9"_s, u"B9"_s } << u"C3"_s;
+    }
+    // Titles and values follow the columns the user moved; each total stays under its
+    // own column, the label two columns to the left of the first total.
+    void salesDetailTotals()
+    {
+        QFETCH(QStringList, order);
+        QFETCH(QStringList, titles);
+        QFETCH(QString, label);
+        QFETCH(QStringList, totals);
+        QFETCH(QString, price);
+        addCars();
+        const auto c = content(ReportMode::SalesDetail, order);
+        QCOMPARE(c.rowCount, 4);
+        const Cells cells = readWorkbook(written(c));
+
+        QCOMPARE(cells.value(u"C1"_s), txt(u"汽车销售明细表"_s));
+        QStringList row2;
+        for (const Cell& cell : rowOf(cells, 2, 14))
+            row2 << cell.text;
+        QCOMPARE(row2, titles);
+        // Sorted by purchase date: 雅阁, 卡罗拉, 速腾, 帝豪.
+        for (int r = 0; r < 4; ++r) {
+            for (int k = 0; k < 14; ++k) {
+                const QString ref = cellName(r + 3, k + 1);
+                const QVariant v = c.value(r, c.columns[k].field);
+                if (!v.isValid()) {
+                    QVERIFY2(!cells.contains(ref), qPrintable(ref));
+                    continue;
+                }
+                if (v.typeId() == QMetaType::Double)
+                    QCOMPARE(cells.value(ref), num(v.toDouble()));
+                else
+                    QCOMPARE(cells.value(ref), txt(c.text(r, c.columns[k].field)));
+            }
+        }
+        QCOMPARE(cells.value(price.left(1) + u"5"_s), num(1234.5)); // 速腾, third by purchase date
+        QCOMPARE(cells.value(u"A3"_s.replace(u'A', price.at(0))), num(50000));
+
+        QVERIFY(keysOfRow(cells, 7).isEmpty() || label == u"A8"_s);
+        const QStringList expectedTotals { u"￥61234.50"_s, u"￥88234.25"_s, u"￥1865.75"_s, u"￥-28865.50"_s };
+        Cells expected;
+        for (int i = 0; i < 4; ++i)
+            expected.insert(totals[i], txt(expectedTotals[i]));
+        expected.insert(label, txt(u"合计金额"_s));
+        Cells got;
+        for (const QString& ref : keysOfRow(cells, 8) + keysOfRow(cells, 9))
+            got.insert(ref, cells.value(ref));
+        QCOMPARE(got, expected);
+    }
+
+    void totalText_data()
+    {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("1234.5") << 1234.5 << u"￥1234.50"_s;
+        QTest::newRow("zero") << 0.0 << u"￥0.00"_s;
+        QTest::newRow("minus zero") << -0.0 << u"￥0.00"_s;
+        QTest::newRow("rounds to zero") << -0.004 << u"￥0.00"_s;
+        QTest::newRow("negative") << -91000.0 << u"￥-91000.00"_s;
+        QTest::newRow("no grouping") << 1234567.891 << u"￥1234567.89"_s;
+        QTest::newRow("limit") << 1e12 << u"￥1000000000000.00"_s;
+        QTest::newRow("binary tail") << 0.1 + 0.2 << u"￥0.30"_s;
+    }
+    void totalText()
+    {
+        QFETCH(double, amount);
+        QFETCH(QString, text);
+        QCOMPARE(stats::totalText(amount), text);
+    }
+
+    // No spreadsheet program: the workbook is kept and the message says where.
+    void exportKeptWithoutSpreadsheet()
+    {
+        addCars();
+        const auto c = content(ReportMode::Profit);
+        const QDateTime now(QDate(2026, 12, 13), QTime(9, 30, 5));
+        QStringList offered;
+        QString message;
+        const auto r = stats::exportReport(
+            c, t->app->programFolder(), now,
+            [&](const QString& f) {
+                offered << f;
+                return false;
+            },
+            &message);
+        const QString expected = QDir(t->app->programFolder()).filePath(u"导出/利润统计-20261213-093005.xlsx"_s);
+        QCOMPARE(r.outcome, stats::ExportResult::Kept);
+        QCOMPARE(r.file, expected);
+        QCOMPARE(offered, QStringList { expected });
+        QCOMPARE(r.caption, u"信息"_s);
+        QCOMPARE(message, u"没有安装Excel!\n请先安装!\n报表已保存在："_s + expected);
+        QCOMPARE(readWorkbook(expected).value(u"E8"_s), txt(u"￥1134.50"_s));
+
+        // A second export within the same second gets its own file, and opens.
+        const auto again = stats::exportReport(
+            c, t->app->programFolder(), now, [](const QString&) { return true; }, &message);
+        QCOMPARE(again.outcome, stats::ExportResult::Opened);
+        QVERIFY(again.file != expected);
+        QVERIFY(QFileInfo::exists(again.file));
+        QVERIFY(QFileInfo::exists(expected));
+        QVERIFY(message.isEmpty());
+        QCOMPARE(QDir(QFileInfo(expected).path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // A folder that is a file, or one that cannot be written: a reason, no file left.
+    void writeFailure()
+    {
+        const auto c = content(ReportMode::Profit);
+        QFile blocker(t->dir.filePath(u"blocker"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QString error;
+        QVERIFY(!stats::writeWorkbook(c, blocker.fileName() + u"/报表.xlsx"_s, &error));
+        QVERIFY2(error.contains(u"不是文件夹"_s), qPrintable(error));
+
+        // The export folder itself taken by a file.
+        QFile taken(QDir(t->app->programFolder()).filePath(u"导出"_s));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.close();
+        QString message;
+        bool asked = false;
+        const auto r = stats::exportReport(
+            c, t->app->programFolder(), QDateTime::currentDateTime(), [&](const QString&) { return asked = true; },
+            &message);
+        QCOMPARE(r.outcome, stats::ExportResult::Failed);
+        QVERIFY(!asked);
+        QVERIFY2(message.contains(u"同名的文件已存在"_s), qPrintable(message));
+        QCOMPARE(QDir(t->app->programFolder()).entryList({ u"*.xlsx"_s, u"*.part"_s }, QDir::Files | QDir::Hidden),
+            QStringList());
+    }
+
+    void readOnlyFolder()
+    {
+        const auto c = content(ReportMode::Profit);
+        QString error;
+        if (::geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        const QString locked = t->dir.filePath(u"locked"_s);
+        QVERIFY(QDir().mkpath(locked));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+        error.clear();
+        const bool ok = stats::writeWorkbook(c, locked + u"/报表.xlsx"_s, &error);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(!ok);
+        QVERIFY2(error.contains(u"没有写入权限"_s), qPrintable(error));
+        QVERIFY(QDir(locked).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+
+private:
+    static QString kDaysInStockField() { return stats::kDaysInStock; }
+};
+
+QTEST_GUILESS_MAIN(TestWorkbookExport)
+#include "test_workbookexport.moc"
