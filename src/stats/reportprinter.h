@@ -35,8 +35,7 @@ private:
     };
 
     void layout(QPainter& painter, const QSizeF& page, double scale);
-    void paintPage(QPainter& painter, const QSizeF& page, const Chunk& chunk, const QVector<int>& band,
-        int pageNumber);
+    void paintPage(QPainter& painter, const QSizeF& page, const Chunk& chunk, const QVector<int>& band, int pageNumber);
     QString totalText(int column) const;
     double textHeight(QPainter& painter, double width, const QString& text) const;
 

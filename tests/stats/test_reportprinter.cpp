@@ -157,7 +157,8 @@ private slots:
         QVERIFY2(text.contains(u"利润统计"_s), qPrintable(text));
         QVERIFY(!text.contains(u"汽车销售明细表"_s));
         QVERIFY2(flat.contains(pageLine(1, 1)), qPrintable(text));
-        for (const QString& title : { u"购车日期"_s, u"卖出日期"_s, u"汽车品牌"_s, u"汽车名称"_s, u"利润"_s, u"库存天数"_s })
+        for (const QString& title :
+            { u"购车日期"_s, u"卖出日期"_s, u"汽车品牌"_s, u"汽车名称"_s, u"利润"_s, u"库存天数"_s })
             QVERIFY2(text.contains(title), qPrintable(title));
         // Hidden columns: neither their titles nor their values.
         for (const QString& hidden : { u"旧车主"_s, u"卖出价格"_s, u"业务员"_s, u"张敏"_s, u"旧主0001"_s, u"周晓明"_s })
@@ -170,7 +171,8 @@ private slots:
 
         // One page as an image: a real picture, not a blank sheet.
         const QString prefix = pdfPath(u"page"_s);
-        run(u"pdftoppm"_s, { u"-png"_s, u"-r"_s, u"60"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-singlefile"_s, path, prefix });
+        run(u"pdftoppm"_s,
+            { u"-png"_s, u"-r"_s, u"60"_s, u"-f"_s, u"1"_s, u"-l"_s, u"1"_s, u"-singlefile"_s, path, prefix });
         const QImage image(prefix + u".png"_s);
         QVERIFY(!image.isNull());
         QVERIFY(image.height() > image.width());
@@ -272,6 +274,40 @@ private slots:
             for (int r = 1; r <= 5; ++r)
                 QCOMPARE(all.count(QRegularExpression(hand.names[c] + u'号' + QString::number(r) + u"(?!\\d)"_s)), 1);
         }
+    }
+
+    // Rows and columns both split: the pages of one run of rows come together, the
+    // first columns then their continuation, and both hold the same rows.
+    void rowsAndColumnsSplit()
+    {
+        HandContent hand({ 300, 300, 300 }, 200, false);
+        const QString path = pdfPath(u"双向.pdf"_s);
+        QString error;
+        QVERIFY2(writePdf(hand.content, path, &error), qPrintable(error));
+        const int pages = pdfPages(path);
+        QVERIFY2(pages >= 4 && pages % 2 == 0, qPrintable(QString::number(pages)));
+
+        const auto rowsOn = [](const QString& text, const QString& column) {
+            QList<int> rows;
+            auto it = QRegularExpression(column + u"号(\\d+)"_s).globalMatch(text);
+            while (it.hasNext())
+                rows << it.next().captured(1).toInt();
+            return rows;
+        };
+        int next = 1;
+        for (int p = 1; p <= pages; p += 2) {
+            const QString left = pdfText(path, p);
+            const QString right = pdfText(path, p + 1);
+            QVERIFY(left.contains(u"甲栏"_s) && left.contains(u"乙栏"_s) && !left.contains(u"丙栏"_s));
+            QVERIFY(right.contains(u"丙栏"_s) && !right.contains(u"甲栏"_s));
+            const QList<int> rows = rowsOn(left, u"甲"_s);
+            QVERIFY(!rows.isEmpty());
+            QCOMPARE(rows.first(), next); // no row lost or repeated at a page break
+            QCOMPARE(rows.last(), next + int(rows.size()) - 1);
+            QCOMPARE(rowsOn(right, u"丙"_s), rows);
+            next += int(rows.size());
+        }
+        QCOMPARE(next, 201);
     }
 
     // Long text wraps inside its column and is printed in full, the row growing.
