@@ -185,6 +185,20 @@ private slots:
         QFile::copy(prefix + u".png"_s, u"/tmp/report_page.png"_s);
     }
 
+    // No car: one page all the same, with the header, the titles and zero totals.
+    void emptyReport()
+    {
+        const QString path = pdfPath(u"空.pdf"_s);
+        QString error;
+        QVERIFY2(writePdf(contentFor(ReportMode::Debts, false), path, &error), qPrintable(error));
+        QCOMPARE(pdfPages(path), 1);
+        const QString text = pdfText(path);
+        QVERIFY(squeezed(text).contains(pageLine(1, 1)));
+        QVERIFY(text.contains(u"欠款统计"_s));
+        QVERIFY(text.contains(u"新车主欠款"_s));
+        QVERIFY2(text.contains(QRegularExpression(u"合计\\s+0\\s+0\\s*\\n"_s)), qPrintable(text));
+    }
+
     // Many rows: several pages, each with the header and the column titles; every car
     // once; the totals only after the last row.
     void manyRows()
