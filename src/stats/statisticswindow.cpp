@@ -1,5 +1,9 @@
 #include "statisticswindow.h"
 
+#include "workbookexport.h"
+
+#include "reportprinter.h"
+
 #include "pickbuttons.h"
 #include "reportfooter.h"
 #include "reportmodel.h"
@@ -21,6 +25,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <QDir>
+
+#include <QFileInfo>
+
+#include <QDateTime>
 
 using namespace Qt::StringLiterals;
 
@@ -176,7 +186,7 @@ void StatisticsWindow::buildUi()
 
     const QList<QWidget*> order { m_brandEdit, m_brandLookup, m_carNameEdit, m_carNameLookup, m_brokerEdit,
         m_brokerLookup, m_salespersonEdit, m_salespersonLookup, m_statusCombo, m_fromEdit, m_fromPicker, m_toEdit,
-        m_toPicker, m_runButton, m_printButton, m_exportButton, m_closeButton, m_grid, m_landscapeBox };
+        m_toPicker, m_runButton, m_printButton, m_pdfButton, m_exportButton, m_closeButton, m_grid, m_landscapeBox };
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     m_brandEdit->setFocus();
@@ -229,12 +239,10 @@ QWidget* StatisticsWindow::buildFilterBand()
     m_printButton->setObjectName(u"printButton"_s);
     m_exportButton = new QPushButton(u"导出Excel"_s, band);
     m_exportButton->setObjectName(u"exportButton"_s);
+    m_pdfButton = new QPushButton(u"导出PDF"_s, band);
+    m_pdfButton->setObjectName(u"pdfButton"_s);
     m_closeButton = new QPushButton(u"关闭 &X"_s, band);
     m_closeButton->setObjectName(u"closeButton"_s);
-    // Printing and the workbook export come with the report printer and the
-    // workbook writer; until then the buttons stand greyed.
-    m_printButton->setEnabled(false);
-    m_exportButton->setEnabled(false);
 
     auto* first = new QHBoxLayout;
     first->setSpacing(6);
@@ -262,7 +270,7 @@ QWidget* StatisticsWindow::buildFilterBand()
     second->addWidget(buddyLabel(u"汽车状态："_s, m_statusCombo));
     second->addWidget(m_statusCombo);
     second->addSpacing(16);
-    for (QPushButton* b : { m_runButton, m_printButton, m_exportButton, m_closeButton }) {
+    for (QPushButton* b : { m_runButton, m_printButton, m_pdfButton, m_exportButton, m_closeButton }) {
         b->setMinimumWidth(96);
         second->addWidget(b);
     }
@@ -280,6 +288,9 @@ QWidget* StatisticsWindow::buildFilterBand()
     connect(m_statusCombo, &QComboBox::editTextChanged, this, [this] { runReport(); });
     connect(m_runButton, &QPushButton::clicked, this, &StatisticsWindow::applyFilters);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_exportButton, &QPushButton::clicked, this, &StatisticsWindow::exportWorkbook);
+    connect(m_printButton, &QPushButton::clicked, this, &StatisticsWindow::printReport);
+    connect(m_pdfButton, &QPushButton::clicked, this, &StatisticsWindow::exportPdf);
     return band;
 }
 
@@ -479,6 +490,55 @@ bool StatisticsWindow::landscape() const
 ReportContent StatisticsWindow::content() const
 {
     return contentOf(m_mode, m_result, shownColumns(), today(), landscape());
+}
+
+void StatisticsWindow::exportWorkbook()
+{
+    // The workbook holds the report as the filters now ask for it.
+    runReport();
+    if (!filterError().isEmpty()) {
+        applyFilters(); // says which date is wrong
+        return;
+    }
+    const auto open = m_openSpreadsheet ? m_openSpreadsheet : &openInSpreadsheetProgram;
+    QString message;
+    const ExportResult r = exportReport(content(), m_app.programFolder(), QDateTime::currentDateTime(), open, &message);
+    if (r.outcome == ExportResult::Failed)
+        ui::showError(this, message);
+    else if (!message.isEmpty())
+        ui::dialogs().message(this, r.caption.isEmpty() ? u"信息"_s : r.caption, message, ui::Icon::Information);
+}
+
+void StatisticsWindow::printReport()
+{
+    if (!filterError().isEmpty()) {
+        applyFilters();
+        return;
+    }
+    previewReport(content(), this);
+}
+
+void StatisticsWindow::exportPdf()
+{
+    if (!filterError().isEmpty()) {
+        applyFilters();
+        return;
+    }
+    const QString suggested = QDir(m_app.programFolder()).filePath(
+        u"导出/"_s + modeText(m_mode) + QDateTime::currentDateTime().toString(u"-yyyyMMdd-HHmmss"_s) + u".pdf"_s);
+    QDir().mkpath(QFileInfo(suggested).path());
+    QString path = ui::dialogs().getSaveFileName(this, u"导出PDF"_s, suggested, u"PDF 文件 (*.pdf)"_s);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
+        path += u".pdf"_s;
+    QString error;
+    if (!writePdf(content(), path, &error)) {
+        ui::showError(this, error);
+        return;
+    }
+    ui::dialogs().message(
+        this, u"信息"_s, u"报表已导出为 PDF：\n%1"_s.arg(QDir::toNativeSeparators(path)), ui::Icon::Information);
 }
 
 } // namespace stats

@@ -68,6 +68,15 @@ public:
     QString cellText(int row, const QString& field) const;
     // The report as shown, for the workbook and the printed pages.
     ReportContent content() const;
+
+    // 导出Excel: runs the report, writes the workbook under 导出 and opens it in the
+    // desktop's spreadsheet program. 打印报表&P: the print preview. 导出PDF: the same
+    // pages into a PDF file the user chooses.
+    void exportWorkbook();
+    void printReport();
+    void exportPdf();
+    // Starts the spreadsheet program on a workbook; tests replace it.
+    void setSpreadsheetOpener(std::function<bool(const QString& file)> open) { m_openSpreadsheet = std::move(open); }
     bool landscape() const;
     ReportFilters filters() const;
     QDate today() const { return m_today(); }
@@ -92,6 +101,7 @@ public:
     QPushButton* runButton() const { return m_runButton; }
     QPushButton* printButton() const { return m_printButton; }
     QPushButton* exportButton() const { return m_exportButton; }
+    QPushButton* pdfButton() const { return m_pdfButton; }
     QPushButton* closeButton() const { return m_closeButton; }
     QTableView* grid() const { return m_grid; }
     ReportModel* model() const { return m_model; }
@@ -138,6 +148,8 @@ private:
     QPushButton* m_runButton = nullptr;
     QPushButton* m_printButton = nullptr;
     QPushButton* m_exportButton = nullptr;
+    QPushButton* m_pdfButton = nullptr;
+    std::function<bool(const QString&)> m_openSpreadsheet;
     QPushButton* m_closeButton = nullptr;
     QTabWidget* m_tabs = nullptr;
     QLabel* m_modeLabel = nullptr;

@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -345,6 +347,9 @@ private slots:
         QVERIFY(under(profit));
         header->resizeSection(profit, 140);
         QVERIFY(under(profit));
+        header->resizeSection(column(u"汽车备注"_s), 900); // wider than the grid, whatever the window's width
+        QCoreApplication::processEvents(); // the scroll range follows the sizes
+        QVERIFY(under(profit));
         QScrollBar* bar = w().grid()->horizontalScrollBar();
         QVERIFY(bar->maximum() > 0);
         bar->setValue(bar->maximum());
@@ -655,6 +660,45 @@ private slots:
         w().openReport(ReportMode::Debts); // returns at once: no modal loop to end
         QVERIFY(!w().isVisible());
         QCOMPARE(dialogs->shown.size(), 2);
+    }
+
+    // --- export and PDF from the window ------------------------------------------------
+
+    // 导出Excel runs the report and keeps the workbook under 导出; without a spreadsheet
+    // program the message says where it is.
+    void exportKeepsTheWorkbookAndSaysWhere()
+    {
+        w().setMode(stats::ReportMode::Profit);
+        QStringList opened;
+        w().setSpreadsheetOpener([&](const QString& file) {
+            opened << file;
+            return false;
+        });
+        w().exportButton()->click();
+        QCOMPARE(opened.size(), 1);
+        QVERIFY2(QFileInfo(opened[0]).isFile(), qPrintable(opened[0]));
+        QVERIFY(QFileInfo(opened[0]).fileName().startsWith(u"利润统计-"_s));
+        QCOMPARE(QFileInfo(opened[0]).dir().dirName(), u"导出"_s);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QVERIFY2(dialogs->lastText().contains(u"没有安装Excel!"_s), qPrintable(dialogs->lastText()));
+        QVERIFY(dialogs->lastText().contains(QDir::toNativeSeparators(opened[0])));
+    }
+
+    // 导出PDF writes the pages of the report shown to the file chosen and says so.
+    void pdfGoesToTheChosenFile()
+    {
+        w().setMode(stats::ReportMode::Profit);
+        w().runReport();
+        const QString path = QDir(program->app->programFolder()).filePath(u"利润.pdf"_s);
+        dialogs->files.enqueue({ path });
+        w().pdfButton()->click();
+        QVERIFY(QFileInfo(path).size() > 0);
+        QCOMPARE(dialogs->lastShown().kind, u"message"_s);
+        QVERIFY(dialogs->lastText().contains(QDir::toNativeSeparators(path)));
+        // Cancelled: nothing written, nothing said.
+        dialogs->clear();
+        w().pdfButton()->click();
+        QCOMPARE(dialogs->shown.size(), 1); // only the chooser
     }
 };
 
