@@ -133,17 +133,16 @@ void writeCells(const ReportContent& c, SheetWriter& w)
         const int row = r + 2;
         for (int k = 0; k < cols; ++k) {
             const QString& field = c.columns[k].field;
-            const QVariant v = c.value(r, field);
-            if (!v.isValid() || v.isNull())
-                continue;
-            if (isNumber(v))
-                w.number(row, k, v.toDouble());
-            else if (v.typeId() == QMetaType::QDate)
-                w.text(row, k, data::shortDate(v.toDate()));
-            else if (v.typeId() == QMetaType::QDateTime)
-                w.text(row, k, data::shortDate(v.toDateTime().date()));
-            else
-                w.text(row, k, c.text(r, field));
+            // Amount columns go in as numbers; dates and text as the grid shows them
+            // (a date as yyyy-MM-dd, without its time of day).
+            if (c.columns[k].number) {
+                const QVariant v = c.value(r, field);
+                if (isNumber(v)) {
+                    w.number(row, k, v.toDouble());
+                    continue;
+                }
+            }
+            w.text(row, k, c.text(r, field));
         }
     }
 

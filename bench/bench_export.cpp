@@ -1,0 +1,184 @@
+// bench_export [program folder] [N] [runs]: the sales detail of N cars (default
+// 100 000) written as a workbook through the program's path (the report content's
+// typed values, dates as text, totals row) against a bare libxlsxwriter loop writing
+// the same cells, already in memory, in constant-memory mode. Prints the best wall
+// time of the runs and the peak resident memory of each path (VmHWM, reset between).
+#include "data/appdata.h"
+#include "data/query.h"
+#include "demodata.h"
+#include "stats/reportcontent.h"
+#include "stats/workbookexport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <xlsxwriter.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+long peakKb()
+{
+    QFile f(u"/proc/self/status"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Resets the peak to the current size, so each path shows its own peak.
+void resetPeak()
+{
+    QFile f(u"/proc/self/clear_refs"_s);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
+struct Cell {
+    bool number = false;
+    double value = 0;
+    QByteArray text;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication qapp(argc, argv);
+    const QStringList args = qapp.arguments();
+    const int wanted = args.size() > 2 ? args[2].toInt() : 100000;
+    const int runs = args.size() > 3 ? std::max(1, args[3].toInt()) : 3;
+
+    QTemporaryDir tmp;
+    const QString folder = args.size() > 1 ? args[1] : tmp.path();
+    data::AppData app(folder + u'/');
+    const auto r = app.openDatabase();
+    if (r != data::Connection::Result::Opened && r != data::Connection::Result::Created) {
+        std::fprintf(stderr, "%s\n", app.connection().lastError().toUtf8().constData());
+        return 1;
+    }
+    {
+        data::Query count(&app.connection());
+        count.setSql({ u"select count(*) as n from cust_sp"_s });
+        count.open();
+        const int have = count.value(u"n"_s).toInt();
+        if (have < wanted) {
+            std::printf("filling %s with %d demo cars...\n", qPrintable(app.connection().path()), wanted - have);
+            const auto filled = bench::fillDemo(app, wanted - have);
+            if (!filled.error.isEmpty()) {
+                std::fprintf(stderr, "%s\n", filled.error.toUtf8().constData());
+                return 1;
+            }
+        }
+    }
+
+    const auto mode = stats::ReportMode::SalesDetail;
+    const auto statement = stats::buildStatement(mode, {});
+    data::Query q(&app.connection());
+    q.setSql(statement.lines);
+    for (const auto& [name, value] : statement.params)
+        q.setParam(name, value);
+    if (!q.open()) {
+        std::fprintf(stderr, "%s\n", q.lastError().toUtf8().constData());
+        return 1;
+    }
+    QVector<stats::ReportColumn> columns;
+    const QStringList fields = stats::visibleFields(mode);
+    for (const auto& c : stats::reportColumns())
+        if (fields.contains(c.field))
+            columns << c;
+    const auto content = stats::contentOf(mode, q, columns, QDate(2025, 1, 1), false);
+
+    // The same cells for the bare loop, taken out before timing.
+    QVector<Cell> cells;
+    cells.reserve(content.rowCount * columns.size());
+    for (int row = 0; row < content.rowCount; ++row)
+        for (const auto& c : columns) {
+            const QVariant v = content.value(row, c.field);
+            Cell cell;
+            if (v.typeId() == QMetaType::Double) {
+                cell.number = true;
+                cell.value = v.toDouble();
+            } else if (v.isValid()) {
+                cell.text = content.text(row, c.field).toUtf8();
+            }
+            cells << cell;
+        }
+    std::printf("sales detail: %d rows x %lld columns\n", content.rowCount, static_cast<long long>(columns.size()));
+
+    const QString programPath = QDir(tmp.path()).filePath(u"program.xlsx"_s);
+    const QString barePath = QDir(tmp.path()).filePath(u"bare.xlsx"_s);
+    double bestProgram = 1e18, bestBare = 1e18;
+    long peakProgram = 0, peakBare = 0;
+    const long base = peakKb();
+    for (int run = 0; run < runs; ++run) {
+        resetPeak();
+        const long before = peakKb();
+        QElapsedTimer t;
+        t.start();
+        QString error;
+        if (!stats::writeWorkbook(content, programPath, &error)) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+            return 1;
+        }
+        bestProgram = std::min(bestProgram, t.nsecsElapsed() / 1e6);
+        peakProgram = std::max(peakProgram, peakKb() - before);
+
+        resetPeak();
+        const long beforeBare = peakKb();
+        t.restart();
+        lxw_workbook_options options {};
+        options.constant_memory = LXW_TRUE;
+        const QByteArray tmpDir = QFile::encodeName(tmp.path());
+        options.tmpdir = const_cast<char*>(tmpDir.constData());
+        lxw_workbook* book = workbook_new_opt(QFile::encodeName(barePath).constData(), &options);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        const QByteArray title = content.title.toUtf8();
+        worksheet_write_string(sheet, 0, 2, title.constData(), nullptr);
+        QList<QByteArray> titles;
+        for (const auto& c : columns)
+            titles << QString(c.title).remove(u' ').toUtf8();
+        for (int k = 0; k < titles.size(); ++k)
+            worksheet_write_string(sheet, 1, k, titles[k].constData(), nullptr);
+        const int n = columns.size();
+        for (int row = 0; row < content.rowCount; ++row)
+            for (int k = 0; k < n; ++k) {
+                const Cell& cell = cells[row * n + k];
+                if (cell.number)
+                    worksheet_write_number(sheet, row + 2, k, cell.value, nullptr);
+                else if (!cell.text.isEmpty())
+                    worksheet_write_string(sheet, row + 2, k, cell.text.constData(), nullptr);
+            }
+        worksheet_write_string(sheet, content.rowCount + 4, 6, "合计金额", nullptr);
+        workbook_close(book);
+        bestBare = std::min(bestBare, t.nsecsElapsed() / 1e6);
+        peakBare = std::max(peakBare, peakKb() - beforeBare);
+    }
+    // What reading the cells out of the content costs by itself.
+    double bestRead = 1e18;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer t;
+        t.start();
+        qint64 chars = 0;
+        for (int row = 0; row < content.rowCount; ++row)
+            for (const auto& c : columns)
+                chars += c.number ? content.value(row, c.field).toInt() : content.text(row, c.field).size();
+        bestRead = std::min(bestRead, t.nsecsElapsed() / 1e6);
+        if (chars == 42)
+            std::printf(" ");
+    }
+    std::printf("peak before writing: %ld kB\n", base);
+    std::printf("reading cells: %8.1f ms (no writing)\n", bestRead);
+    std::printf("program path : %8.1f ms  peak +%ld kB  file %lld bytes\n", bestProgram, peakProgram,
+        static_cast<long long>(QFileInfo(programPath).size()));
+    std::printf("bare loop    : %8.1f ms  peak +%ld kB  file %lld bytes\n", bestBare, peakBare,
+        static_cast<long long>(QFileInfo(barePath).size()));
+    std::printf("ratio        : %.2fx\n", bestProgram / bestBare);
+    return 0;
+}
