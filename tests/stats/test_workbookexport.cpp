@@ -435,6 +435,53 @@ private slots:
         QVERIFY(QDir(locked).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 
+    // Excel holds at most 32 767 bytes in a cell: a longer text is cut on a character
+    // boundary instead of failing the whole export. (The database keeps remarks
+    // short; the content here is built by hand.)
+    void longText()
+    {
+        const QString remark = QString(u"车况良好"_s).repeated(4000); // 48 000 bytes
+        stats::ReportContent c;
+        c.title = u"汽车销售明细表"_s;
+        c.columns = { { u"汽车备注"_s, u"汽车备注"_s, 100, 0, false } };
+        c.rowCount = 1;
+        c.text = [&](int, const QString&) { return remark; };
+        c.value = [&](int, const QString&) { return QVariant(remark); };
+        QString error;
+        const QString path = t->dir.filePath(u"长.xlsx"_s);
+        QVERIFY2(stats::writeWorkbook(c, path, &error), qPrintable(error));
+        const QString got = readWorkbook(path).value(u"A3"_s).text;
+        QCOMPARE(got.toUtf8().size(), 32766); // whole three-byte characters
+        QVERIFY(remark.startsWith(got));
+    }
+
+    // The first spreadsheet program on PATH gets "-n <file>"; none on PATH: false.
+    void opener()
+    {
+        const QString bin = t->dir.filePath(u"bin"_s);
+        QVERIFY(QDir().mkpath(bin));
+        const QString log = t->dir.filePath(u"args.txt"_s);
+        QFile script(bin + u"/soffice"_s);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + QFile::encodeName(log) + "'\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        const QByteArray oldPath = qgetenv("PATH");
+        const QString file = t->dir.filePath(u"报表 1.xlsx"_s);
+        qputenv("PATH", QFile::encodeName(t->dir.filePath(u"empty"_s)));
+        const bool none = stats::openInSpreadsheetProgram(file);
+        qputenv("PATH", QFile::encodeName(bin));
+        const bool started = stats::openInSpreadsheetProgram(file);
+        qputenv("PATH", oldPath);
+        QVERIFY(!none);
+        QVERIFY(started);
+        QTRY_VERIFY(QFileInfo(log).size() > 0);
+        QFile args(log);
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()), u"-n\n"_s + file + u"\n"_s);
+    }
+
 private:
     static QString kDaysInStockField() { return stats::kDaysInStock; }
 };
