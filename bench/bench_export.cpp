@@ -1,8 +1,8 @@
 // bench_export [program folder] [N] [runs]: the sales detail of N cars (default
 // 100 000) written as a workbook through the program's path (the report content's
 // typed values, dates as text, totals row) against a bare libxlsxwriter loop writing
-// the same cells, already in memory, in constant-memory mode. Prints the best wall
-// time of the runs and the peak resident memory of each path (VmHWM, reset between).
+// the same cells, already in memory, in constant-memory mode. Prints the best wall and
+// CPU time of the runs and the peak resident memory of each path (VmHWM, reset between).
 #include "data/appdata.h"
 #include "data/query.h"
 #include "demodata.h"
@@ -15,11 +15,21 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 #include <xlsxwriter.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// CPU time of this thread in ms: the machine may be shared, and wall time then
+// measures the neighbours as much as the program.
+double cpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 long peakKb()
 {
@@ -114,7 +124,7 @@ int main(int argc, char** argv)
 
     const QString programPath = QDir(tmp.path()).filePath(u"program.xlsx"_s);
     const QString barePath = QDir(tmp.path()).filePath(u"bare.xlsx"_s);
-    double bestProgram = 1e18, bestBare = 1e18;
+    double bestProgram = 1e18, bestBare = 1e18, cpuProgram = 1e18, cpuBare = 1e18;
     long peakProgram = 0, peakBare = 0;
     const long base = peakKb();
     for (int run = 0; run < runs; ++run) {
@@ -122,17 +132,20 @@ int main(int argc, char** argv)
         const long before = peakKb();
         QElapsedTimer t;
         t.start();
+        double cpu = cpuMs();
         QString error;
         if (!stats::writeWorkbook(content, programPath, &error)) {
             std::fprintf(stderr, "%s\n", error.toUtf8().constData());
             return 1;
         }
         bestProgram = std::min(bestProgram, t.nsecsElapsed() / 1e6);
+        cpuProgram = std::min(cpuProgram, cpuMs() - cpu);
         peakProgram = std::max(peakProgram, peakKb() - before);
 
         resetPeak();
         const long beforeBare = peakKb();
         t.restart();
+        cpu = cpuMs();
         lxw_workbook_options options {};
         options.constant_memory = LXW_TRUE;
         const QByteArray tmpDir = QFile::encodeName(tmp.path());
@@ -158,6 +171,7 @@ int main(int argc, char** argv)
         worksheet_write_string(sheet, content.rowCount + 4, 6, "合计金额", nullptr);
         workbook_close(book);
         bestBare = std::min(bestBare, t.nsecsElapsed() / 1e6);
+        cpuBare = std::min(cpuBare, cpuMs() - cpu);
         peakBare = std::max(peakBare, peakKb() - beforeBare);
     }
     // What reading the cells out of the content costs by itself.
@@ -175,10 +189,10 @@ int main(int argc, char** argv)
     }
     std::printf("peak before writing: %ld kB\n", base);
     std::printf("reading cells: %8.1f ms (no writing)\n", bestRead);
-    std::printf("program path : %8.1f ms  peak +%ld kB  file %lld bytes\n", bestProgram, peakProgram,
-        static_cast<long long>(QFileInfo(programPath).size()));
-    std::printf("bare loop    : %8.1f ms  peak +%ld kB  file %lld bytes\n", bestBare, peakBare,
-        static_cast<long long>(QFileInfo(barePath).size()));
-    std::printf("ratio        : %.2fx\n", bestProgram / bestBare);
+    std::printf("program path : %8.1f ms wall %8.1f ms cpu  peak +%ld kB  file %lld bytes\n", bestProgram, cpuProgram,
+        peakProgram, static_cast<long long>(QFileInfo(programPath).size()));
+    std::printf("bare loop    : %8.1f ms wall %8.1f ms cpu  peak +%ld kB  file %lld bytes\n", bestBare, cpuBare,
+        peakBare, static_cast<long long>(QFileInfo(barePath).size()));
+    std::printf("ratio        : %.2fx wall, %.2fx cpu\n", bestProgram / bestBare, cpuProgram / cpuBare);
     return 0;
 }

@@ -198,6 +198,8 @@ bool writeWorkbook(const ReportContent& content, const QString& path, QString* e
     if (!part.open())
         return fail(errnoText(errno ? errno : EACCES));
     part.close();
+    // A temporary file is private to its owner; the workbook is an ordinary document.
+    part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     const QByteArray partName = QFile::encodeName(part.fileName());
     const QByteArray tmpDir = QFile::encodeName(folder.absoluteFilePath());
 

@@ -379,6 +379,7 @@ private slots:
         QCOMPARE(r.caption, u"信息"_s);
         QCOMPARE(message, u"没有安装Excel!\n请先安装!\n报表已保存在："_s + expected);
         QCOMPARE(readWorkbook(expected).value(u"E8"_s), txt(u"￥1134.50"_s));
+        QVERIFY(QFileInfo(expected).permissions() & QFile::ReadOther); // a document, not a private temp file
 
         // A second export within the same second gets its own file, and opens.
         const auto again = stats::exportReport(
