@@ -8,13 +8,15 @@
 #include <QVariant>
 #include <functional>
 
-namespace data { class Query; }
+namespace data {
+class Query;
+}
 
 namespace stats {
 
 struct ReportContent {
     ReportMode mode = ReportMode::SalesDetail;
-    QString title;                 // the mode's text
+    QString title; // the mode's text
     QVector<ReportColumn> columns; // shown, in their visual order; width = on-screen width
     int rowCount = 0;
     // A cell as the grid shows it, and as a value: a number as a double, a date as a
@@ -23,8 +25,8 @@ struct ReportContent {
     std::function<QVariant(int row, const QString& field)> value;
     ReportTotals totals;
     QList<int> visibleTotals; // numbered totals (1..8) the mode shows
-    bool totalLabel = false;  // "合计" under the first column
-    bool landscape = false;   // "横向打印"
+    bool totalLabel = false; // "合计" under the first column
+    bool landscape = false; // "横向打印"
     QDate today;
 };
 

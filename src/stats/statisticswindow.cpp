@@ -524,8 +524,9 @@ void StatisticsWindow::exportPdf()
         applyFilters();
         return;
     }
-    const QString suggested = QDir(m_app.programFolder()).filePath(
-        u"导出/"_s + modeText(m_mode) + QDateTime::currentDateTime().toString(u"-yyyyMMdd-HHmmss"_s) + u".pdf"_s);
+    const QString suggested = QDir(m_app.programFolder())
+                                  .filePath(u"导出/"_s + modeText(m_mode)
+                                      + QDateTime::currentDateTime().toString(u"-yyyyMMdd-HHmmss"_s) + u".pdf"_s);
     QDir().mkpath(QFileInfo(suggested).path());
     QString path = ui::dialogs().getSaveFileName(this, u"导出PDF"_s, suggested, u"PDF 文件 (*.pdf)"_s);
     if (path.isEmpty())

@@ -3,8 +3,8 @@
 // grid of the current mode with its footer of totals, and the print options. It is
 // made once and kept for the whole run, so its mode, filter texts, column layout
 // and the landscape box last from one opening to the next.
-#include "reportlookups.h"
 #include "reportcontent.h"
+#include "reportlookups.h"
 #include "reports.h"
 
 #include "data/query.h"

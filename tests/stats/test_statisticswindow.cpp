@@ -12,6 +12,8 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,8 +22,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
-#include <QDir>
-#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
