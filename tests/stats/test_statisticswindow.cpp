@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -699,6 +701,32 @@ private slots:
         dialogs->clear();
         w().pdfButton()->click();
         QCOMPARE(dialogs->shown.size(), 1); // only the chooser
+    }
+
+    // "横向打印" ticked in the sales detail still decides after switching to another mode,
+    // where the box cannot be changed.
+    void landscapeHoldsAfterSwitchingMode()
+    {
+        w().setMode(stats::ReportMode::SalesDetail);
+        w().runReport();
+        w().landscapeBox()->setChecked(true);
+        w().setMode(stats::ReportMode::Debts);
+        w().runReport();
+        QVERIFY(!w().printPanel()->isEnabled());
+        QVERIFY(w().content().landscape);
+        const QString path = QDir(program->app->programFolder()).filePath(u"debts.pdf"_s);
+        dialogs->files.enqueue({ path });
+        w().pdfButton()->click();
+        QProcess info;
+        info.start(u"pdfinfo"_s, { path });
+        QVERIFY(info.waitForFinished(30000));
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        const QRegularExpression size(uR"(Page size:\s+([\d.]+) x ([\d.]+))"_s);
+        const auto m = size.match(out);
+        QVERIFY2(m.hasMatch(), qPrintable(out));
+        QVERIFY2(m.captured(1).toDouble() > m.captured(2).toDouble(), qPrintable(out)); // wider than high
+        QCOMPARE(QString::fromUtf8(info.readAllStandardError()), QString());
+        QVERIFY(dialogs->lastText().contains(u"PDF"_s));
     }
 };
 
