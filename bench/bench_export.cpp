@@ -5,7 +5,7 @@
 // CPU time of the runs and the peak resident memory of each path (VmHWM, reset between).
 #include "data/appdata.h"
 #include "data/query.h"
-#include "demodata.h"
+#include "benchutil.h"
 #include "stats/reportcontent.h"
 #include "stats/workbookexport.h"
 
@@ -21,34 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// CPU time of this thread in ms: the machine may be shared, and wall time then
-// measures the neighbours as much as the program.
-double cpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-long peakKb()
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Resets the peak to the current size, so each path shows its own peak.
-void resetPeak()
-{
-    QFile f(u"/proc/self/clear_refs"_s);
-    if (f.open(QIODevice::WriteOnly))
-        f.write("5");
-}
 
 struct Cell {
     bool number = false;
@@ -68,25 +40,8 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString folder = args.size() > 1 ? args[1] : tmp.path();
     data::AppData app(folder + u'/');
-    const auto r = app.openDatabase();
-    if (r != data::Connection::Result::Opened && r != data::Connection::Result::Created) {
-        std::fprintf(stderr, "%s\n", app.connection().lastError().toUtf8().constData());
+    if (!bench::openDemo(app, wanted))
         return 1;
-    }
-    {
-        data::Query count(&app.connection());
-        count.setSql({ u"select count(*) as n from cust_sp"_s });
-        count.open();
-        const int have = count.value(u"n"_s).toInt();
-        if (have < wanted) {
-            std::printf("filling %s with %d demo cars...\n", qPrintable(app.connection().path()), wanted - have);
-            const auto filled = bench::fillDemo(app, wanted - have);
-            if (!filled.error.isEmpty()) {
-                std::fprintf(stderr, "%s\n", filled.error.toUtf8().constData());
-                return 1;
-            }
-        }
-    }
 
     const auto mode = stats::ReportMode::SalesDetail;
     const auto statement = stats::buildStatement(mode, {});
@@ -126,26 +81,26 @@ int main(int argc, char** argv)
     const QString barePath = QDir(tmp.path()).filePath(u"bare.xlsx"_s);
     double bestProgram = 1e18, bestBare = 1e18, cpuProgram = 1e18, cpuBare = 1e18;
     long peakProgram = 0, peakBare = 0;
-    const long base = peakKb();
+    const long base = bench::statusKb("VmHWM:");
     for (int run = 0; run < runs; ++run) {
-        resetPeak();
-        const long before = peakKb();
+        bench::resetPeak();
+        const long before = bench::statusKb("VmHWM:");
         QElapsedTimer t;
         t.start();
-        double cpu = cpuMs();
+        double cpu = bench::cpuMs();
         QString error;
         if (!stats::writeWorkbook(content, programPath, &error)) {
             std::fprintf(stderr, "%s\n", error.toUtf8().constData());
             return 1;
         }
         bestProgram = std::min(bestProgram, t.nsecsElapsed() / 1e6);
-        cpuProgram = std::min(cpuProgram, cpuMs() - cpu);
-        peakProgram = std::max(peakProgram, peakKb() - before);
+        cpuProgram = std::min(cpuProgram, bench::cpuMs() - cpu);
+        peakProgram = std::max(peakProgram, bench::statusKb("VmHWM:") - before);
 
-        resetPeak();
-        const long beforeBare = peakKb();
+        bench::resetPeak();
+        const long beforeBare = bench::statusKb("VmHWM:");
         t.restart();
-        cpu = cpuMs();
+        cpu = bench::cpuMs();
         lxw_workbook_options options {};
         options.constant_memory = LXW_TRUE;
         const QByteArray tmpDir = QFile::encodeName(tmp.path());
@@ -171,8 +126,8 @@ int main(int argc, char** argv)
         worksheet_write_string(sheet, content.rowCount + 4, 6, "合计金额", nullptr);
         workbook_close(book);
         bestBare = std::min(bestBare, t.nsecsElapsed() / 1e6);
-        cpuBare = std::min(cpuBare, cpuMs() - cpu);
-        peakBare = std::max(peakBare, peakKb() - beforeBare);
+        cpuBare = std::min(cpuBare, bench::cpuMs() - cpu);
+        peakBare = std::max(peakBare, bench::statusKb("VmHWM:") - beforeBare);
     }
     // What reading the cells out of the content costs by itself.
     double bestRead = 1e18;

@@ -3,6 +3,7 @@
 // photo whole and scaling it down. Prints the median of several runs of each.
 //
 //   QT_QPA_PLATFORM=offscreen bench_photos [runs]
+#include "benchutil.h"
 #include "cars/photostrip.h"
 #include "data/appdata.h"
 
@@ -56,25 +57,10 @@ QByteArray makeJpeg(int seed)
     return bytes;
 }
 
-// CPU time of this thread in ms: the machine is shared with other builds.
-double cpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 struct Figure {
     double cpu;
     double wall;
 };
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const auto n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 } // namespace
 
@@ -122,7 +108,7 @@ int main(int argc, char** argv)
         for (int r = 0; r < runs; ++r) {
             QElapsedTimer t;
             t.start();
-            const double c0 = cpuMs();
+            const double c0 = bench::cpuMs();
             photos.reopen(); // the car is opened: its photos read, the strip rebuilt
             if (mode == 2) {
                 for (int i = 0; i < photos.rowCount(); ++i)
@@ -132,11 +118,11 @@ int main(int argc, char** argv)
                 (void)strip.grab();
             }
             ms << t.nsecsElapsed() / 1e6;
-            cpu << cpuMs() - c0;
+            cpu << bench::cpuMs() - c0;
         }
         if (mode == 1 && strip.decodeCount() - before < runs * cars::PhotoStrip::kVisiblePanels)
             std::fprintf(stderr, "warning: %d thumbnails decoded in %d runs\n", strip.decodeCount() - before, runs);
-        return Figure { median(cpu), median(ms) };
+        return Figure { bench::median(cpu), bench::median(ms) };
     };
 
     const Figure query = measure(true, 0);
@@ -153,11 +139,11 @@ int main(int argc, char** argv)
 
     QList<double> viewer;
     for (int r = 0; r < runs; ++r) {
-        const double c0 = cpuMs();
+        const double c0 = bench::cpuMs();
         // The viewer decodes at most at the screen's size (here a 1920×1080 screen).
         (void)cars::decodeFitted(photos.value(0, u"图片"_s).toByteArray(), QSize(1920, 1080));
-        viewer << cpuMs() - c0;
+        viewer << bench::cpuMs() - c0;
     }
-    std::printf("  one photo for the viewer (1920×1080) %7.1f\n", median(viewer));
+    std::printf("  one photo for the viewer (1920×1080) %7.1f\n", bench::median(viewer));
     return 0;
 }

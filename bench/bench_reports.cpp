@@ -12,7 +12,7 @@
 #include "data/appdata.h"
 #include "data/params.h"
 #include "data/query.h"
-#include "demodata.h"
+#include "benchutil.h"
 #include "stats/reports.h"
 
 #include <QCoreApplication>
@@ -29,26 +29,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// CPU time of this thread in ms: the machine may be shared, and wall time then
-// measures the neighbours as much as the program.
-double cpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 struct Time {
     double cpu, wall;
     double openCpu = 0; // program: the part spent until the dataset held the result
 };
-
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const auto n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 struct Outcome {
     qint64 rows = 0;
@@ -82,7 +66,7 @@ Time program(
 {
     QElapsedTimer t;
     t.start();
-    const double c0 = cpuMs();
+    const double c0 = bench::cpuMs();
     const auto s = stats::buildStatement(mode, filters);
     q.setSql(s.lines);
     for (const auto& [name, value] : s.params)
@@ -91,9 +75,9 @@ Time program(
         std::fprintf(stderr, "program: %s%s\n", qPrintable(s.error), qPrintable(q.lastError()));
         std::exit(1);
     }
-    const double opened = cpuMs() - c0;
+    const double opened = bench::cpuMs() - c0;
     const stats::ReportTotals totals = stats::computeTotals(q, today);
-    const Time spent { cpuMs() - c0, t.nsecsElapsed() / 1e6, opened };
+    const Time spent { bench::cpuMs() - c0, t.nsecsElapsed() / 1e6, opened };
     out->rows = q.rowCount();
     std::copy(std::begin(totals.sums), std::end(totals.sums), out->sums);
     out->averageDays = totals.averageDays.value_or(-1);
@@ -121,7 +105,7 @@ Time raw(sqlite3* db, stats::ReportMode mode, const stats::ReportFilters& filter
 
     QElapsedTimer t;
     t.start();
-    const double c0 = cpuMs();
+    const double c0 = bench::cpuMs();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "raw prepare: %s\n", sqlite3_errmsg(db));
@@ -186,7 +170,7 @@ Time raw(sqlite3* db, stats::ReportMode mode, const stats::ReportFilters& filter
     }
     if (counted > 0)
         o.averageDays = days / static_cast<double>(counted);
-    const Time spent { cpuMs() - c0, t.nsecsElapsed() / 1e6 };
+    const Time spent { bench::cpuMs() - c0, t.nsecsElapsed() / 1e6 };
     static volatile quint64 keep;
     keep = keep + sink;
     *out = o;
@@ -215,28 +199,8 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString folder = args.size() > 1 ? args[1] : tmp.path();
     data::AppData app(folder + u'/');
-    const auto r = app.openDatabase();
-    if (r != data::Connection::Result::Opened && r != data::Connection::Result::Created) {
-        std::fprintf(stderr, "%s\n", app.connection().lastError().toUtf8().constData());
+    if (!bench::openDemo(app, wanted))
         return 1;
-    }
-    {
-        data::Query count(&app.connection());
-        count.setSql({ u"select count(*) as n from cust_sp"_s });
-        count.open();
-        const int have = count.value(u"n"_s).toInt();
-        if (have < wanted) {
-            std::printf("filling %s with %d demo cars...\n", qPrintable(app.connection().path()), wanted - have);
-            const auto filled = bench::fillDemo(app, wanted - have);
-            if (!filled.error.isEmpty()) {
-                std::fprintf(stderr, "%s\n", filled.error.toUtf8().constData());
-                return 1;
-            }
-        }
-    }
-    // Reopen so that the page cache holds nothing of the filling.
-    app.connection().close();
-    app.openDatabase();
 
     // The demo stock ends on 2024-12-31; a fixed today keeps the days comparable.
     const QDate today(2025, 1, 1);
@@ -284,16 +248,16 @@ int main(int argc, char** argv)
                 p.averageDays, w.averageDays);
             return 1;
         }
-        const double pc = median(progCpu), rc = median(rawCpu);
+        const double pc = bench::median(progCpu), rc = bench::median(rawCpu);
         // Chinese is two columns wide on a terminal: pad by hand.
         const QString mode = stats::modeText(c.mode);
         std::printf("%s%*s %s%*s %7lld %10.1f (%9.1f) %10.1f (%9.1f) %6.2f\n", qPrintable(mode),
             std::max(0, 24 - 2 * static_cast<int>(mode.size())), "", c.label,
             std::max(0, 20 - static_cast<int>(QString::fromUtf8(c.label).size())), "", static_cast<long long>(w.rows),
-            pc, median(progWall), rc, median(rawWall), pc / rc);
+            pc, bench::median(progWall), rc, bench::median(rawWall), pc / rc);
         breakdown << mode
                 + QString::asprintf(": statement + open %.1f, totals %.1f; raw reading every column %.1f",
-                    median(openCpu), median(totalsCpu), median(everyCpu));
+                    bench::median(openCpu), bench::median(totalsCpu), bench::median(everyCpu));
     }
     std::printf("\nwhere the time goes (CPU ms, medians)\n");
     for (const QString& line : breakdown)

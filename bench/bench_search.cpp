@@ -10,7 +10,7 @@
 #include "cars/carlistpage.h"
 #include "cars/carstatements.h"
 #include "data/params.h"
-#include "demodata.h"
+#include "benchutil.h"
 #include "ui/scripteddialogs.h"
 
 #include <QApplication>
@@ -30,36 +30,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-long statusKb(const char* key)
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(static_cast<int>(qstrlen(key))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// CPU time of this thread in ms: the machine may be shared, and wall time then
-// measures the neighbours as much as the program.
-double cpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 struct Time {
     double cpu, wall;
 };
-
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const auto n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // The same statement as the car list's smart search, stepped to the end with every
 // column read the way a client would read it.
@@ -73,7 +46,7 @@ Time rawSearch(sqlite3* db, const QStringList& lines, const QString& text, qint6
     const QByteArray value = (u'%' + text.trimmed() + u'%').toUtf8();
     QElapsedTimer t;
     t.start();
-    const double c0 = cpuMs();
+    const double c0 = bench::cpuMs();
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "raw prepare: %s\n", sqlite3_errmsg(db));
@@ -108,7 +81,7 @@ Time rawSearch(sqlite3* db, const QStringList& lines, const QString& text, qint6
         }
     }
     sqlite3_finalize(st);
-    const Time spent { cpuMs() - c0, t.nsecsElapsed() / 1e6 };
+    const Time spent { bench::cpuMs() - c0, t.nsecsElapsed() / 1e6 };
     static volatile quint64 keep;
     keep = keep + sink;
     *rows = n;
@@ -129,29 +102,9 @@ int main(int argc, char** argv)
     QTemporaryDir tmp;
     const QString folder = args.size() > 1 ? args[1] : tmp.path();
     data::AppData app(folder + u'/');
-    const auto r = app.openDatabase();
-    if (r != data::Connection::Result::Opened && r != data::Connection::Result::Created) {
-        std::fprintf(stderr, "%s\n", app.connection().lastError().toUtf8().constData());
+    if (!bench::openDemo(app, wanted))
         return 1;
-    }
-    {
-        data::Query count(&app.connection());
-        count.setSql({ u"select count(*) as n from cust_sp"_s });
-        count.open();
-        const int have = count.value(u"n"_s).toInt();
-        if (have < wanted) {
-            std::printf("filling %s with %d demo cars...\n", qPrintable(app.connection().path()), wanted - have);
-            const auto filled = bench::fillDemo(app, wanted - have);
-            if (!filled.error.isEmpty()) {
-                std::fprintf(stderr, "%s\n", filled.error.toUtf8().constData());
-                return 1;
-            }
-        }
-    }
-    // Reopen so that the page cache holds nothing of the filling.
-    app.connection().close();
-    app.openDatabase();
-    const long rssBefore = statusKb("VmRSS:");
+    const long rssBefore = bench::statusKb("VmRSS:");
 
     ui::ScriptedDialogs dialogs; // any error box would show up here
     cars::CarListFilter filter(app.cars());
@@ -176,10 +129,10 @@ int main(int argc, char** argv)
             }
             QElapsedTimer t;
             t.start();
-            const double c0 = cpuMs();
+            const double c0 = bench::cpuMs();
             box->setText(text); // the keystroke: search
             QCoreApplication::processEvents(); // layout and paint of the grid
-            const Time p { cpuMs() - c0, t.nsecsElapsed() / 1e6 };
+            const Time p { bench::cpuMs() - c0, t.nsecsElapsed() / 1e6 };
             const Time w = rawSearch(app.connection().handle(), app.cars().lines(), text, &rawRows);
             if (i > 0) { // the first round warms the page cache
                 progCpu << p.cpu;
@@ -193,18 +146,18 @@ int main(int argc, char** argv)
                 static_cast<long long>(rawRows), dialogs.lastText().toUtf8().constData());
             return 1;
         }
-        const double pc = median(progCpu), rc = median(rawCpu);
+        const double pc = bench::median(progCpu), rc = bench::median(rawCpu);
         std::printf("%-14s %7lld %10.1f (%9.1f) %10.1f (%9.1f) %7.2f\n",
             text.isEmpty() ? "(empty)" : text.toUtf8().constData(), static_cast<long long>(rawRows), pc,
-            median(progWall), rc, median(rawWall), pc / rc);
+            bench::median(progWall), rc, bench::median(rawWall), pc / rc);
     }
 
     // Hold the whole list and look at the memory.
     box->setText(QString(u"x"_s));
     box->setText(QString());
     QCoreApplication::processEvents();
-    const long rssHolding = statusKb("VmRSS:");
-    const long hwm = statusKb("VmHWM:");
+    const long rssHolding = bench::statusKb("VmRSS:");
+    const long hwm = bench::statusKb("VmHWM:");
     std::printf("list held: %d cars; VmRSS %.1f MB (%.1f MB before the list), VmHWM %.1f MB\n", app.cars().rowCount(),
         rssHolding / 1024.0, rssBefore / 1024.0, hwm / 1024.0);
 
@@ -219,16 +172,16 @@ int main(int argc, char** argv)
         QVector<double> top, bottom;
         for (int i = 0; i < runs; ++i) {
             grid->verticalScrollBar()->setValue(0);
-            double c0 = cpuMs();
+            double c0 = bench::cpuMs();
             grid->viewport()->repaint();
-            top << cpuMs() - c0;
+            top << bench::cpuMs() - c0;
             grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
-            c0 = cpuMs();
+            c0 = bench::cpuMs();
             grid->viewport()->repaint();
-            bottom << cpuMs() - c0;
+            bottom << bench::cpuMs() - c0;
         }
         std::printf(
-            "page paint, %6d rows: top %.2f ms, bottom %.2f ms\n", app.cars().rowCount(), median(top), median(bottom));
+            "page paint, %6d rows: top %.2f ms, bottom %.2f ms\n", app.cars().rowCount(), bench::median(top), bench::median(bottom));
     }
     return 0;
 }
