@@ -20,8 +20,52 @@ QString dateTimeText(const QDateTime& dt)
     return dt.toString(u"yyyy-MM-dd HH:mm:ss"_s);
 }
 
+namespace {
+
+// The two forms the program stores, "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss", read by
+// hand: reports and grids read two dates of every row, and the regular expression
+// alone cost as much as running their query. Nothing for any other text.
+template<class Text, class Char>
+std::optional<QDateTime> storedForm(const Text& s, Char at(const Text&, qsizetype))
+{
+    const qsizetype n = s.size();
+    if (!(n == 10 || (n == 19 && at(s, 10) == ' ' && at(s, 13) == ':' && at(s, 16) == ':')) || at(s, 4) != '-'
+        || at(s, 7) != '-')
+        return std::nullopt;
+    const auto digits = [&](qsizetype from, int count) {
+        int v = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const Char c = at(s, i);
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    const int year = digits(0, 4);
+    const QDate d(year, digits(5, 2), digits(8, 2));
+    const QTime t = n == 10 ? QTime(0, 0) : QTime(digits(11, 2), digits(14, 2), digits(17, 2));
+    if (year < 0 || !d.isValid() || !t.isValid())
+        return std::nullopt;
+    return QDateTime(d, t);
+}
+
+char16_t charOf(const QString& s, qsizetype i) { return s[i].unicode(); }
+char byteOf(const QByteArrayView& s, qsizetype i) { return s[i]; }
+
+} // namespace
+
+std::optional<QDateTime> parseDateTime(QByteArrayView utf8)
+{
+    if (const auto dt = storedForm<QByteArrayView, char>(utf8, byteOf))
+        return dt;
+    return parseDateTime(QString::fromUtf8(utf8));
+}
+
 std::optional<QDateTime> parseDateTime(const QString& text)
 {
+    if (const auto dt = storedForm<QString, char16_t>(text, charOf))
+        return dt;
     static const QRegularExpression re(
         uR"(^\s*(\d{4})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})\s*日?(?:[\sT]+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"_s);
     static const QRegularExpression compact(uR"(^\s*(\d{4})(\d{2})(\d{2})\s*$)"_s);

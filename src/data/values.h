@@ -1,5 +1,6 @@
 #pragma once
 // Text forms of dates and numbers, as the program shows and stores them.
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -16,6 +17,8 @@ QString dateTimeText(const QDateTime& dt);
 // is no date.
 std::optional<QString> normaliseDate(const QString& text);
 std::optional<QDateTime> parseDateTime(const QString& text);
+// The same for UTF-8 text as stored (a result's cell read without copying).
+std::optional<QDateTime> parseDateTime(QByteArrayView utf8);
 
 // The date part of a stored date value, for grids: "2011-07-15 09:30:00" -> "2011-07-15".
 QString shortDateOf(const QVariant& stored);

@@ -193,60 +193,19 @@ bool showsTotalLabel(ReportMode mode)
 
 namespace {
 
-// The date of a stored date value. The totals read two dates of every row: the
-// stored forms "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss" are read by hand, anything
-// else goes through the general parser (a regular expression; with it alone the
-// totals of 100 000 cars took as long as running their query).
+// The date of a stored date value (the parser reads the stored forms quickly).
 std::optional<QDate> dateOf(const QVariant& stored)
 {
     if (stored.isNull())
         return std::nullopt;
-    const QString s = stored.toString();
-    const auto digits = [&](int at, int count) {
-        int v = 0;
-        for (int i = at; i < at + count; ++i) {
-            const char16_t c = s[i].unicode();
-            if (c < u'0' || c > u'9')
-                return -1;
-            v = v * 10 + (c - u'0');
-        }
-        return v;
-    };
-    if ((s.size() == 10 || (s.size() == 19 && s[10] == u' ' && s[13] == u':' && s[16] == u':')) && s[4] == u'-'
-        && s[7] == u'-') {
-        const int year = digits(0, 4);
-        const QDate d(year, digits(5, 2), digits(8, 2));
-        const bool timeOk = s.size() == 10 || QTime(digits(11, 2), digits(14, 2), digits(17, 2)).isValid();
-        if (year >= 0 && d.isValid() && timeOk)
-            return d;
-    }
-    if (const auto dt = data::parseDateTime(s))
-        return dt->date();
-    return std::nullopt;
+    const auto dt = data::parseDateTime(stored.toString());
+    return dt ? std::optional<QDate>(dt->date()) : std::nullopt;
 }
 
-// The same for stored UTF-8 text, without making a string of it.
-std::optional<QDate> dateOfBytes(QByteArrayView s)
+std::optional<QDate> dateOfBytes(QByteArrayView utf8)
 {
-    const auto digits = [&](int at, int count) {
-        int v = 0;
-        for (int i = at; i < at + count; ++i) {
-            const char c = s[i];
-            if (c < '0' || c > '9')
-                return -1;
-            v = v * 10 + (c - '0');
-        }
-        return v;
-    };
-    if ((s.size() == 10 || (s.size() == 19 && s[10] == ' ' && s[13] == ':' && s[16] == ':')) && s[4] == '-'
-        && s[7] == '-') {
-        const int year = digits(0, 4);
-        const QDate d(year, digits(5, 2), digits(8, 2));
-        const bool timeOk = s.size() == 10 || QTime(digits(11, 2), digits(14, 2), digits(17, 2)).isValid();
-        if (year >= 0 && d.isValid() && timeOk)
-            return d;
-    }
-    return dateOf(QString::fromUtf8(s));
+    const auto dt = data::parseDateTime(utf8);
+    return dt ? std::optional<QDate>(dt->date()) : std::nullopt;
 }
 
 } // namespace
