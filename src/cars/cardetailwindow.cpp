@@ -77,7 +77,8 @@ CarDetailWindow::CarDetailWindow(data::AppData& app, CarListFilter& filter, QWid
         if (auto* c = qobject_cast<QComboBox*>(it.value()))
             e = c->lineEdit();
         if (e)
-            connect(e, &QLineEdit::editingFinished, this, [this, c = it.key()] { textFieldLeft(c); });
+            connect(e, &QLineEdit::editingFinished, this,
+                [this, c = it.key()] { tellWhenLeft(c, &isTooLong, &CarDetailWindow::tellTooLong); });
     }
     connect(&m_car, &data::Query::fieldChanged, this, [this](const QString& column) {
         for (const QString& c : amountColumns())
@@ -91,7 +92,8 @@ CarDetailWindow::CarDetailWindow(data::AppData& app, CarListFilter& filter, QWid
     });
     for (const QString& c : numberColumns()) {
         auto* e = edit(c);
-        connect(e, &QLineEdit::editingFinished, this, [this, c] { numberFieldLeft(c); });
+        connect(e, &QLineEdit::editingFinished, this,
+            [this, c] { tellWhenLeft(c, &isBadNumber, &CarDetailWindow::tellNotANumber); });
     }
 
     connect(

@@ -120,10 +120,13 @@ private:
     // message names the first when `tell`. Nothing is cut: saving waits until it fits.
     QStringList checkLengths(bool tell);
     void tellTooLong(const QString& column);
-    void textFieldLeft(const QString& column);
+    // Tells about a field's text once it is left, when `wrong` holds for it.
+    void tellWhenLeft(const QString& column, bool (*wrong)(const QString& column, const QString& text),
+        void (CarDetailWindow::*tell)(const QString&));
+    static bool isTooLong(const QString& column, const QString& text);
+    static bool isBadNumber(const QString& column, const QString& text);
     QString fieldText(const QString& column) const; // as it will be stored
     static int limitOf(const QString& column); // characters; 0 = no limit
-    void numberFieldLeft(const QString& column);
     void tellNotANumber(const QString& column);
     void pickDate(QDateEdit* picker, const QString& column);
     void focusChanged(QWidget* old, QWidget* now);

@@ -71,7 +71,7 @@ QStringList CarDetailWindow::checkNumbers(bool tell)
     QStringList bad;
     for (const QString& c : numberColumns()) {
         const QString t = edit(c)->text();
-        const bool wrong = !t.trimmed().isEmpty() && !isGoodNumber(t);
+        const bool wrong = isBadNumber(c, t);
         markInvalid(
             c, wrong, data::parseNumber(t) ? u"超出范围：数字必须在 ±1000000000000 之内"_s : u"不是有效的数字"_s);
         if (wrong)
@@ -171,21 +171,34 @@ void CarDetailWindow::tellTooLong(const QString& column)
             .arg(charactersOf(text) - limitOf(column)));
 }
 
-void CarDetailWindow::textFieldLeft(const QString& column)
+// Told after the focus has settled, not from inside the focus change; and not again
+// when the field was left because the message about this very text took the focus.
+void CarDetailWindow::tellWhenLeft(const QString& column, bool (*wrong)(const QString& column, const QString& text),
+    void (CarDetailWindow::*tell)(const QString&))
 {
-    const auto stillTooLong = [this, column] {
+    const auto still = [this, column, wrong] {
         const QString now = fieldText(column);
-        return charactersOf(now) > limitOf(column) && !(column == m_toldColumn && now == m_toldText);
+        return wrong(column, now) && !(column == m_toldColumn && now == m_toldText);
     };
-    if (!stillTooLong())
+    if (!still())
         return;
     QMetaObject::invokeMethod(
         this,
-        [this, column, stillTooLong] {
-            if (stillTooLong())
-                tellTooLong(column);
+        [this, column, still, tell] {
+            if (still())
+                (this->*tell)(column);
         },
         Qt::QueuedConnection);
+}
+
+bool CarDetailWindow::isTooLong(const QString& column, const QString& text)
+{
+    return charactersOf(text) > limitOf(column);
+}
+
+bool CarDetailWindow::isBadNumber(const QString&, const QString& text)
+{
+    return !text.trimmed().isEmpty() && !isGoodNumber(text);
 }
 
 void CarDetailWindow::tellNotANumber(const QString& column)
@@ -200,26 +213,6 @@ void CarDetailWindow::tellNotANumber(const QString& column)
         ui::warn(this, u"提示信息"_s,
             u"“%1”中的“%2”不是有效的数字，请输入数字（例如 1200 或 -35.5），或者清空它。"_s.arg(
                 fieldName(column), text));
-}
-
-void CarDetailWindow::numberFieldLeft(const QString& column)
-{
-    // Told after the focus has settled, not from inside the focus change; and not
-    // again when the field was left because the message about this very text took
-    // the focus.
-    const auto stillBad = [this, column] {
-        const QString now = edit(column)->text();
-        return !now.trimmed().isEmpty() && !isGoodNumber(now) && !(column == m_toldColumn && now == m_toldText);
-    };
-    if (!stillBad())
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, column, stillBad] {
-            if (stillBad())
-                tellNotANumber(column);
-        },
-        Qt::QueuedConnection);
 }
 
 } // namespace cars
