@@ -1,0 +1,459 @@
+#include "jetimport.h"
+#include "jetreader.h"
+
+#include "data/connection.h"
+#include "data/enginemessages.h"
+#include "data/schema.h"
+#include "data/sqlhelpers.h"
+#include "data/userstore.h"
+#include "data/values.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTime>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace legacy {
+namespace {
+
+using data::ColType;
+using data::ColumnDef;
+using data::TableDef;
+
+constexpr qint64 kJetPage = 4096;
+constexpr qint64 kProgressEvery = 512;
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+QString titleOf(const QString& table)
+{
+    static const QHash<QString, QString> titles {
+        { u"cust_sp"_s, u"车辆"_s },
+        { u"cust"_s, u"品牌"_s },
+        { u"qctp"_s, u"图片"_s },
+        { u"usertable"_s, u"用户"_s },
+        { u"zllb"_s, u"资料类别"_s },
+        { u"zlmc"_s, u"资料名称"_s },
+        { u"销货单位"_s, u"单位设置"_s },
+        { u"bktime"_s, u"备份记录"_s },
+    };
+    return titles.value(table, table);
+}
+
+// Which Jet types a column of ours takes: a value is never read as something else.
+bool accepts(ColType ours, JetType jet)
+{
+    switch (ours) {
+    case ColType::Text:
+        return jet == JetType::Text || jet == JetType::Memo;
+    case ColType::Number:
+        return jet == JetType::Double || jet == JetType::Float || jet == JetType::Long || jet == JetType::Int
+            || jet == JetType::Byte || jet == JetType::Money;
+    case ColType::Money:
+        return jet == JetType::Money || jet == JetType::Long || jet == JetType::Int || jet == JetType::Byte;
+    case ColType::DateTime:
+        return jet == JetType::DateTime;
+    case ColType::AutoNumber:
+    case ColType::Whole:
+        return jet == JetType::Long || jet == JetType::Int || jet == JetType::Byte;
+    case ColType::YesNo:
+        return jet == JetType::Bool;
+    case ColType::Picture:
+        return jet == JetType::Ole || jet == JetType::Binary;
+    case ColType::RowKey:
+        return false;
+    }
+    return false;
+}
+
+// One table of ours and where each of its columns is in the Jet table (-1: the
+// hidden row key, numbered in the order the rows are read).
+struct TablePlan {
+    const TableDef* def = nullptr;
+    std::unique_ptr<JetTable> jet;
+    QVector<int> source;
+};
+
+class Importer {
+public:
+    Importer(const QString& jetPath, const QString& targetPath, const ProgressCallback& progress)
+        : m_jetPath(jetPath)
+        , m_targetPath(QFileInfo(targetPath).absoluteFilePath())
+        , m_progress(progress)
+    {
+    }
+    ImportResult run();
+
+private:
+    ImportResult fail(Outcome outcome, const QString& text)
+    {
+        ImportResult r;
+        r.outcome = outcome;
+        r.error = text;
+        return r;
+    }
+    ImportResult damaged(const QString& reason)
+    {
+        return fail(Outcome::Damaged,
+            u"文件“%1”是旧版程序的数据库，但已损坏或不完整（%2），不能转换。\n该文件没有被改动。"
+            u"请改用“数据备份”文件夹中较近的一份副本。"_s.arg(native(m_jetPath), reason));
+    }
+    ImportResult writeFailed(const QString& reason)
+    {
+        return fail(Outcome::Failed,
+            u"无法在文件夹“%1”中写入新的数据库，转换没有完成。\n原文件没有被改动。\n%2"_s.arg(
+                native(QFileInfo(m_targetPath).absolutePath()), reason));
+    }
+    std::optional<ImportResult> plan();
+    std::optional<ImportResult> copyAll(const QString& file);
+    std::optional<ImportResult> copyTable(sqlite3* db, TablePlan& p, int index);
+    bool report(const TablePlan& p, int index, qint64 done);
+    std::optional<ImportResult> verify(const QString& folder);
+
+    QString m_jetPath;
+    QString m_targetPath;
+    const ProgressCallback& m_progress;
+    JetFile m_jet;
+    std::vector<TablePlan> m_plans;
+    QVector<TableCopied> m_copied;
+    int m_hashed = 0;
+};
+
+// Opens the Jet file and finds every table and column of ours in it.
+std::optional<ImportResult> Importer::plan()
+{
+    QString why;
+    if (!m_jet.open(m_jetPath, &why))
+        return damaged(why);
+    QStringList missing;
+    for (const TableDef& t : data::tables()) {
+        TablePlan p;
+        p.def = &t;
+        p.jet = m_jet.table(t.name);
+        if (!p.jet) {
+            if (m_jet.hasTable(t.name))
+                return damaged(u"表“%1”的定义读不出来"_s.arg(t.name));
+            missing << t.name;
+            continue;
+        }
+        for (const ColumnDef& c : t.columns) {
+            if (c.type == ColType::RowKey) {
+                p.source << -1;
+                continue;
+            }
+            const int at = p.jet->columnIndex(c.name);
+            if (at < 0)
+                return damaged(u"表“%1”缺少字段“%2”"_s.arg(t.name, c.name));
+            if (!accepts(c.type, p.jet->columns()[at].type))
+                return damaged(u"表“%1”的字段“%2”类型不符"_s.arg(t.name, c.name));
+            p.source << at;
+        }
+        m_plans.push_back(std::move(p));
+    }
+    // Most of the program's tables there: its own file with something missing.
+    // Fewer: an Access file of some other program.
+    if (missing.size() * 2 >= data::tables().size())
+        return fail(Outcome::Foreign,
+            u"文件“%1”是 Access 数据库，但不是旧版程序的数据库（其中没有车辆、品牌、用户等表），不能转换。\n"
+            u"该文件没有被改动。"_s.arg(native(m_jetPath)));
+    if (!missing.isEmpty())
+        return damaged(u"缺少表“%1”"_s.arg(missing.join(u"”、“"_s)));
+    return std::nullopt;
+}
+
+bool Importer::report(const TablePlan& p, int index, qint64 done)
+{
+    if (!m_progress)
+        return true;
+    ImportProgress at;
+    at.table = p.def->name;
+    at.title = titleOf(p.def->name);
+    at.done = done;
+    at.total = p.jet->rowCount();
+    at.tableIndex = index;
+    at.tableCount = static_cast<int>(m_plans.size());
+    return m_progress(at);
+}
+
+// Binds the value of one Jet column to one parameter, converted to the type of our
+// column. False with `why` when the value does not read or does not fit.
+bool bindValue(sqlite3_stmt* st, int param, const JetTable& jet, int col, const ColumnDef& def, std::u16string& text,
+    QByteArray& bytes, QString* why)
+{
+    if (jet.isNull(col))
+        return sqlite3_bind_null(st, param) == SQLITE_OK;
+    const JetType type = jet.columns()[col].type;
+    int rc = SQLITE_OK;
+    switch (def.type) {
+    case ColType::Text:
+        if (!jet.text(col, text, why))
+            return false;
+        // An empty text stays empty text, never Null: the pointer is never null.
+        rc = sqlite3_bind_text16(st, param, text.c_str(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+        break;
+    case ColType::Number:
+        rc = sqlite3_bind_double(
+            st, param, type == JetType::Money ? static_cast<double>(jet.money(col)) / 10000.0 : jet.real(col));
+        break;
+    case ColType::Money:
+        rc = sqlite3_bind_int64(st, param, type == JetType::Money ? jet.money(col) : jet.integer(col) * 10000);
+        break;
+    case ColType::DateTime: {
+        const auto t = jetDateText(jet.real(col));
+        if (!t) {
+            *why = u"字段“%1”的日期超出范围"_s.arg(def.name);
+            return false;
+        }
+        const QByteArray u = t->toUtf8();
+        rc = sqlite3_bind_text(st, param, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case ColType::AutoNumber:
+    case ColType::Whole:
+        rc = sqlite3_bind_int64(st, param, jet.integer(col));
+        break;
+    case ColType::YesNo:
+        rc = sqlite3_bind_int(st, param, jet.boolValue(col) ? 1 : 0);
+        break;
+    case ColType::Picture:
+        if (!jet.bytes(col, bytes, why))
+            return false;
+        // A picture of no bytes is an empty value, not Null.
+        rc = bytes.isEmpty()
+            ? sqlite3_bind_zeroblob(st, param, 0)
+            : sqlite3_bind_blob(st, param, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    case ColType::RowKey:
+        break;
+    }
+    return rc == SQLITE_OK;
+}
+
+std::optional<ImportResult> Importer::copyTable(sqlite3* db, TablePlan& p, int index)
+{
+    const TableDef& t = *p.def;
+    QStringList names, marks;
+    for (const ColumnDef& c : t.columns) {
+        names << data::detail::quoted(c.name);
+        marks << u"?"_s;
+    }
+    // Table and column names come from the schema, never from the file.
+    const QByteArray sql = (u"INSERT INTO "_s + data::detail::quoted(t.name) + u" ("_s + names.join(u", "_s)
+        + u") VALUES ("_s + marks.join(u", "_s) + u")"_s)
+                               .toUtf8();
+    data::detail::Statement st;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.st, nullptr) != SQLITE_OK)
+        return writeFailed(data::engineMessage(db));
+
+    if (!report(p, index, 0))
+        return fail(Outcome::Cancelled, u"转换已取消，没有写入任何文件。"_s);
+    std::u16string text;
+    QByteArray bytes;
+    qint64 rows = 0;
+    while (p.jet->next()) {
+        ++rows;
+        for (int i = 0; i < t.columns.size(); ++i) {
+            const int param = i + 1;
+            const int col = p.source[i];
+            QString why;
+            if (col < 0) {
+                sqlite3_bind_int64(st.st, param, rows);
+            } else if (!bindValue(st.st, param, *p.jet, col, t.columns[i], text, bytes, &why)) {
+                if (why.isEmpty())
+                    return writeFailed(data::engineMessage(db));
+                return damaged(u"表“%1”第 %2 行：%3"_s.arg(t.name).arg(rows).arg(why));
+            }
+        }
+        if (sqlite3_step(st.st) != SQLITE_DONE) {
+            const int code = sqlite3_extended_errcode(db);
+            // A value the new table refuses (a text longer than its column) is the
+            // file's fault; anything else is the disk's.
+            if ((code & 0xff) == SQLITE_CONSTRAINT)
+                return damaged(u"表“%1”第 %2 行的值不符合字段的要求：%3"_s.arg(t.name).arg(rows).arg(
+                    QString::fromUtf8(sqlite3_errmsg(db))));
+            return writeFailed(data::engineMessage(db));
+        }
+        sqlite3_reset(st.st);
+        if (rows % kProgressEvery == 0 && !report(p, index, rows))
+            return fail(Outcome::Cancelled, u"转换已取消，没有写入任何文件。"_s);
+    }
+    // The table's definition counts its live rows: fewer read means pages that are
+    // missing (a file cut short) or rows that do not read.
+    if (rows != p.jet->rowCount())
+        return damaged(u"表“%1”应有 %2 行，只读出 %3 行"_s.arg(t.name).arg(p.jet->rowCount()).arg(rows));
+    if (!report(p, index, rows))
+        return fail(Outcome::Cancelled, u"转换已取消，没有写入任何文件。"_s);
+    m_copied.push_back({ t.name, rows });
+    return std::nullopt;
+}
+
+// Creates every table of the schema in `file` and copies the rows, in one
+// transaction. The file is thrown away on failure, so it keeps no journal.
+std::optional<ImportResult> Importer::copyAll(const QString& file)
+{
+    sqlite3* db = nullptr;
+    const QByteArray p = QFile::encodeName(file);
+    const auto close = qScopeGuard([&] { sqlite3_close_v2(db); });
+    if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
+        != SQLITE_OK)
+        return writeFailed(data::engineMessage(db));
+    sqlite3_extended_result_codes(db, 1);
+    QStringList sql { u"PRAGMA journal_mode = OFF"_s, u"PRAGMA synchronous = OFF"_s, u"BEGIN"_s };
+    for (const TableDef& t : data::tables())
+        sql << data::createTableSql(t) << t.indexes;
+    sql << u"PRAGMA user_version = %1"_s.arg(data::kSchemaVersion);
+    for (const QString& s : sql)
+        if (sqlite3_exec(db, s.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return writeFailed(data::engineMessage(db));
+    for (int i = 0; i < static_cast<int>(m_plans.size()); ++i)
+        if (auto r = copyTable(db, m_plans[static_cast<size_t>(i)], i))
+            return r;
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return writeFailed(data::engineMessage(db));
+    return std::nullopt;
+}
+
+// The new file as the program will see it: opened by the program's own check,
+// passwords hashed as the sign-in compares them, every page sound and every table
+// holding the rows that were read.
+std::optional<ImportResult> Importer::verify(const QString& folder)
+{
+    data::Connection c;
+    const auto opened = c.open(folder);
+    if (opened != data::Connection::Result::Opened)
+        return writeFailed(c.lastError());
+    data::UserStore users(c);
+    const auto hashed = users.hashClearPasswords();
+    if (!hashed)
+        return writeFailed(users.lastError());
+    m_hashed = *hashed;
+
+    data::detail::Statement check;
+    if (sqlite3_prepare_v2(c.handle(), "PRAGMA integrity_check", -1, &check.st, nullptr) != SQLITE_OK
+        || sqlite3_step(check.st) != SQLITE_ROW)
+        return writeFailed(data::engineMessage(c.handle()));
+    const QString verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.st, 0)));
+    if (verdict != u"ok"_s)
+        return writeFailed(u"新数据库检查未通过：%1"_s.arg(verdict));
+    for (const TableCopied& t : std::as_const(m_copied)) {
+        data::detail::Statement count;
+        const QByteArray sql = (u"SELECT count(*) FROM "_s + data::detail::quoted(t.table)).toUtf8();
+        if (sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &count.st, nullptr) != SQLITE_OK
+            || sqlite3_step(count.st) != SQLITE_ROW)
+            return writeFailed(data::engineMessage(c.handle()));
+        const qint64 n = sqlite3_column_int64(count.st, 0);
+        if (n != t.rows)
+            return writeFailed(u"新数据库的表“%1”有 %2 行，读出的是 %3 行"_s.arg(t.table).arg(n).arg(t.rows));
+    }
+    return std::nullopt;
+}
+
+bool syncPath(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDWR);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+ImportResult Importer::run()
+{
+    const QFileInfo source(m_jetPath);
+    if (!source.isFile())
+        return fail(Outcome::Failed, u"找不到文件“%1”。"_s.arg(native(m_jetPath)));
+    const QFileInfo target(m_targetPath);
+    if (target.exists() && target.canonicalFilePath() == source.canonicalFilePath())
+        return fail(Outcome::Failed, u"新数据库不能写在原文件“%1”上：原文件要保留。"_s.arg(native(m_jetPath)));
+    if (!isJetFile(m_jetPath))
+        return fail(
+            Outcome::NotJet, u"文件“%1”不是旧版程序的数据库，不能转换。\n该文件没有被改动。"_s.arg(native(m_jetPath)));
+    // A Jet file is whole pages; anything else was cut short while being copied.
+    if (source.size() < 2 * kJetPage || source.size() % kJetPage != 0)
+        return damaged(u"文件大小不是整页，可能在复制时被截断"_s);
+    if (auto r = plan())
+        return *r;
+
+    QTemporaryDir work(target.absolutePath() + u"/.trfp-convert-XXXXXX"_s);
+    if (!work.isValid())
+        return writeFailed(work.errorString());
+    const QString built = QDir(work.path()).filePath(data::Connection::fileName());
+    if (auto r = copyAll(built))
+        return *r;
+    if (auto r = verify(work.path()))
+        return *r;
+
+    // On the disk before it takes the target's name, and the name on the disk
+    // before the caller goes on: a crash leaves the old target or the whole new one.
+    if (!syncPath(built, false))
+        return writeFailed(u"无法把新数据库写入磁盘。"_s);
+    if (std::rename(QFile::encodeName(built).constData(), QFile::encodeName(m_targetPath).constData()) != 0)
+        return writeFailed(
+            u"无法把新数据库命名为“%1”：%2"_s.arg(native(m_targetPath), QString::fromLocal8Bit(std::strerror(errno))));
+    syncPath(target.absolutePath(), true);
+
+    ImportResult r;
+    r.outcome = Outcome::Converted;
+    r.tables = m_copied;
+    r.passwordsHashed = m_hashed;
+    return r;
+}
+
+} // namespace
+
+bool isJetFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(32);
+    // Page 0: a page type byte, three more, then the engine's name.
+    return head.size() >= 20 && head.at(0) == 0
+        && (head.mid(4, 16) == QByteArray("Standard Jet DB\0", 16)
+            || head.mid(4, 16) == QByteArray("Standard ACE DB\0", 16));
+}
+
+std::optional<QString> jetDateText(double days)
+{
+    // Days from 1899-12-30; before it the whole part counts back while the
+    // fraction is still the time of that day (-1.25 = 1899-12-29 06:00).
+    if (!std::isfinite(days) || days < -657434.0 || days >= 2958466.0)
+        return std::nullopt;
+    double whole = std::trunc(days);
+    qint64 seconds = std::llround(std::fabs(days - whole) * 86400.0);
+    qint64 dayNumber = static_cast<qint64>(whole);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        dayNumber += 1;
+    }
+    const QDate date = QDate(1899, 12, 30).addDays(dayNumber);
+    if (!date.isValid() || date.year() < 100 || date.year() > 9999)
+        return std::nullopt;
+    if (seconds == 0)
+        return data::shortDate(date);
+    return data::shortDate(date) + u' ' + QTime(0, 0).addSecs(static_cast<int>(seconds)).toString(u"HH:mm:ss"_s);
+}
+
+ImportResult importJet(const QString& jetPath, const QString& targetPath, const ProgressCallback& progress)
+{
+    return Importer(jetPath, targetPath, progress).run();
+}
+
+} // namespace legacy
