@@ -3,6 +3,7 @@
 
 #include "data/connection.h"
 #include "data/enginemessages.h"
+#include "data/password.h"
 #include "data/schema.h"
 #include "data/sqlhelpers.h"
 #include "data/userstore.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -124,7 +126,9 @@ private:
     std::optional<ImportResult> copyAll(const QString& file);
     std::optional<ImportResult> copyTable(sqlite3* db, TablePlan& p, int index);
     bool report(const TablePlan& p, int index, qint64 done);
-    std::optional<ImportResult> verify(const QString& folder);
+    std::optional<ImportResult> verify(sqlite3* db);
+    void startHashing();
+    std::optional<ImportResult> boundPassword(sqlite3_stmt* st, int param, qint64 row, const std::u16string& stored);
 
     QString m_jetPath;
     QString m_targetPath;
@@ -133,6 +137,12 @@ private:
     std::vector<TablePlan> m_plans;
     QVector<TableCopied> m_copied;
     int m_hashed = 0;
+    // Passwords kept in the clear, by row of usertable, and their hashes being made
+    // on another thread while the cars are copied (each takes a fixed ~0.1 s).
+    QVector<QString> m_clear;
+    std::future<QVector<QString>> m_hashes;
+    QVector<QString> m_hashesDone;
+    bool m_hashesTaken = false;
 };
 
 // Opens the Jet file and finds every table and column of ours in it.
@@ -266,6 +276,10 @@ std::optional<ImportResult> Importer::copyTable(sqlite3* db, TablePlan& p, int i
     std::u16string text;
     QByteArray bytes;
     qint64 rows = 0;
+    int passwordColumn = -1;
+    for (int i = 0; i < t.columns.size() && t.name == u"usertable"_s; ++i)
+        if (t.columns[i].name == u"密码"_s)
+            passwordColumn = i;
     while (p.jet->next()) {
         ++rows;
         for (int i = 0; i < t.columns.size(); ++i) {
@@ -278,6 +292,9 @@ std::optional<ImportResult> Importer::copyTable(sqlite3* db, TablePlan& p, int i
                 if (why.isEmpty())
                     return writeFailed(data::engineMessage(db));
                 return damaged(u"表“%1”第 %2 行：%3"_s.arg(t.name).arg(rows).arg(why));
+            } else if (i == passwordColumn && !p.jet->isNull(col)) {
+                if (auto r = boundPassword(st.st, param, rows, text))
+                    return r;
             }
         }
         if (sqlite3_step(st.st) != SQLITE_DONE) {
@@ -303,8 +320,8 @@ std::optional<ImportResult> Importer::copyTable(sqlite3* db, TablePlan& p, int i
     return std::nullopt;
 }
 
-// Creates every table of the schema in `file` and copies the rows, in one
-// transaction. The file is thrown away on failure, so it keeps no journal.
+// Creates every table of the schema in `file`, copies the rows in one transaction
+// and checks the result. The file is thrown away on failure, so it keeps no journal.
 std::optional<ImportResult> Importer::copyAll(const QString& file)
 {
     sqlite3* db = nullptr;
@@ -321,46 +338,89 @@ std::optional<ImportResult> Importer::copyAll(const QString& file)
     for (const QString& s : sql)
         if (sqlite3_exec(db, s.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
             return writeFailed(data::engineMessage(db));
+    startHashing();
     for (int i = 0; i < static_cast<int>(m_plans.size()); ++i)
         if (auto r = copyTable(db, m_plans[static_cast<size_t>(i)], i))
             return r;
     if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return writeFailed(data::engineMessage(db));
-    return std::nullopt;
+    return verify(db);
 }
 
-// The new file as the program will see it: opened by the program's own check,
-// passwords hashed as the sign-in compares them, every page sound and every table
-// holding the rows that were read.
-std::optional<ImportResult> Importer::verify(const QString& folder)
+// The new file checked on its own handle: every page sound and every table holding
+// the rows that were read.
+std::optional<ImportResult> Importer::verify(sqlite3* db)
 {
-    data::Connection c;
-    const auto opened = c.open(folder);
-    if (opened != data::Connection::Result::Opened)
-        return writeFailed(c.lastError());
-    data::UserStore users(c);
-    const auto hashed = users.hashClearPasswords();
-    if (!hashed)
-        return writeFailed(users.lastError());
-    m_hashed = *hashed;
-
     data::detail::Statement check;
-    if (sqlite3_prepare_v2(c.handle(), "PRAGMA integrity_check", -1, &check.st, nullptr) != SQLITE_OK
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check.st, nullptr) != SQLITE_OK
         || sqlite3_step(check.st) != SQLITE_ROW)
-        return writeFailed(data::engineMessage(c.handle()));
+        return writeFailed(data::engineMessage(db));
     const QString verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.st, 0)));
     if (verdict != u"ok"_s)
         return writeFailed(u"新数据库检查未通过：%1"_s.arg(verdict));
     for (const TableCopied& t : std::as_const(m_copied)) {
         data::detail::Statement count;
         const QByteArray sql = (u"SELECT count(*) FROM "_s + data::detail::quoted(t.table)).toUtf8();
-        if (sqlite3_prepare_v2(c.handle(), sql.constData(), -1, &count.st, nullptr) != SQLITE_OK
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &count.st, nullptr) != SQLITE_OK
             || sqlite3_step(count.st) != SQLITE_ROW)
-            return writeFailed(data::engineMessage(c.handle()));
+            return writeFailed(data::engineMessage(db));
         const qint64 n = sqlite3_column_int64(count.st, 0);
         if (n != t.rows)
             return writeFailed(u"新数据库的表“%1”有 %2 行，读出的是 %3 行"_s.arg(t.table).arg(n).arg(t.rows));
     }
+    return std::nullopt;
+}
+
+// Which passwords of usertable are kept in the clear, as the sign-in's own rule has
+// it (UserStore::hashClearPasswords): not Null, not empty, not already a hash. Read
+// before the copy starts, and hashed on another thread meanwhile.
+void Importer::startHashing()
+{
+    auto users = m_jet.table(u"usertable"_s);
+    const int col = users ? users->columnIndex(u"密码"_s) : -1;
+    if (col < 0)
+        return;
+    std::u16string text;
+    QString ignored;
+    while (users->next()) {
+        QString clear;
+        if (!users->isNull(col) && users->text(col, text, &ignored)) {
+            const QString stored = QString::fromStdU16String(text);
+            if (!stored.isEmpty() && !data::isPasswordHash(stored))
+                clear = stored;
+        }
+        m_clear << clear;
+    }
+    m_hashes = std::async(std::launch::async, [clear = m_clear] {
+        QVector<QString> hashes;
+        for (const QString& c : clear)
+            // The sign-in compares the typed text without its outer blanks.
+            hashes << (c.isEmpty() ? QString() : data::hashPassword(data::trimControls(c)));
+        return hashes;
+    });
+}
+
+// The password of row `row` (1-based) of usertable: a clear one as its hash.
+std::optional<ImportResult> Importer::boundPassword(
+    sqlite3_stmt* st, int param, qint64 row, const std::u16string& stored)
+{
+    const QString text = QString::fromStdU16String(stored);
+    if (text.isEmpty() || data::isPasswordHash(text))
+        return std::nullopt; // bound as it is
+    if (!m_hashesTaken && m_hashes.valid()) {
+        m_hashesDone = m_hashes.get();
+        m_hashesTaken = true;
+    }
+    const qsizetype i = row - 1;
+    QString hash = i < m_clear.size() && m_clear[i] == text ? m_hashesDone.value(i) : QString();
+    if (hash.isEmpty())
+        hash = data::hashPassword(data::trimControls(text));
+    if (hash.isEmpty())
+        return writeFailed(u"无法加密保存密码。"_s);
+    const QByteArray h = hash.toUtf8();
+    if (sqlite3_bind_text(st, param, h.constData(), static_cast<int>(h.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+        return writeFailed(u"无法加密保存密码。"_s);
+    ++m_hashed;
     return std::nullopt;
 }
 
@@ -396,8 +456,6 @@ ImportResult Importer::run()
         return writeFailed(work.errorString());
     const QString built = QDir(work.path()).filePath(data::Connection::fileName());
     if (auto r = copyAll(built))
-        return *r;
-    if (auto r = verify(work.path()))
         return *r;
 
     // On the disk before it takes the target's name, and the name on the disk

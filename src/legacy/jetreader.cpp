@@ -167,7 +167,9 @@ bool JetTable::next()
 
 bool JetTable::isNull(int column) const
 {
-    if (m_columns.value(column).type == JetType::Bool)
+    if (column < 0 || column >= m_columns.size())
+        return true;
+    if (m_columns[column].type == JetType::Bool)
         return false;
     const MdbField* f = d->field(column);
     return !f || f->is_null;
