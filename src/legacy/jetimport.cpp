@@ -424,6 +424,15 @@ std::optional<ImportResult> Importer::boundPassword(
     return std::nullopt;
 }
 
+int jetVersion(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || !f.seek(0x14))
+        return -1;
+    const QByteArray b = f.read(1);
+    return b.size() == 1 ? static_cast<unsigned char>(b[0]) : -1;
+}
+
 bool syncPath(const QString& path, bool folder)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDWR);
@@ -445,6 +454,12 @@ ImportResult Importer::run()
     if (!isJetFile(m_jetPath))
         return fail(
             Outcome::NotJet, u"文件“%1”不是旧版程序的数据库，不能转换。\n该文件没有被改动。"_s.arg(native(m_jetPath)));
+    // The earlier program wrote Access 2000 files (version byte 1 at 0x14); older
+    // and newer Access formats come from other programs.
+    if (jetVersion(m_jetPath) != 1)
+        return fail(Outcome::Foreign,
+            u"文件“%1”是其他版本的 Access 数据库，不是旧版程序的数据库，不能转换。\n该文件没有被改动。"_s.arg(
+                native(m_jetPath)));
     // A Jet file is whole pages; anything else was cut short while being copied.
     if (source.size() < 2 * kJetPage || source.size() % kJetPage != 0)
         return damaged(u"文件大小不是整页，可能在复制时被截断"_s);

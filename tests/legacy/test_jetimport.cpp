@@ -551,6 +551,9 @@ private slots:
                                                        << Outcome::Foreign << u"不是旧版程序的数据库"_s;
         QTest::newRow("the earlier program's file without its users")
             << renamedTables({ u"usertable"_s }) << Outcome::Damaged << u"缺少表“usertable”"_s;
+        QByteArray access97 = whole;
+        access97[0x14] = 0;
+        QTest::newRow("an Access 97 file") << access97 << Outcome::Foreign << u"其他版本的 Access 数据库"_s;
         QByteArray garbage(64 * 1024, '\0');
         QRandomGenerator rng(13);
         for (auto& c : garbage)
