@@ -2,14 +2,61 @@
 
 #include "carstatements.h"
 
+#include "data/heldrows.h"
 #include "data/query.h"
 
+#include <atomic>
+
+using namespace Qt::StringLiterals;
+
 namespace cars {
+
+// One selection of the held rows: what it tests, the rows it reads (a shared copy,
+// unchanged while it runs) and, once done, the positions it kept.
+struct CarListFilter::Job {
+    CarSelection selection;
+    std::shared_ptr<const data::HeldRows::Rows> rows;
+    QVector<int> picked;
+    std::atomic<bool> cancel { false };
+};
+
+namespace {
+
+CarSelection selectionOf(CarListFilter::Kind kind, const QString& text)
+{
+    switch (kind) {
+    case CarListFilter::Kind::All:
+    case CarListFilter::Kind::None:
+        return allCars();
+    case CarListFilter::Kind::OnSale:
+        return carsOnSale();
+    case CarListFilter::Kind::Search:
+        return smartSearch(text);
+    case CarListFilter::Kind::DetailSearch:
+        return detailSearch(text);
+    case CarListFilter::Kind::OneBrand:
+        return oneBrand(text);
+    case CarListFilter::Kind::BrandSearch:
+        return brandSearch(text);
+    }
+    return allCars();
+}
+
+} // namespace
 
 CarListFilter::CarListFilter(data::Query& cars, QObject* parent)
     : QObject(parent)
     , m_cars(cars)
+    , m_held(
+          std::make_unique<data::HeldRows>(*cars.connection(), u"cust_sp"_s, heldTexts(), heldOthers(), u"汽车状态"_s))
 {
+    m_pool.setMaxThreadCount(1);
+}
+
+CarListFilter::~CarListFilter()
+{
+    abandonSearch();
+    m_pool.waitForDone();
 }
 
 bool CarListFilter::fail(const QString& text)
@@ -28,40 +75,115 @@ bool CarListFilter::storePending()
     return m_cars.post() || fail(m_cars.lastError());
 }
 
-bool CarListFilter::apply(Kind kind, const QString& text)
+void CarListFilter::abandonSearch()
+{
+    if (m_job)
+        m_job->cancel = true;
+    m_job.reset();
+}
+
+// The dataset gets the statement and the kept rows; a row is read whole when it
+// becomes current.
+bool CarListFilter::show(const Job& job)
+{
+    m_cars.setSql(job.selection.lines);
+    for (const auto& p : m_cars.paramNames())
+        m_cars.setParam(p, job.selection.value);
+    const data::HeldRows::Rows& held = *job.rows;
+    QVector<QByteArray> rows;
+    QVector<qint64> keys;
+    if (job.picked.size() == held.rows.size() && !job.selection.held.byKey) {
+        rows = held.rows; // every car, in the held order: shared, not copied
+        keys = held.keys;
+    } else {
+        rows.reserve(job.picked.size());
+        keys.reserve(job.picked.size());
+        for (int i : job.picked) {
+            rows.append(held.rows[i]);
+            keys.append(held.keys[i]);
+        }
+    }
+    m_cars.openWith(held.columns, std::move(rows), std::move(keys));
+    emit changed();
+    return true;
+}
+
+bool CarListFilter::apply(Kind kind, const QString& text, bool readAll)
 {
     if (!storePending())
         return false;
-    bool ok = false;
-    switch (kind) {
-    case Kind::None:
-        return true;
-    case Kind::All:
-        ok = installAllCars(m_cars);
-        break;
-    case Kind::OnSale:
-        ok = installCarsOnSale(m_cars);
-        break;
-    case Kind::Search:
-        ok = installSmartSearch(m_cars, text);
-        break;
-    case Kind::DetailSearch:
-        ok = installDetailSearch(m_cars, text);
-        break;
-    case Kind::OneBrand:
-        ok = installOneBrand(m_cars, text);
-        break;
-    case Kind::BrandSearch:
-        ok = installBrandSearch(m_cars, text);
-        break;
-    }
-    // The statement is in force even when it failed to run: a reload tries it again.
+    abandonSearch();
+    // The selection is in force even when it cannot be shown: a reload tries again.
     m_kind = kind;
     m_text = text;
-    if (!ok)
-        return fail(m_cars.lastError());
-    emit changed();
-    return true;
+    if (kind == Kind::None)
+        return true;
+    Job job;
+    job.selection = selectionOf(kind, text);
+    if (!(readAll ? m_held->reload() : m_held->sync())) {
+        m_cars.setSql(job.selection.lines); // the list stays closed
+        return fail(m_held->lastError());
+    }
+    job.rows = m_held->share();
+    data::HeldRows::select(*job.rows, job.selection.held, &job.picked);
+    return show(job);
+}
+
+void CarListFilter::startSearch(const QString& text)
+{
+    // A short list is searched in less than a frame: at once, with nothing shown
+    // in between.
+    if (!m_held->isLoaded() || m_held->rows().rows.size() < m_backgroundFrom) {
+        if (!search(text))
+            emit failed(m_error);
+        return;
+    }
+    if (!storePending()) {
+        emit failed(m_error);
+        return;
+    }
+    abandonSearch();
+    m_kind = Kind::Search;
+    m_text = text;
+    if (!m_held->sync()) {
+        m_cars.setSql(smartSearch(text).lines);
+        fail(m_held->lastError());
+        emit failed(m_error);
+        return;
+    }
+    auto job = std::make_shared<Job>();
+    job->selection = smartSearch(text);
+    job->rows = m_held->share();
+    m_job = job;
+    m_pool.start([this, job] {
+        if (data::HeldRows::select(*job->rows, job->selection.held, &job->picked, &job->cancel))
+            QMetaObject::invokeMethod(
+                this, [this, job] { finish(job); }, Qt::QueuedConnection);
+    });
+}
+
+bool CarListFilter::finish(const std::shared_ptr<Job>& job)
+{
+    if (job != m_job)
+        return true; // abandoned, or shown already
+    m_job.reset();
+    // Cars stored while it ran, or changes typed since: the list is made afresh.
+    if (m_held->hasChanges() || (m_cars.isOpen() && m_cars.isEditing())) {
+        if (apply(Kind::Search, m_text))
+            return true;
+        emit failed(m_error);
+        return false;
+    }
+    return show(*job);
+}
+
+bool CarListFilter::finishSearch()
+{
+    const std::shared_ptr<Job> job = m_job;
+    if (!job)
+        return true;
+    m_pool.waitForDone();
+    return finish(job);
 }
 
 bool CarListFilter::showAll()
@@ -93,28 +215,22 @@ bool CarListFilter::searchBrand(const QString& brand)
 
 bool CarListFilter::reload()
 {
-    if (m_kind == Kind::None)
-        return true;
-    if (!storePending())
-        return false;
-    if (!reloadCars(m_cars))
-        return fail(m_cars.lastError());
-    emit changed();
-    return true;
+    const QString text = m_text; // m_text may be the text of a search still running
+    return apply(m_kind, text, true);
 }
 
 bool CarListFilter::setCurrentBrand(qint64 key, const QString& name)
 {
     m_brandKey = key;
     m_brandName = name;
-    return reload();
+    return apply(m_kind, m_text);
 }
 
 bool CarListFilter::brandRenamed(qint64 key, const QString& newName)
 {
     if (m_brandKey == key)
         m_brandName = newName;
-    return reload();
+    return apply(m_kind, m_text); // the renamed cars were noted as they were written
 }
 
 } // namespace cars

@@ -191,6 +191,7 @@ CarListPage::CarListPage(CarListFilter& filter, data::SettingsStore& settings, Q
         [this](const QPoint& pos) { m_contextMenu->popup(m_grid->viewport()->mapToGlobal(pos)); });
     connect(&cars, &data::Query::reset, this, [this] { m_statusColumn = m_filter.cars().columnIndex(kStatus); });
     m_statusColumn = cars.columnIndex(kStatus);
+    connect(&m_filter, &CarListFilter::failed, this, [this](const QString& text) { ui::showError(this, text); });
     // However the box changes (a click, a key, assistive technology's toggle), the
     // list and the stored setting follow it.
     connect(m_onSaleOnlyBox, &QCheckBox::stateChanged, this, &CarListPage::onSaleOnlyChanged);
@@ -221,9 +222,11 @@ bool CarListPage::showInitialList()
     return report(m_filter.showOnSaleOnly(m_shownState == Qt::Checked));
 }
 
+// Typing never waits for the list: the search runs beside the window and the
+// next key abandons it.
 void CarListPage::search(const QString& text)
 {
-    report(m_filter.search(text));
+    m_filter.startSearch(text);
 }
 
 void CarListPage::onSaleOnlyChanged()

@@ -1,10 +1,7 @@
 #include "carstatements.h"
 
-#include "data/query.h"
-
-#include <QStringList>
-
 using namespace Qt::StringLiterals;
+using Test = data::HeldRows::Test;
 
 namespace cars {
 namespace {
@@ -12,57 +9,70 @@ namespace {
 const QString kSelect = u"select * from cust_sp"_s;
 const QString kOrder = u"order by 汽车状态 desc"_s;
 
-// The lines, with `value` for every parameter they name.
-bool install(data::Query& q, const QStringList& lines, const QString& value = {})
+// Positions in heldTexts().
+enum Text { Status, Bought, Sold, Name, OwnerName, OwnerMobile, Brand, BuyerMobile };
+
+CarSelection make(QStringList lines, Test test, QString value, QVector<int> columns, bool ordered)
 {
-    q.setSql(lines);
-    for (const auto& p : q.paramNames())
-        q.setParam(p, value);
-    return q.open();
+    return { std::move(lines), value, { test, value.toUtf8(), std::move(columns), !ordered } };
+}
+
+QString pattern(const QString& text)
+{
+    return u'%' + text.trimmed() + u'%';
 }
 
 } // namespace
 
-bool installAllCars(data::Query& q)
+QStringList heldTexts()
 {
-    return install(q, { kSelect, kOrder });
+    return { u"汽车状态"_s, u"购车日期"_s, u"卖出日期"_s, u"名称"_s, u"车主名称"_s, u"车主手机"_s, u"客户名称"_s,
+        u"客户手机"_s };
 }
 
-bool installCarsOnSale(data::Query& q)
+QStringList heldOthers()
 {
-    return install(q, { kSelect, u"where (汽车状态 <>'已卖出')"_s, kOrder });
+    return { u"汽车备注"_s, u"客户名称1"_s, u"客户备注"_s, u"id"_s };
 }
 
-bool installSmartSearch(data::Query& q, const QString& text)
+CarSelection allCars()
 {
-    return install(q,
+    return make({ kSelect, kOrder }, Test::Every, {}, {}, true);
+}
+
+CarSelection carsOnSale()
+{
+    CarSelection s
+        = make({ kSelect, u"where (汽车状态 <>'已卖出')"_s, kOrder }, Test::NotEqual, u"已卖出"_s, { Status }, true);
+    s.value.clear(); // the word is in the statement's text, not a parameter
+    return s;
+}
+
+CarSelection smartSearch(const QString& text)
+{
+    return make(
         { kSelect,
             u"where (汽车状态 like :pattern) or (购车日期 like :pattern) or (卖出日期 like :pattern) or (名称 like :pattern) or (车主名称 like :pattern) or (车主手机 like :pattern) or (客户名称 like :pattern) or (客户手机 like :pattern)"_s,
             kOrder },
-        u'%' + text.trimmed() + u'%');
+        Test::Like, pattern(text), { Status, Bought, Sold, Name, OwnerName, OwnerMobile, Brand, BuyerMobile }, true);
 }
 
-bool installDetailSearch(data::Query& q, const QString& text)
+CarSelection detailSearch(const QString& text)
 {
-    return install(q,
+    return make(
         { kSelect,
             u"where (购车日期 like :pattern) or (卖出日期 like :pattern) or (名称 like :pattern) or (车主名称 like :pattern) or (车主手机 like :pattern) or (客户名称 like :pattern) or (客户手机 like :pattern)"_s },
-        u'%' + text.trimmed() + u'%');
+        Test::Like, pattern(text), { Bought, Sold, Name, OwnerName, OwnerMobile, Brand, BuyerMobile }, false);
 }
 
-bool installOneBrand(data::Query& q, const QString& brand)
+CarSelection oneBrand(const QString& brand)
 {
-    return install(q, { kSelect, u"where 客户名称=:brand"_s }, brand);
+    return make({ kSelect, u"where 客户名称=:brand"_s }, Test::Equal, brand, { Brand }, false);
 }
 
-bool installBrandSearch(data::Query& q, const QString& brand)
+CarSelection brandSearch(const QString& brand)
 {
-    return install(q, { kSelect, u"where 客户名称 like :brand"_s }, brand);
-}
-
-bool reloadCars(data::Query& q)
-{
-    return q.reopen();
+    return make({ kSelect, u"where 客户名称 like :brand"_s }, Test::Like, brand, { Brand }, false);
 }
 
 } // namespace cars

@@ -1,28 +1,37 @@
 #pragma once
-// Every statement the car list dataset is given. Installing one closes the dataset
-// (pending changes are dropped: CarListFilter stores them first), sets its lines
-// and parameters and opens it; false with the dataset's lastError() on failure.
-#include <QString>
+// Every selection of the car list: the statement the car dataset is given (its
+// lines and the value bound to each parameter) and the same rows, in the same
+// order, as a test of the held columns of every car (data::HeldRows), which is how
+// the list is filled without asking the engine on every keystroke.
+#include "data/heldrows.h"
 
-namespace data {
-class Query;
-}
+#include <QString>
+#include <QStringList>
 
 namespace cars {
 
 // The longest text a search box takes: plenty for any name, date or phone number.
 constexpr int kSearchLength = 100;
 
-bool installAllCars(data::Query& q);
-bool installCarsOnSale(data::Query& q);
+struct CarSelection {
+    QStringList lines;
+    QString value; // bound to every parameter of the lines
+    data::HeldRows::Selection held;
+};
+
+// The columns held for every car: the eight searched texts (the status first; the
+// brand among them), then what the grid shows besides, and the key.
+QStringList heldTexts();
+QStringList heldOthers();
+
+CarSelection allCars();
+CarSelection carsOnSale();
 // Trimmed text between "%" signs, bound once for the eight searched columns.
-bool installSmartSearch(data::Query& q, const QString& text);
+CarSelection smartSearch(const QString& text);
 // As the smart search without the status and without an order (detail window).
-bool installDetailSearch(data::Query& q, const QString& text);
-bool installOneBrand(data::Query& q, const QString& brand);
+CarSelection detailSearch(const QString& text);
+CarSelection oneBrand(const QString& brand);
 // `brand` bound as it is: no wildcards added.
-bool installBrandSearch(data::Query& q, const QString& brand);
-// Close and open again with the statement it has; stands on the first row.
-bool reloadCars(data::Query& q);
+CarSelection brandSearch(const QString& brand);
 
 } // namespace cars

@@ -249,7 +249,25 @@ bool Query::open()
     }
     if (rc != SQLITE_DONE)
         return fail(engineMessage(m_cnn->handle()));
+    hold(cols, std::move(rows), std::move(keys), false);
+    return true;
+}
 
+bool Query::openWith(const QStringList& columns, QVector<QByteArray> rows, QVector<qint64> keys)
+{
+    if (isOpen())
+        return true;
+    m_error.clear();
+    m_masterValues.clear();
+    for (const auto& p : m_parsed.params)
+        m_masterValues << paramValue(p);
+    m_masterRow = m_master ? m_master->currentRow() : -1;
+    hold(columns, std::move(rows), std::move(keys), true);
+    return true;
+}
+
+void Query::hold(const QStringList& cols, QVector<QByteArray> rows, QVector<qint64> keys, bool partial)
+{
     const RowsChanging changing(m_changingRows);
     emit aboutToReset();
     m_columns = cols;
@@ -264,15 +282,22 @@ bool Query::open()
     }
     m_rows = std::move(rows);
     m_keys = std::move(keys);
+    m_partial.fill(partial ? 1 : 0, partial ? m_rows.size() : 0);
     m_pending.clear();
     m_state = Browse;
     m_current = m_rows.isEmpty() ? -1 : 0;
+    makeWhole(m_current);
     m_bof = true;
     m_eof = m_rows.isEmpty();
     emit reset();
     emit stateChanged(m_state);
     emit currentChanged(m_current);
-    return true;
+}
+
+void Query::makeWhole(int row)
+{
+    if (row >= 0 && row < m_partial.size() && m_partial[row])
+        readBack(row, m_keys[row]); // a row gone from the table stays as it was
 }
 
 void Query::close()
@@ -284,6 +309,7 @@ void Query::close()
     emit aboutToReset();
     m_rows.clear();
     m_keys.clear();
+    m_partial.clear();
     m_columns.clear();
     m_defIndex.clear();
     m_current = -1;
@@ -447,6 +473,7 @@ qint64 Query::rowKey() const
 
 void Query::setCurrent(int row)
 {
+    makeWhole(row);
     m_current = row;
     emit currentChanged(row);
 }

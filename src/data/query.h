@@ -53,6 +53,11 @@ public:
 
     // --- open / close --------------------------------------------------------
     bool open(); // runs the statement and holds the whole result
+    // Rows the caller holds already, packed in the order of `columns`, in place of
+    // running the statement (which stays in force: reopen() runs it). A row may hold
+    // only its leading cells, the rest reading as Null, until it becomes the current
+    // row: then it is read whole from the table by its key.
+    bool openWith(const QStringList& columns, QVector<QByteArray> rows, QVector<qint64> keys);
     void close(); // drops the result and pending changes
     bool reopen(); // close, then open with the current lines and parameters
     bool isOpen() const { return m_state != Inactive; }
@@ -165,6 +170,8 @@ private:
     QVariant paramValue(const QString& name) const;
     void analyse();
     bool readBack(int row, qint64 key);
+    void hold(const QStringList& columns, QVector<QByteArray> rows, QVector<qint64> keys, bool partial);
+    void makeWhole(int row);
     void setState(State s);
     void setCurrent(int row);
     void dropCurrentRow();
@@ -189,6 +196,7 @@ private:
     QVector<int> m_defIndex; // per result column: index into m_table->columns or -1
     QVector<QByteArray> m_rows; // packed cells
     QVector<qint64> m_keys; // row key per row, 0 for the new row
+    QVector<char> m_partial; // per row of openWith: holds only its leading cells
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;

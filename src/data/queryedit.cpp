@@ -46,6 +46,8 @@ bool Query::append()
     emit aboutToInsertRow(row);
     m_rows.append(nullRow(static_cast<int>(m_columns.size())));
     m_keys.append(0);
+    if (!m_partial.isEmpty())
+        m_partial.append(0);
     m_pending.clear();
     m_given.clear();
     m_current = row;
@@ -118,6 +120,8 @@ void Query::dropCurrentRow()
         emit aboutToRemoveRow(row);
         m_rows.remove(row);
         m_keys.remove(row);
+        if (row < m_partial.size())
+            m_partial.remove(row);
         emit rowRemoved(row);
     }
     m_removing = false;

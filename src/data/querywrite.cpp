@@ -216,6 +216,8 @@ bool Query::readBack(int row, qint64 key)
         }
     }
     m_rows[row] = r;
+    if (row < m_partial.size())
+        m_partial[row] = 0;
     return true;
 }
 

@@ -1,0 +1,340 @@
+#include "heldrows.h"
+
+#include "connection.h"
+#include "enginemessages.h"
+#include "packedrows.h"
+#include "schema.h"
+#include "sqlhelpers.h"
+
+#include <algorithm>
+#include <numeric>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace data {
+
+using detail::quoted;
+using Stmt = detail::Statement;
+
+namespace {
+
+// More changed rows than this and reading everything again is cheaper than
+// placing each one.
+constexpr int kMostChanges = 2000;
+
+// The order cell of a packed row: its text, or nothing for Null.
+const char* orderText(const QByteArray& row, int cell, qsizetype* size)
+{
+    const char* p = row.constData();
+    for (int i = 0; i < cell; ++i)
+        p = packed::skipCell(p);
+    const packed::CellRead c = packed::readCell(p);
+    if (c.kind == packed::CellRead::Null)
+        return nullptr;
+    *size = c.size;
+    return c.data;
+}
+
+} // namespace
+
+HeldRows::HeldRows(Connection& connection, QString table, QStringList texts, QStringList others, QString orderColumn)
+    : m_cnn(connection)
+    , m_table(std::move(table))
+    , m_tableUtf8(m_table.toUtf8())
+    , m_texts(std::move(texts))
+    , m_others(std::move(others))
+    , m_rows(std::make_shared<Rows>())
+{
+    m_orderText = std::max(0, static_cast<int>(m_texts.indexOf(orderColumn)));
+    QStringList rest;
+    if (const TableDef* def = findTable(m_table))
+        for (const auto& c : def->columns)
+            if (!m_texts.contains(c.name) && !m_others.contains(c.name))
+                rest << c.name;
+    QStringList sel { u"rowid"_s };
+    for (const auto& t : m_texts) {
+        m_columns << t << (rest.isEmpty() ? QString() : rest.takeFirst());
+        sel << quoted(t);
+    }
+    for (const auto& o : m_others)
+        sel << quoted(o);
+    m_columns << m_others << rest;
+    m_select = u"SELECT "_s + sel.join(u", "_s) + u" FROM "_s + quoted(m_table);
+    m_rows->columns = m_columns;
+    m_rows->texts = static_cast<int>(m_texts.size());
+}
+
+HeldRows::~HeldRows()
+{
+    if (m_hooked && m_hooked == m_cnn.handle()) {
+        void* was = sqlite3_update_hook(m_hooked, nullptr, nullptr);
+        if (was != this) // someone else's: put back as it was found
+            sqlite3_update_hook(m_hooked, nullptr, was);
+    }
+}
+
+bool HeldRows::fail(const QString& text)
+{
+    m_error = text;
+    return false;
+}
+
+void HeldRows::noteChange(void* self, int, const char*, const char* table, long long key)
+{
+    auto* h = static_cast<HeldRows*>(self);
+    if (h->m_tooMany || qstricmp(table, h->m_tableUtf8.constData()) != 0)
+        return;
+    h->m_changed.insert(key);
+    if (h->m_changed.size() > kMostChanges) {
+        h->m_tooMany = true;
+        h->m_changed.clear();
+    }
+}
+
+// True when the hook was ours already (nothing was missed).
+bool HeldRows::hook()
+{
+    sqlite3* db = m_cnn.handle();
+    void* was = db ? sqlite3_update_hook(db, &HeldRows::noteChange, this) : nullptr;
+    const bool same = db && db == m_hooked && was == this;
+    m_hooked = db;
+    return same;
+}
+
+// As "order by <column> desc" sorts rows read in key order: the few distinct
+// texts ranked once in the column's collation (texts it finds equal share a rank,
+// Null last), then a stable sort by rank keeps cars of one rank by key.
+void HeldRows::sortRows(Rows& rows) const
+{
+    const int cell = 2 * m_orderText;
+    const auto n = rows.rows.size();
+    QHash<QByteArray, int> rankOf;
+    QVector<int> rank(n, -1);
+    for (qsizetype i = 0; i < n; ++i) {
+        qsizetype size = 0;
+        if (const char* t = orderText(rows.rows[i], cell, &size))
+            rankOf.insert(QByteArray(t, size), 0);
+    }
+    QList<QByteArray> distinct = rankOf.keys();
+    std::sort(distinct.begin(), distinct.end(),
+        [](const QByteArray& a, const QByteArray& b) { return Connection::compareText(a, b) > 0; });
+    int r = 0;
+    for (qsizetype i = 0; i < distinct.size(); ++i) {
+        if (i > 0 && Connection::compareText(distinct[i - 1], distinct[i]) != 0)
+            ++r;
+        rankOf[distinct[i]] = r;
+    }
+    const int nullRank = r + 1;
+    for (qsizetype i = 0; i < n; ++i) {
+        qsizetype size = 0;
+        const char* t = orderText(rows.rows[i], cell, &size);
+        rank[i] = t ? rankOf.value(QByteArray::fromRawData(t, size)) : nullRank;
+    }
+    QVector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank[a] < rank[b]; });
+    QVector<QByteArray> sorted;
+    QVector<qint64> keys;
+    sorted.reserve(n);
+    keys.reserve(n);
+    for (int i : order) {
+        sorted.append(std::move(rows.rows[i]));
+        keys.append(rows.keys[i]);
+    }
+    rows.rows = std::move(sorted);
+    rows.keys = std::move(keys);
+}
+
+bool HeldRows::reload()
+{
+    m_error.clear();
+    m_changed.clear();
+    m_tooMany = false;
+    m_loaded = false; // until every row is read
+    hook(); // from here on every change is noted
+    sqlite3* db = m_cnn.handle();
+    if (!db)
+        return fail(u"数据库没有打开。"_s);
+    // In the table's own order; sorted here rather than by the engine, which
+    // compares the status of every pair in the pinyin collation.
+    const QByteArray sql = m_select.toUtf8();
+    Stmt st;
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st.st, nullptr) != SQLITE_OK)
+        return fail(engineMessage(db));
+    auto rows = std::make_shared<Rows>();
+    rows->columns = m_columns;
+    rows->texts = static_cast<int>(m_texts.size());
+    const int n = sqlite3_column_count(st.st);
+    int rc;
+    QByteArray r; // reused: each row is kept at its exact size
+    while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
+        r.resize(0);
+        for (int c = 1; c < n; ++c) {
+            packed::appendCell(r, st.st, c);
+            if (c <= rows->texts)
+                r.append(packed::nullRow(1)); // ends the text with a zero byte
+        }
+        rows->rows.append(QByteArray(r.constData(), r.size()));
+        rows->keys.append(sqlite3_column_int64(st.st, 0));
+    }
+    if (rc != SQLITE_DONE)
+        return fail(engineMessage(db));
+    sortRows(*rows);
+    m_rows = std::move(rows);
+    m_schema = schemaVersion();
+    m_loaded = true;
+    return true;
+}
+
+// Changes with every change of a table's definition (renamed, altered, dropped).
+int HeldRows::schemaVersion() const
+{
+    sqlite3* db = m_cnn.handle();
+    Stmt st;
+    if (!db || sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st.st, nullptr) != SQLITE_OK
+        || sqlite3_step(st.st) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int(st.st, 0);
+}
+
+bool HeldRows::readRow(qint64 key, QByteArray* row, bool* exists)
+{
+    sqlite3* db = m_cnn.handle();
+    const QByteArray sql = (m_select + u" WHERE rowid = ?"_s).toUtf8();
+    Stmt st;
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st.st, nullptr) != SQLITE_OK)
+        return fail(engineMessage(db));
+    sqlite3_bind_int64(st.st, 1, key);
+    const int rc = sqlite3_step(st.st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return fail(engineMessage(db));
+    *exists = rc == SQLITE_ROW;
+    row->clear();
+    if (*exists)
+        for (int c = 1; c < sqlite3_column_count(st.st); ++c) {
+            packed::appendCell(*row, st.st, c);
+            if (c <= m_texts.size())
+                row->append(packed::nullRow(1));
+        }
+    row->squeeze();
+    return true;
+}
+
+// Where a row goes: order text descending in the column's collation (Null last),
+// then row key ascending.
+int HeldRows::position(const QByteArray& row, qint64 key) const
+{
+    const int cell = 2 * m_orderText;
+    qsizetype n = 0;
+    const char* t = orderText(row, cell, &n);
+    const QByteArray mine = t ? QByteArray::fromRawData(t, n) : QByteArray();
+    // True when the row at i comes before the new one.
+    const auto before = [&](int i) {
+        qsizetype m = 0;
+        const char* o = orderText(m_rows->rows[i], cell, &m);
+        if (!o || !t) {
+            if (!o && !t)
+                return m_rows->keys[i] < key;
+            return t == nullptr; // Null comes last
+        }
+        const int c = Connection::compareText(QByteArray::fromRawData(o, m), mine);
+        return c != 0 ? c > 0 : m_rows->keys[i] < key;
+    };
+    int lo = 0, hi = static_cast<int>(m_rows->rows.size());
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (before(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+bool HeldRows::sync()
+{
+    m_error.clear();
+    const bool hooked = hook();
+    if (!m_loaded || !hooked || m_tooMany || schemaVersion() != m_schema)
+        return reload();
+    if (m_changed.isEmpty())
+        return true;
+    if (m_rows.use_count() > 1) // a selection still reads the old rows
+        m_rows = std::make_shared<Rows>(*m_rows);
+    const QSet<qint64> changed = std::exchange(m_changed, {});
+    for (qint64 key : changed) {
+        QByteArray row;
+        bool exists = false;
+        if (!readRow(key, &row, &exists)) {
+            m_changed = changed; // tried again next time
+            return false;
+        }
+        const int at = static_cast<int>(m_rows->keys.indexOf(key));
+        if (at >= 0) {
+            m_rows->rows.remove(at);
+            m_rows->keys.remove(at);
+        }
+        if (exists) {
+            const int to = position(row, key);
+            m_rows->rows.insert(to, row);
+            m_rows->keys.insert(to, key);
+        }
+    }
+    return true;
+}
+
+bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out, const std::atomic<bool>* cancel)
+{
+    out->clear();
+    const int n = static_cast<int>(rows.rows.size());
+    if (sel.test == Test::Every) {
+        out->resize(n);
+        std::iota(out->begin(), out->end(), 0);
+    } else {
+        // Which of the text cells are tested, and the last one worth walking to.
+        QVector<char> tested(rows.texts, 0);
+        int last = -1;
+        for (int c : sel.columns)
+            if (c >= 0 && c < rows.texts) {
+                tested[c] = 1;
+                last = std::max(last, c);
+            }
+        const char* pattern = sel.value.constData();
+        for (int r = 0; r < n; ++r) {
+            if (cancel && (r & 0xfff) == 0 && cancel->load(std::memory_order_relaxed))
+                return false;
+            const char* p = rows.rows[r].constData();
+            bool keep = false;
+            for (int c = 0; c <= last && !keep; ++c) {
+                if (tested[c]) {
+                    const packed::CellRead cell = packed::readCell(p);
+                    const bool isNull = cell.kind == packed::CellRead::Null;
+                    switch (sel.test) {
+                    case Test::Like:
+                        keep = !isNull && sqlite3_strlike(pattern, cell.data, 0) == 0;
+                        break;
+                    case Test::Equal:
+                    case Test::NotEqual: {
+                        const int cmp = isNull
+                            ? 1
+                            : Connection::compareText(QByteArray::fromRawData(cell.data, cell.size), sel.value);
+                        keep = !isNull && ((cmp == 0) == (sel.test == Test::Equal));
+                        break;
+                    }
+                    case Test::Every:
+                        break;
+                    }
+                }
+                p = packed::skipCell(packed::skipCell(p)); // the text and the Null after it
+            }
+            if (keep)
+                out->append(r);
+        }
+    }
+    if (sel.byKey)
+        std::sort(out->begin(), out->end(), [&](int a, int b) { return rows.keys[a] < rows.keys[b]; });
+    return true;
+}
+
+} // namespace data

@@ -1,0 +1,102 @@
+#pragma once
+// Some columns of every row of one table, held in memory in the order of
+// "order by <column> desc", so that a list over the table can be narrowed on every
+// keystroke without asking the engine. The rows stay what a fresh statement would
+// return: every row the connection inserts, updates or deletes in the table is
+// noted (SQLite's update hook) and read again before the next selection.
+//
+// Rows are packed as the dataset packs them (data::Query::openWith takes them as
+// they are): the text columns first, each followed by a column that is never held,
+// whose Null cell is a zero byte, so that every held text ends in a NUL and
+// sqlite3_strlike reads it in place; then the other held columns. The rest of the
+// table's columns follow in the column list, absent from the rows.
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <QVector>
+#include <atomic>
+#include <memory>
+
+struct sqlite3;
+
+namespace data {
+
+class Connection;
+
+class HeldRows {
+public:
+    // `texts` are searched and compared; `others` only shown. The order column is
+    // one of `texts`; rows equal in it stand by their row key, the lowest first, as
+    // the engine's sort leaves the rows of a scan of the table.
+    HeldRows(Connection& connection, QString table, QStringList texts, QStringList others, QString orderColumn);
+    ~HeldRows();
+    HeldRows(const HeldRows&) = delete;
+    HeldRows& operator=(const HeldRows&) = delete;
+
+    // What a selection reads: shared copies, unchanged while it is in use.
+    struct Rows {
+        QStringList columns; // every column of the table, in the packed order
+        QVector<QByteArray> rows;
+        QVector<qint64> keys;
+        int texts = 0; // the first 2 * texts cells: text, then the Null that ends it
+    };
+
+    // Reads every row again (after the file was replaced, or on the first use).
+    bool reload();
+    // Applies what changed since the last call: rows the connection wrote are read
+    // again; a reopened connection, or more changes than reading everything again
+    // costs, reload. False with lastError() when the engine fails.
+    bool sync();
+    const Rows& rows() const { return *m_rows; }
+    std::shared_ptr<const Rows> share() const { return m_rows; }
+    bool isLoaded() const { return m_loaded; }
+    bool hasChanges() const { return !m_changed.isEmpty() || m_tooMany; }
+    QString lastError() const { return m_error; }
+
+    // How a selection tests a row.
+    enum class Test {
+        Every, // no test
+        Like, // one of the columns LIKE the value (sqlite3_strlike, no escape)
+        Equal, // one of the columns equals the value in the column's collation
+        NotEqual, // one of the columns is not Null and differs from the value
+    };
+    struct Selection {
+        Test test = Test::Every;
+        QByteArray value; // UTF-8
+        QVector<int> columns; // indexes into `texts`
+        bool byKey = false; // rows by row key ascending (the table's own order)
+    };
+    // The positions in `rows` of the rows a selection keeps, in its order. Runs on
+    // any thread; stops early, with false, when `cancel` becomes true.
+    static bool select(
+        const Rows& rows, const Selection& selection, QVector<int>* out, const std::atomic<bool>* cancel = nullptr);
+    int textIndex(const QString& column) const { return static_cast<int>(m_texts.indexOf(column)); }
+
+private:
+    static void noteChange(void* self, int op, const char* db, const char* table, long long key);
+    bool hook();
+    int schemaVersion() const;
+    void sortRows(Rows& rows) const;
+    bool readRow(qint64 key, QByteArray* row, bool* exists);
+    int position(const QByteArray& row, qint64 key) const;
+    bool fail(const QString& text);
+
+    Connection& m_cnn;
+    QString m_table;
+    QByteArray m_tableUtf8;
+    QStringList m_texts;
+    QStringList m_others;
+    int m_orderText = 0;
+    QStringList m_columns; // packed order
+    QString m_select; // the held columns of the table (rowid first)
+    std::shared_ptr<Rows> m_rows;
+    QSet<qint64> m_changed;
+    bool m_loaded = false;
+    int m_schema = -1;
+    bool m_tooMany = false;
+    sqlite3* m_hooked = nullptr;
+    QString m_error;
+};
+
+} // namespace data
