@@ -1,91 +1,82 @@
-// bench_search [program folder] [N]: one smart-search keystroke on the car list
-// through the program's own path (the search box's handler installs the statement,
-// runs it, holds the whole result and resets the grid model; the shown grid then
-// lays out and paints), against raw SQLite running the same SELECT on the same
-// connection and stepping every row and column. Also the peak memory with the
-// whole list held and the size of the database file.
+// bench_search [program folder] [N] [runs]: one smart-search keystroke on the car
+// list through the program's own path (the search box's handler narrows the held
+// columns of every car, the dataset takes the kept rows, the grid model resets),
+// against the floor measured in the same run: sqlite3_strlike over the eight
+// searched columns of every car held in memory as NUL-terminated texts in one
+// buffer. Also the old path (the statement run by the dataset, every column held),
+// the first showing of the list on a fresh connection, and the memory held.
 //
 // Without a folder a temporary one is filled with N demo cars (default 100 000).
+#include "benchutil.h"
 #include "cars/carlistfilter.h"
 #include "cars/carlistpage.h"
 #include "cars/carstatements.h"
-#include "data/params.h"
-#include "benchutil.h"
 #include "ui/scripteddialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <sqlite3.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Time {
-    double cpu, wall;
+// The eight searched columns of every car, each text followed by its NUL, a Null
+// as a lone marker byte: the least a matcher can read.
+struct Floor {
+    std::vector<char> bytes;
+    std::vector<quint32> start; // per car
+    int cars = 0;
 };
 
-// The same statement as the car list's smart search, stepped to the end with every
-// column read the way a client would read it.
-Time rawSearch(sqlite3* db, const QStringList& lines, const QString& text, qint64* rows)
+Floor loadFloor(sqlite3* db)
 {
-    QString all;
-    for (const auto& l : lines)
-        all += l + u"\r\n"_s;
-    const data::ParsedStatement ps = data::parseParams(all);
-    const QByteArray sql = ps.sql.toUtf8();
-    const QByteArray value = (u'%' + text.trimmed() + u'%').toUtf8();
-    QElapsedTimer t;
-    t.start();
-    const double c0 = bench::cpuMs();
+    Floor f;
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "raw prepare: %s\n", sqlite3_errmsg(db));
-        std::exit(1);
-    }
-    for (int i = 1; i <= ps.params.size(); ++i)
-        sqlite3_bind_text(st, i, value.constData(), static_cast<int>(value.size()), SQLITE_STATIC);
-    const int cols = sqlite3_column_count(st);
-    qint64 n = 0;
-    quint64 sink = 0;
+    sqlite3_prepare_v2(db,
+        "select 汽车状态, 购车日期, 卖出日期, 名称, 车主名称, 车主手机, 客户名称, 客户手机 from cust_sp", -1, &st,
+        nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) {
-        ++n;
-        for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER:
-                sink += static_cast<quint64>(sqlite3_column_int64(st, c));
-                break;
-            case SQLITE_FLOAT:
-                sink += static_cast<quint64>(sqlite3_column_double(st, c));
-                break;
-            case SQLITE_TEXT:
-                sink += reinterpret_cast<quintptr>(sqlite3_column_text(st, c)) & 1;
-                sink += static_cast<quint64>(sqlite3_column_bytes(st, c));
-                break;
-            case SQLITE_BLOB:
-                sink += reinterpret_cast<quintptr>(sqlite3_column_blob(st, c)) & 1;
-                sink += static_cast<quint64>(sqlite3_column_bytes(st, c));
-                break;
-            default:
-                break;
-            }
+        f.start.push_back(static_cast<quint32>(f.bytes.size()));
+        for (int c = 0; c < 8; ++c) {
+            const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            f.bytes.push_back(t ? 1 : 0);
+            if (t)
+                f.bytes.insert(f.bytes.end(), t, t + std::strlen(t) + 1);
         }
+        ++f.cars;
     }
     sqlite3_finalize(st);
-    const Time spent { bench::cpuMs() - c0, t.nsecsElapsed() / 1e6 };
-    static volatile quint64 keep;
-    keep = keep + sink;
-    *rows = n;
-    return spent;
+    return f;
+}
+
+int floorScan(const Floor& f, const QByteArray& pattern)
+{
+    int n = 0;
+    for (int r = 0; r < f.cars; ++r) {
+        const char* p = f.bytes.data() + f.start[r];
+        for (int c = 0; c < 8; ++c) {
+            if (!*p++)
+                continue;
+            if (sqlite3_strlike(pattern.constData(), p, 0) == 0) {
+                ++n;
+                break;
+            }
+            p += std::strlen(p) + 1;
+        }
+    }
+    return n;
+}
+
+double wallMs(const QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e6;
 }
 
 } // namespace
@@ -106,22 +97,45 @@ int main(int argc, char** argv)
         return 1;
     const long rssBefore = bench::statusKb("VmRSS:");
 
+    // Opening: the first showing of the list on a fresh connection (every car read
+    // into memory, the first one whole, the grid laid out and painted).
     ui::ScriptedDialogs dialogs; // any error box would show up here
     cars::CarListFilter filter(app.cars());
     cars::CarListPage page(filter, app.settings());
     page.resize(1280, 800);
     page.show();
     QCoreApplication::processEvents();
+    QElapsedTimer open;
+    open.start();
+    const double open0 = bench::cpuMs();
+    filter.showAll();
+    QCoreApplication::processEvents();
+    std::printf("first showing of the list: %.1f ms (%.1f ms wall), %d cars\n", bench::cpuMs() - open0, wallMs(open),
+        app.cars().rowCount());
+    const long rssHolding = bench::statusKb("VmRSS:");
+    for (const QString& text : { QString(), u"丰田"_s }) {
+        QElapsedTimer t;
+        t.start();
+        filter.search(text);
+        const double s = wallMs(t);
+        t.restart();
+        filter.showAll();
+        std::printf("synchronous search %s: %.2f ms; showAll %.2f ms\n", qPrintable(text), s, wallMs(t));
+    }
+
     QLineEdit* box = page.searchBox();
+    sqlite3* db = app.connection().handle();
+    const Floor floor = loadFloor(db);
 
     std::printf("database: %s, %.1f MB\n", qPrintable(app.connection().path()),
         QFileInfo(app.connection().path()).size() / 1048576.0);
-    std::printf("median of %d runs; CPU time of the thread (wall time in brackets)\n", runs);
-    std::printf("%-14s %7s %22s %22s %7s\n", "search text", "rows", "program ms", "raw SQLite ms", "ratio");
-    const QStringList texts { QString(), u"丰田"_s };
-    for (const QString& text : texts) {
-        QVector<double> progCpu, progWall, rawCpu, rawWall;
-        qint64 rawRows = 0;
+    std::printf("median of %d runs, wall ms (the search runs on a second thread)\n", runs);
+    std::printf(
+        "%-10s %7s %10s %10s %7s %10s %10s\n", "text", "rows", "keystroke", "floor", "ratio", "paint", "old path");
+    for (const QString& text : { QString(), u"丰田"_s, u"13"_s, u"2019-0"_s }) {
+        QVector<double> key, flo, paint, old;
+        int floorRows = 0;
+        const QByteArray pattern = (u'%' + text.trimmed() + u'%').toUtf8();
         for (int i = 0; i <= runs; ++i) {
             {
                 QSignalBlocker block(box);
@@ -129,59 +143,55 @@ int main(int argc, char** argv)
             }
             QElapsedTimer t;
             t.start();
-            const double c0 = bench::cpuMs();
-            box->setText(text); // the keystroke: search
+            box->setText(text); // the keystroke
+            filter.finishSearch(); // the list holds the result
+            const double k = wallMs(t);
+            t.restart();
             QCoreApplication::processEvents(); // layout and paint of the grid
-            const Time p { bench::cpuMs() - c0, t.nsecsElapsed() / 1e6 };
-            const Time w = rawSearch(app.connection().handle(), app.cars().lines(), text, &rawRows);
-            if (i > 0) { // the first round warms the page cache
-                progCpu << p.cpu;
-                progWall << p.wall;
-                rawCpu << w.cpu;
-                rawWall << w.wall;
+            const double p = wallMs(t);
+            t.restart();
+            floorRows = floorScan(floor, pattern);
+            const double f = wallMs(t);
+            if (i > 0) {
+                key << k;
+                paint << p;
+                flo << f;
             }
         }
-        if (!dialogs.shown.isEmpty() || app.cars().rowCount() != rawRows) {
-            std::fprintf(stderr, "mismatch: %d rows listed, %lld raw; %s\n", app.cars().rowCount(),
-                static_cast<long long>(rawRows), dialogs.lastText().toUtf8().constData());
+        // The old path: the statement run by a dataset holding every column.
+        for (int i = 0; i < 3; ++i) {
+            const cars::CarSelection sel = cars::smartSearch(text);
+            data::Query q(&app.connection());
+            q.setSql(sel.lines);
+            for (const auto& p : q.paramNames())
+                q.setParam(p, sel.value);
+            QElapsedTimer t;
+            t.start();
+            q.open();
+            old << wallMs(t);
+        }
+        if (!dialogs.shown.isEmpty() || app.cars().rowCount() != floorRows) {
+            std::fprintf(stderr, "mismatch: %d rows listed, %d by the floor; %s\n", app.cars().rowCount(), floorRows,
+                dialogs.lastText().toUtf8().constData());
             return 1;
         }
-        const double pc = bench::median(progCpu), rc = bench::median(rawCpu);
-        std::printf("%-14s %7lld %10.1f (%9.1f) %10.1f (%9.1f) %7.2f\n",
-            text.isEmpty() ? "(empty)" : text.toUtf8().constData(), static_cast<long long>(rawRows), pc,
-            bench::median(progWall), rc, bench::median(rawWall), pc / rc);
+        const double k = bench::median(key), f = bench::median(flo);
+        std::printf("%-10s %7d %10.2f %10.2f %7.2f %10.2f %10.1f\n",
+            text.isEmpty() ? "(empty)" : text.toUtf8().constData(), floorRows, k, f, k / f, bench::median(paint),
+            bench::median(old));
     }
 
-    // Hold the whole list and look at the memory.
-    box->setText(QString(u"x"_s));
-    box->setText(QString());
-    QCoreApplication::processEvents();
-    const long rssHolding = bench::statusKb("VmRSS:");
-    const long hwm = bench::statusKb("VmHWM:");
-    std::printf("list held: %d cars; VmRSS %.1f MB (%.1f MB before the list), VmHWM %.1f MB\n", app.cars().rowCount(),
-        rssHolding / 1024.0, rssBefore / 1024.0, hwm / 1024.0);
-
-    // Painting a page at the top and at the bottom of the whole list and of a list a
-    // tenth as long: the cost must not depend on the number of rows. (The bottom
-    // rows are sold cars: gold, and with more columns filled.)
-    auto* grid = page.grid();
-    for (const QString& text : { QString(), u"丰田"_s }) {
-        box->setText(u"x"_s);
-        box->setText(text);
-        QCoreApplication::processEvents();
-        QVector<double> top, bottom;
-        for (int i = 0; i < runs; ++i) {
-            grid->verticalScrollBar()->setValue(0);
-            double c0 = bench::cpuMs();
-            grid->viewport()->repaint();
-            top << bench::cpuMs() - c0;
-            grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
-            c0 = bench::cpuMs();
-            grid->viewport()->repaint();
-            bottom << bench::cpuMs() - c0;
-        }
-        std::printf(
-            "page paint, %6d rows: top %.2f ms, bottom %.2f ms\n", app.cars().rowCount(), bench::median(top), bench::median(bottom));
+    // Keys faster than the search: each abandons the one before.
+    {
+        QElapsedTimer t;
+        t.start();
+        for (const QString& text : { u"丰"_s, u"丰田"_s, u"丰"_s, u"丰田"_s, u"丰田 "_s })
+            box->setText(text);
+        filter.finishSearch();
+        std::printf("five keys in a row, then the list: %.2f ms, %d rows\n", wallMs(t), app.cars().rowCount());
     }
+
+    std::printf("VmRSS %.1f MB before the list, %.1f MB holding every car (%.1f MB held)\n", rssBefore / 1024.0,
+        rssHolding / 1024.0, (rssHolding - rssBefore) / 1024.0);
     return 0;
 }
