@@ -304,6 +304,8 @@ bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out,
         for (int r = 0; r < n; ++r) {
             if (cancel && (r & 0xfff) == 0 && cancel->load(std::memory_order_relaxed))
                 return false;
+            if (r + 8 < n) // rows are separate blocks: ask for the next ones early
+                __builtin_prefetch(rows.rows[r + 8].constData());
             const char* p = rows.rows[r].constData();
             bool keep = false;
             for (int c = 0; c <= last && !keep; ++c) {
