@@ -1,6 +1,18 @@
 #pragma once
-// The data backup window "数据备份".
+// The data backup window "数据备份": the last backup, the folder the next one goes
+// to (today's folder under 数据备份, or one the user picks), and the copy with its
+// progress.
+#include <QDateTime>
 #include <QDialog>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
 
 namespace data {
 class AppData;
@@ -13,8 +25,41 @@ class BackupDialog : public QDialog {
 public:
     explicit BackupDialog(data::AppData& app, QWidget* parent = nullptr);
 
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+
+    void chooseFolder(); // the folder chooser "选择保存路径"; Cancel empties the box
+    // 备份 F2: copies the database into the folder of the box and records it. False
+    // (the reason shown) when nothing was copied.
+    bool backUp();
+
+    QLabel* lastTimeLabel() const { return m_lastTimeLabel; }
+    QPlainTextEdit* lastFolderBox() const { return m_lastFolderBox; }
+    QLineEdit* folderEdit() const { return m_folderEdit; }
+    QToolButton* chooseButton() const { return m_chooseButton; }
+    QPushButton* backupButton() const { return m_backupButton; }
+    QPushButton* closeButton() const { return m_closeButton; }
+    QProgressBar* progressBar() const { return m_progressBar; }
+
+public slots:
+    void reject() override; // not while a copy runs
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
+    void buildUi();
+    void refill();
+
     data::AppData& m_app;
+    std::function<QDateTime()> m_now;
+    QLabel* m_lastTimeLabel = nullptr;
+    QPlainTextEdit* m_lastFolderBox = nullptr;
+    QLineEdit* m_folderEdit = nullptr;
+    QToolButton* m_chooseButton = nullptr;
+    QPushButton* m_backupButton = nullptr;
+    QPushButton* m_closeButton = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    QStatusBar* m_statusBar = nullptr;
 };
 
 } // namespace admin

@@ -26,7 +26,7 @@ Connection::Result AppData::openDatabase()
     return result;
 }
 
-bool AppData::reopenDatabase(QString* error)
+bool AppData::reopenDatabase(QString* error, const std::function<bool(QString*)>& whileClosed)
 {
     // Masters were made before their details: reopened in that order, a detail
     // reads its master's new current row.
@@ -37,6 +37,8 @@ bool AppData::reopenDatabase(QString* error)
     for (auto& q : wereOpen)
         q->close();
     m_connection.close();
+    QString why;
+    const bool stepDone = !whileClosed || whileClosed(&why);
     const auto result = m_connection.open(m_programFolder);
     if (result != Connection::Result::Opened && result != Connection::Result::Created) {
         if (error)
@@ -45,7 +47,9 @@ bool AppData::reopenDatabase(QString* error)
     }
     if (!m_connection.isReadOnly())
         m_users.hashClearPasswords(); // a restored copy of an older file may have some
-    bool ok = true;
+    bool ok = stepDone;
+    if (!stepDone && error)
+        *error = why;
     for (auto& q : wereOpen)
         if (q && !q->isOpen() && !q->open()) {
             if (ok && error)
@@ -53,6 +57,24 @@ bool AppData::reopenDatabase(QString* error)
             ok = false;
         }
     return ok;
+}
+
+bool AppData::storePendingEdits(QString* error)
+{
+    for (Query* q : m_connection.queries())
+        if (q->isOpen() && q->isEditing() && !q->post()) {
+            if (error)
+                *error = q->lastError();
+            return false;
+        }
+    return true;
+}
+
+void AppData::cancelPendingEdits()
+{
+    for (Query* q : m_connection.queries())
+        if (q->isEditing())
+            q->cancel();
 }
 
 void AppData::signIn(qint64 userKey)

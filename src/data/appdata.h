@@ -12,6 +12,7 @@
 #include "userstore.h"
 
 #include <QObject>
+#include <functional>
 
 namespace data {
 
@@ -25,10 +26,16 @@ public:
     // still kept in plain text (older files) are replaced by their hashes at once.
     Connection::Result openDatabase();
     bool isReady() const { return m_connection.isOpen(); }
-    // Closes every dataset and the file, opens the file again and reopens the
-    // datasets that were open (after the file was replaced by a restore). False
-    // with the reason when the file cannot be opened again.
-    bool reopenDatabase(QString* error);
+    // Closes every dataset and the file, runs `whileClosed` (a restore puts another
+    // file in place then), opens the file again and reopens the datasets that were
+    // open. False with the reason when `whileClosed` fails (the file is reopened all
+    // the same) or the file cannot be opened again.
+    bool reopenDatabase(QString* error, const std::function<bool(QString*)>& whileClosed = {});
+    // Stores the changes every dataset still holds; false with the first reason
+    // when one cannot be stored (that one keeps its changes).
+    bool storePendingEdits(QString* error);
+    // Drops the changes every dataset still holds.
+    void cancelPendingEdits();
 
     QString programFolder() const { return m_programFolder; } // ends in a separator
     Connection& connection() { return m_connection; }

@@ -21,6 +21,8 @@ public:
     // Writes the time and folder into the record (its first row; a new row when the
     // table is empty).
     bool record(const QDateTime& when, const QString& folder);
+    // Puts back a record read earlier, as it was stored (none: the table emptied).
+    bool put(const std::optional<BackupEntry>& entry);
 };
 
 } // namespace data

@@ -1,5 +1,6 @@
 #include "connection.h"
 #include "enginemessages.h"
+#include "filesafety.h"
 #include "schema.h"
 #include "sqlhelpers.h"
 
@@ -268,6 +269,7 @@ Connection::Result Connection::unreadable()
 
 Connection::Result Connection::damaged(const QString& reason)
 {
+    m_detail = reason;
     const QString backups = QDir(QFileInfo(m_path).absolutePath()).filePath(u"数据备份"_s);
     m_error = u"数据库文件“%1”已损坏，程序不能使用它。该文件没有被改动。\n"
               u"请用“数据备份”文件夹（%2）中最近的一份副本恢复数据：先把损坏的文件移到别处保存，"
@@ -393,7 +395,7 @@ bool Connection::exec(const QString& sql)
     return true;
 }
 
-bool Connection::backupTo(const QString& target)
+bool Connection::backupTo(const QString& target, const std::function<void()>& blockCopied)
 {
     if (!m_db) {
         m_error = u"数据库没有打开。"_s;
@@ -401,23 +403,35 @@ bool Connection::backupTo(const QString& target)
     }
     const QString tmp = target + u".part"_s;
     const QString where = u"备份文件："_s + QDir::toNativeSeparators(target);
-    QFile::remove(tmp);
+    removeWithJournal(tmp);
+    if (blockCopied)
+        blockCopied();
     sqlite3* dest = nullptr;
-    const QByteArray p = tmp.toUtf8();
+    const QByteArray p = QFile::encodeName(tmp);
     bool ok = sqlite3_open_v2(p.constData(), &dest, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+    // The temporary file is thrown away on any failure, so it needs no journal; it
+    // is forced to the disk once, whole, before it replaces the earlier copy.
+    if (ok)
+        ok = sqlite3_exec(dest, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr)
+            == SQLITE_OK;
     if (ok) {
         sqlite3_backup* b = sqlite3_backup_init(dest, "main", m_db, "main");
         ok = b != nullptr;
         if (b) {
+            // One step per 64 KiB of the file, so that a progress bar moves evenly.
+            const int pageSize = pragmaInt("page_size");
+            const int pagesPerBlock = std::max(1, int(kBlockSize / std::max(pageSize, 512)));
             // Another program's lock is waited for as long as a statement would wait.
             int rc;
             int waited = 0;
             do {
-                rc = sqlite3_backup_step(b, 256);
+                rc = sqlite3_backup_step(b, pagesPerBlock);
                 if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
                     if (waited >= m_busyTimeout)
                         break;
                     waited += sqlite3_sleep(20);
+                } else if ((rc == SQLITE_OK || rc == SQLITE_DONE) && blockCopied) {
+                    blockCopied();
                 }
             } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             ok = rc == SQLITE_DONE;
@@ -430,28 +444,72 @@ bool Connection::backupTo(const QString& target)
         m_error = engineMessage(dest, where);
     }
     sqlite3_close_v2(dest);
-    if (!ok) {
-        QFile::remove(tmp);
-        return false;
+    if (ok)
+        ok = replaceFile(tmp, target, &m_error);
+    if (!ok)
+        removeWithJournal(tmp);
+    return ok;
+}
+
+int Connection::pragmaInt(const char* name)
+{
+    detail::Statement st;
+    const QByteArray sql = QByteArray("PRAGMA ") + name;
+    if (!m_db || sqlite3_prepare_v2(m_db, sql.constData(), -1, &st.st, nullptr) != SQLITE_OK
+        || sqlite3_step(st.st) != SQLITE_ROW)
+        return 0;
+    return sqlite3_column_int(st.st, 0);
+}
+
+Connection::Result Connection::verifyFile(const QString& path, QString* reason, const std::function<void()>& tick)
+{
+    Connection c;
+    c.m_path = QFileInfo(path).absoluteFilePath();
+    QFile f(c.m_path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (reason)
+            *reason = f.errorString();
+        return Result::Failed;
     }
-    // Replace the earlier copy only once the new one is complete.
-    const QString old = target + u".old"_s;
-    QFile::remove(old);
-    const bool hadOld = QFile::exists(target);
-    if (hadOld && !QFile::rename(target, old)) {
-        QFile::remove(tmp);
-        m_error = u"无法替换原有的备份文件“%1”，请检查备份文件夹是否允许写入。"_s.arg(QDir::toNativeSeparators(target));
-        return false;
+    const QByteArray head = f.read(16);
+    f.close();
+    if (head != QByteArray("SQLite format 3\0", 16))
+        return Result::NotOurs;
+    const QByteArray p = QFile::encodeName(c.m_path);
+    if (sqlite3_open_v2(p.constData(), &c.m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (reason)
+            *reason = QString::fromUtf8(sqlite3_errmsg(c.m_db));
+        return Result::Failed;
     }
-    if (!QFile::rename(tmp, target)) {
-        if (hadOld)
-            QFile::rename(old, target);
-        QFile::remove(tmp);
-        m_error = u"无法写入备份文件“%1”，请检查备份文件夹是否允许写入。"_s.arg(QDir::toNativeSeparators(target));
-        return false;
+    c.setup();
+    Result r = c.checkFile();
+    if (r == Result::Opened) {
+        // Every page and every index entry, not only the quick look of an ordinary start.
+        if (tick)
+            sqlite3_progress_handler(
+                c.m_db, 100000,
+                [](void* f) {
+                    (*static_cast<const std::function<void()>*>(f))();
+                    return 0;
+                },
+                const_cast<std::function<void()>*>(&tick));
+        detail::Statement check;
+        if (sqlite3_prepare_v2(c.m_db, "PRAGMA integrity_check(1)", -1, &check.st, nullptr) != SQLITE_OK
+            || sqlite3_step(check.st) != SQLITE_ROW) {
+            c.m_detail = QString::fromUtf8(sqlite3_errmsg(c.m_db));
+            r = isDamage(sqlite3_extended_errcode(c.m_db)) ? Result::Damaged : Result::Failed;
+        } else {
+            QString verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.st, 0)));
+            if (verdict != u"ok"_s) {
+                c.m_detail = verdict.remove(u"*** in database main ***"_s).simplified();
+                r = Result::Damaged;
+            }
+        }
+        sqlite3_progress_handler(c.m_db, 0, nullptr, nullptr);
     }
-    QFile::remove(old);
-    return true;
+    if (reason)
+        *reason = r == Result::Failed && c.m_detail.isEmpty() ? c.m_error : c.m_detail;
+    return r;
 }
 
 } // namespace data

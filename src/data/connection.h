@@ -1,6 +1,8 @@
 #pragma once
 // The one database connection `connection`: trfp.mdb in the program folder, over SQLite.
 #include <QString>
+#include <functional>
+#include <vector>
 
 struct sqlite3;
 
@@ -52,8 +54,17 @@ public:
 
     // Consistent copy of the live database into `target` (SQLite online backup
     // through this connection). Written to a temporary file first and renamed over
-    // the target, so a failed copy leaves an earlier one as it was.
-    bool backupTo(const QString& target);
+    // the target in one step, so a failed copy leaves an earlier one as it was and
+    // nothing of its own behind. `blockCopied` is called once at the start and once
+    // after each block of kBlockSize bytes.
+    static constexpr qint64 kBlockSize = 65536;
+    bool backupTo(const QString& target, const std::function<void()>& blockCopied = {});
+
+    // Whether the file at `path` is a sound database of this program, checked
+    // without changing it: the program's tables and columns, then every page
+    // (integrity_check). Damaged and Failed give the engine's reason. `tick` is
+    // called now and then during the long check (to keep a window painting).
+    static Result verifyFile(const QString& path, QString* reason, const std::function<void()>& tick = {});
 
     // Every dataset made on this connection, in the order they were made; they
     // register themselves. Closing and reopening the database goes through them.
@@ -73,10 +84,12 @@ private:
     QString foreignText() const;
     QString fileLine() const;
     void setup();
+    int pragmaInt(const char* name);
 
     sqlite3* m_db = nullptr;
     QString m_path;
     QString m_error;
+    QString m_detail; // the engine's reason behind Damaged
     bool m_readOnly = false;
     int m_busyTimeout = 3000;
     std::vector<Query*> m_queries;

@@ -271,6 +271,11 @@ bool MainWindow::storePendingCar()
 
 void MainWindow::closeEvent(QCloseEvent* e)
 {
+    // A backup or a restore is copying: the program ends once it is over.
+    if (admin::isCopying()) {
+        e->ignore();
+        return;
+    }
     if (!m_closed && !storePendingCar()) {
         e->ignore();
         return;
@@ -280,8 +285,9 @@ void MainWindow::closeEvent(QCloseEvent* e)
     emit closing();
 }
 
-// The close-time backup; runs once, at the first close. Silent by design: a failed
-// copy leaves the earlier copy and the backup record as they were.
+// The close-time backup; runs once, at the first close. A copy that fails is told
+// with its reason before the program ends; the earlier copy and the backup record
+// then stay as they were.
 void MainWindow::backUpOnClose()
 {
     if (m_closed || !m_data.isReady())
@@ -289,7 +295,9 @@ void MainWindow::backUpOnClose()
     m_closed = true;
     if (m_backupFolder.isEmpty())
         m_backupFolder = admin::dayFolder(m_data.programFolder(), m_now().date());
-    admin::backUp(m_data.connection(), m_data.backupRecord(), m_now(), m_backupFolder, nullptr);
+    QString error;
+    if (!admin::backUp(m_data.connection(), m_data.backupRecord(), m_now(), m_backupFolder, &error))
+        ui::showError(isVisible() ? this : nullptr, u"退出时的自动数据备份失败！\n"_s + error);
 }
 
 bool MainWindow::allowedOrTold(Guarded action)

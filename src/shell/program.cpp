@@ -11,6 +11,8 @@
 #include "cars/optionlistsdialog.h"
 #include "stats/statisticswindow.h"
 
+#include <QCoreApplication>
+
 namespace shell {
 namespace {
 
@@ -57,6 +59,10 @@ void Program::makeWindows()
     QObject::connect(
         main, &MainWindow::userAccountsRequested, userAccounts.get(), [w = userAccounts.get()] { bringToFront(w); });
     QObject::connect(main, &MainWindow::restoreRequested, restore.get(), [w = restore.get()] { bringToFront(w); });
+    // Queued: the restore window that sends it is among the windows made again.
+    QObject::connect(
+        restore.get(), &admin::RestoreWindow::restored, &m_anchor, [this] { restartOnRestoredData(); },
+        Qt::QueuedConnection);
     QObject::connect(main, &MainWindow::optionListsRequested, optionLists.get(), &QDialog::exec);
     QObject::connect(main, &MainWindow::backupRequested, backup.get(), &QDialog::exec);
     QObject::connect(main, &MainWindow::reportRequested, statistics.get(), &stats::StatisticsWindow::openReport);
@@ -71,6 +77,36 @@ void Program::makeWindows()
 bool Program::signInAndShow()
 {
     return mainWindow && mainWindow->signInAndShow();
+}
+
+void Program::setClock(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+    mainWindow->setClock(m_now);
+    backup->setClock(m_now);
+    restore->setClock(m_now);
+}
+
+void Program::dropWindows()
+{
+    statistics.reset();
+    carDetail.reset();
+    optionLists.reset();
+    restore.reset();
+    backup.reset();
+    userAccounts.reset();
+    login.reset();
+    mainWindow.reset();
+}
+
+void Program::restartOnRestoredData()
+{
+    dropWindows();
+    makeWindows();
+    if (m_now)
+        setClock(m_now);
+    if (!signInAndShow())
+        QCoreApplication::quit();
 }
 
 } // namespace shell

@@ -6,7 +6,10 @@
 #include "cars/carlistfilter.h"
 #include "data/appdata.h"
 
+#include <QDateTime>
+#include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace admin {
@@ -44,6 +47,18 @@ public:
     // Sign-in, then the main window shown and prepared; false when the user quit.
     bool signInAndShow();
 
+    // The clock of every window that reads it (tests set their own).
+    void setClock(std::function<QDateTime()> now);
+
+    // After a restore: every window is made again on the restored data and the
+    // user signs in again (the restored file has its own accounts and rights). The
+    // program ends when the user quits at that sign-in.
+    void restartOnRestoredData();
+
+private:
+    QObject m_anchor; // context of queued calls to the program; goes last
+
+public:
     data::AppData appData;
     cars::CarListFilter carFilter; // what the car list shows
     std::unique_ptr<MainWindow> mainWindow;
@@ -58,6 +73,9 @@ public:
 private:
     void makeWindows();
 
+    void dropWindows();
+
+    std::function<QDateTime()> m_now;
     data::Connection::Result m_result;
     QString m_error;
 };

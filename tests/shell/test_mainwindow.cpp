@@ -20,6 +20,7 @@
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -53,7 +54,7 @@ class TestMainWindow : public QObject {
         auto p = std::make_unique<shell::Program>(folder);
         if (!p->isReady())
             return p;
-        p->mainWindow->setClock([this] { return clockNow; });
+        p->setClock([this] { return clockNow; });
         shell::LoginDialog* login = p->login.get();
         QTimer::singleShot(0, login, [login, user, password] {
             if (user.isEmpty()) {
@@ -285,9 +286,99 @@ private slots:
         blocker.close();
         auto p = start(u"Admin"_s);
         p->mainWindow->close();
-        QVERIFY(dialogs->shown.isEmpty()); // silent
+        // Told, with the reason, before the program ends.
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
+        QVERIFY2(dialogs->lastText().startsWith(u"退出时的自动数据备份失败！"_s), qPrintable(dialogs->lastText()));
+        QVERIFY2(dialogs->lastText().contains(u"无法创建备份文件夹"_s), qPrintable(dialogs->lastText()));
         QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select bk_time || '|' || bk_path from bktime"_s),
             u"2026-12-12 10:00:00|/old"_s);
+    }
+
+    void aFailedCloseTimeCopyKeepsTheEarlierOneAndLeavesNothing()
+    {
+        seed(u"insert into cust_sp (名称) values ('迈腾')"_s);
+        auto first = start(u"Admin"_s);
+        first->mainWindow->close();
+        first.reset();
+        const QString day = dayFolderOf(folder, u"20261213"_s);
+        const QByteArray before = sha(day + u"/trfp.mdb"_s);
+        QVERIFY(!before.isEmpty());
+
+        seed(u"insert into cust_sp (名称) values ('速腾')"_s);
+        dialogs->clear();
+        auto p = start(u"Admin"_s);
+        {
+            testing::Unwritable guard(day);
+            if (!guard.ok())
+                QSKIP("this machine cannot make a folder unwritable");
+            clockNow = clockNow.addSecs(3600);
+            p->mainWindow->close();
+        }
+        QCOMPARE(dialogs->shown.size(), 1);
+        QVERIFY2(dialogs->lastText().startsWith(u"退出时的自动数据备份失败！"_s), qPrintable(dialogs->lastText()));
+        QCOMPARE(sha(day + u"/trfp.mdb"_s), before);
+        QCOMPARE(QDir(day).entryList(QDir::Files), QStringList { u"trfp.mdb"_s });
+        QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select bk_time from bktime"_s), u"2026-12-13 09:30:00"_s);
+    }
+
+    // After a restore every window is made again on the restored file and the user
+    // signs in against its accounts; the program then works on the restored rows.
+    void aRestoreBringsEveryWindowOntoTheRestoredData()
+    {
+        seed(u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '德系'), (2, 1, '大众');"
+             u"insert into cust_sp (汽车状态, 客户名称, 名称) values ('在售', '大众', '迈腾'), ('在售', '大众', '速腾');"
+             u"insert into usertable (用户, 密码, 职务, 权限) values ('王会计', NULL, '会计', '财务')"_s);
+        auto p = start(u"Admin"_s);
+        QString error;
+        const QString day = dayFolderOf(folder, u"20261213"_s);
+        QVERIFY2(admin::backUp(p->appData.connection(), p->appData.backupRecord(), clockNow, day, &error),
+            qPrintable(error));
+        // Changes after the backup: a brand and a car more, one car less.
+        QVERIFY(p->appData.connection().exec(u"insert into cust (psid, FatherId, 客户名称) values (3, 0, '日系');"
+                                             u"insert into cust_sp (客户名称, 名称) values ('日系', '凯美瑞');"
+                                             u"delete from cust_sp where 名称 = '迈腾'"_s));
+        p->mainWindow->restoreButton()->click();
+        QVERIFY(p->restore->isVisible());
+        QCOMPARE(p->restore->fileEdit()->text(), QDir::toNativeSeparators(day + u"/trfp.mdb"_s));
+
+        // The new sign-in, as the restored file's accountant.
+        QTimer signIn;
+        QPointer<shell::LoginDialog> oldLogin = p->login.get();
+        QObject::connect(&signIn, &QTimer::timeout, [&] {
+            shell::LoginDialog* login = p->login.get();
+            if (!login || login == oldLogin || !login->isVisible())
+                return;
+            signIn.stop();
+            login->userEdit()->setText(u"王会计"_s);
+            for (int i = 0; i < login->userCombo()->count(); ++i)
+                if (login->userCombo()->itemText(i) == u"王会计"_s)
+                    login->pickUser(i);
+            login->signInButton()->click();
+        });
+        signIn.start(10);
+        dialogs->answers.enqueue(true);
+        QVERIFY(p->restore->restore());
+        QCOMPARE(dialogs->lastText(), u"数据恢复完毕!"_s);
+        QTRY_VERIFY(p->mainWindow && p->mainWindow->isVisible() && !signIn.isActive());
+
+        QCOMPARE(p->appData.signedInRight(), u"财务"_s);
+        QCOMPARE(p->appData.cars().rowCount(), 2);
+        QTreeWidget* tree = p->mainWindow->brandPanel()->tree();
+        QCOMPARE(tree->findItems(u"日系"_s, Qt::MatchRecursive).size(), 0);
+        QCOMPARE(tree->findItems(u"大众"_s, Qt::MatchRecursive).size(), 1);
+        QVERIFY(!p->restore->isVisible());
+        // The program writes on: a car added now is in the file.
+        QVERIFY(p->appData.cars().append());
+        QVERIFY(p->appData.cars().setValue(u"名称"_s, u"途观"_s));
+        QVERIFY2(p->appData.cars().post(), qPrintable(p->appData.cars().lastError()));
+        const QString live = folder + u"/trfp.mdb"_s;
+        QCOMPARE(testing::sqlite3Tool(live, u"select group_concat(名称) from (select 名称 from cust_sp order by id)"_s),
+            u"迈腾,速腾,途观"_s);
+        // The data before the restore is kept beside the backups.
+        QCOMPARE(testing::sqlite3Tool(folder + u"/数据备份/恢复前-20261213-093000/trfp.mdb"_s,
+                     u"select group_concat(名称) from (select 名称 from cust_sp order by id)"_s),
+            u"速腾,凯美瑞"_s);
     }
 
     void pendingCarChangesAreStoredAtClose()
@@ -478,7 +569,13 @@ private slots:
                     qPrintable(error));
             }
             p->mainWindow->close();
-            QCOMPARE(dialogs->shown.size(), 2); // the close-time backup says nothing
+            if (wholeFolder) { // no backup folder can be made: the close-time backup says so
+                QCOMPARE(dialogs->shown.size(), 3);
+                QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
+                QVERIFY2(dialogs->lastText().startsWith(u"退出时的自动数据备份失败！"_s), qPrintable(dialogs->lastText()));
+            } else { // the copy is made; a read-only file keeps its old record without a word
+                QCOMPARE(dialogs->shown.size(), 2);
+            }
         }
         guard.release();
         QCOMPARE(sha(live), before);

@@ -1,0 +1,439 @@
+// The backup window and the restore window: the folders and the record, the copy
+// that never destroys an earlier good one, failures told as failures, and a restore
+// that takes only a sound database of the program and keeps the live data aside.
+#include "admin/backup.h"
+#include "admin/backupdialog.h"
+#include "admin/restorewindow.h"
+#include "data/fileconditions.h"
+#include "support/tempfolder.h"
+#include "ui/scripteddialogs.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray sha(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Every file under `folder`, relative, for "nothing else was left behind".
+QStringList filesUnder(const QString& folder)
+{
+    QStringList out;
+    QDir root(folder);
+    const auto walk = [&](auto&& self, const QString& at) -> void {
+        for (const QFileInfo& i : QDir(at).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            out << root.relativeFilePath(i.filePath());
+            if (i.isDir())
+                self(self, i.filePath());
+        }
+    };
+    walk(walk, folder);
+    return out;
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+} // namespace
+
+class TestBackup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<testing::TempProgram> t;
+    std::unique_ptr<ui::ScriptedDialogs> dialogs;
+    QDateTime now;
+
+    QString folder() const { return t->app->programFolder(); }
+    QString today() const { return folder() + u"数据备份/20261212"_s; }
+    QString live() const { return t->dbPath(); }
+    QString count(const QString& db, const QString& table = u"cust_sp"_s) const
+    {
+        return testing::sqlite3Tool(db, u"select count(*) from "_s + table);
+    }
+
+    bool openCars()
+    {
+        t->app->cars().setSql({ u"select * from cust_sp order by id"_s });
+        return t->app->cars().open();
+    }
+
+    std::unique_ptr<admin::BackupDialog> backupDialog()
+    {
+        auto d = std::make_unique<admin::BackupDialog>(*t->app);
+        d->setClock([this] { return now; });
+        return d;
+    }
+    std::unique_ptr<admin::RestoreWindow> restoreWindow()
+    {
+        auto w = std::make_unique<admin::RestoreWindow>(*t->app);
+        w->setClock([this] { return now; });
+        return w;
+    }
+
+private slots:
+    void init()
+    {
+        t = std::make_unique<testing::TempProgram>(u"二手车 程序"_s);
+        dialogs = std::make_unique<ui::ScriptedDialogs>();
+        now = QDateTime(QDate(2026, 12, 12), QTime(10, 0, 0)); // a Saturday
+        QVERIFY(t->exec(u"insert into cust_sp (汽车状态, 名称) values ('在售', '迈腾'), ('已卖出', '凯美瑞')"_s));
+    }
+    void cleanup()
+    {
+        dialogs.reset();
+        t.reset();
+    }
+
+    void progressMaximumIsOneStepPerBlockPlusTwo_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<int>("maximum");
+        QTest::newRow("empty") << qint64(0) << 2;
+        QTest::newRow("under one block") << qint64(65535) << 2;
+        QTest::newRow("one block") << qint64(65536) << 3;
+        QTest::newRow("200 000 bytes") << qint64(200000) << 5;
+        QTest::newRow("past 4 GiB") << qint64(5) * 1024 * 1024 * 1024 << 81922;
+    }
+    void progressMaximumIsOneStepPerBlockPlusTwo()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(int, maximum);
+        QCOMPARE(admin::progressMaximum(bytes), maximum);
+    }
+
+    void backupTimeShowsItsWeekdayWhenItReads_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("date and time") << u"2026-12-12 10:00:00"_s << u"2026-12-12 10:00:00 周六"_s;
+        QTest::newRow("midnight, date only") << u"2026-12-14"_s << u"2026-12-14 周一"_s;
+        QTest::newRow("older slashes") << u"2026/12/13 9:05"_s << u"2026/12/13 9:05 周日"_s;
+        QTest::newRow("unreadable: as stored") << u"12/13/26 下午 3:00"_s << u"12/13/26 下午 3:00"_s;
+        QTest::newRow("no date at all") << u"昨天"_s << u"昨天"_s;
+    }
+    void backupTimeShowsItsWeekdayWhenItReads()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(admin::backupTimeText(stored), shown);
+    }
+
+    void firstBackupOfTheDayMakesTheFoldersTheCopyAndTheRecord()
+    {
+        auto d = backupDialog();
+        QCOMPARE(d->windowTitle(), u"数据备份"_s);
+        QCOMPARE(d->size(), QSize(374, 230));
+        QVERIFY(!QFileInfo::exists(folder() + u"数据备份"_s));
+        d->show();
+        QVERIFY(QFileInfo(today()).isDir());
+        QCOMPARE(d->folderEdit()->text(), QDir::toNativeSeparators(today()));
+        QVERIFY(d->lastTimeLabel()->text().isEmpty());
+        QVERIFY(d->lastFolderBox()->toPlainText().isEmpty());
+        QCOMPARE(d->backupButton()->text(), u"备份 F2"_s);
+        QCOMPARE(d->closeButton()->text(), u"关闭 Esc"_s);
+
+        d->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        QTest::keyClick(d.get(), Qt::Key_F2);
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->lastShown().caption, u"信息"_s);
+        QCOMPARE(dialogs->lastShown().text, u"数据备份完毕!"_s);
+        QCOMPARE(dialogs->lastShown().icon, ui::Icon::None);
+        const QString copy = today() + u"/trfp.mdb"_s;
+        QCOMPARE(testing::sqlite3Tool(copy, u"pragma integrity_check"_s), u"ok"_s);
+        QCOMPARE(count(copy), u"2"_s);
+        QCOMPARE(testing::sqlite3Tool(live(), u"select count(*) || '|' || bk_time || '|' || bk_path from bktime"_s),
+            u"1|2026-12-12 10:00:00|"_s + QDir::toNativeSeparators(today()));
+        // The bar: its maximum from the file's size, full at the end.
+        QCOMPARE(d->progressBar()->maximum(), admin::progressMaximum(QFileInfo(live()).size()));
+        QCOMPARE(d->progressBar()->value(), d->progressBar()->maximum());
+        QCOMPARE(QDir(today()).entryList(QDir::Files), QStringList { u"trfp.mdb"_s });
+        // The labels keep the previous backup until the window is shown again.
+        QVERIFY(d->lastTimeLabel()->text().isEmpty());
+        d->hide();
+        d->show();
+        QCOMPARE(d->lastTimeLabel()->text(), u"2026-12-12 10:00:00 周六"_s);
+        QCOMPARE(d->lastFolderBox()->toPlainText(), QDir::toNativeSeparators(today()));
+    }
+
+    void aSecondBackupReplacesTheCopyAndTheRecord()
+    {
+        auto d = backupDialog();
+        d->show();
+        QVERIFY(d->backUp());
+        QVERIFY(t->exec(u"insert into cust_sp (名称) values ('速腾')"_s));
+        now = now.addSecs(3600);
+        QVERIFY(d->backUp());
+        QCOMPARE(count(today() + u"/trfp.mdb"_s), u"3"_s);
+        QCOMPARE(testing::sqlite3Tool(live(), u"select count(*) || '|' || bk_time from bktime"_s),
+            u"1|2026-12-12 11:00:00"_s);
+        QCOMPARE(QDir(today()).entryList(QDir::Files), QStringList { u"trfp.mdb"_s });
+    }
+
+    void theNextDayProposesItsOwnFolder()
+    {
+        auto d = backupDialog();
+        d->show();
+        d->hide();
+        now = QDateTime(QDate(2026, 12, 13), QTime(0, 1));
+        d->show();
+        QCOMPARE(d->folderEdit()->text(), QDir::toNativeSeparators(folder() + u"数据备份/20261213"_s));
+        QVERIFY(QFileInfo(folder() + u"数据备份/20261213"_s).isDir());
+    }
+
+    void aChosenFolderTakesTheCopyDirectly()
+    {
+        const QString elsewhere = t->dir.filePath(u"U盘 备份"_s);
+        QVERIFY(QDir().mkpath(elsewhere));
+        dialogs->dirs.enqueue(elsewhere);
+        auto d = backupDialog();
+        d->show();
+        d->chooseButton()->click();
+        QCOMPARE(dialogs->lastShown().kind, u"dir"_s);
+        QCOMPARE(dialogs->lastShown().caption, u"选择保存路径"_s);
+        QCOMPARE(d->folderEdit()->text(), QDir::toNativeSeparators(elsewhere));
+        QVERIFY(d->backUp());
+        QCOMPARE(count(elsewhere + u"/trfp.mdb"_s), u"2"_s);
+        QCOMPARE(testing::sqlite3Tool(live(), u"select bk_path from bktime"_s), QDir::toNativeSeparators(elsewhere));
+    }
+
+    void cancellingTheChooserEmptiesTheBoxAndNothingIsCopied()
+    {
+        auto d = backupDialog();
+        d->show();
+        d->chooseButton()->click(); // no folder queued: Cancel
+        QVERIFY(d->folderEdit()->text().isEmpty());
+        QVERIFY(!d->backUp());
+        QCOMPARE(dialogs->lastShown().caption, u"信息"_s);
+        QCOMPARE(dialogs->lastShown().text, u"数据备份保存路径不能为空!"_s);
+        QCOMPARE(dialogs->lastShown().icon, ui::Icon::Warning);
+        QVERIFY(!QFileInfo::exists(today() + u"/trfp.mdb"_s));
+        QCOMPARE(count(live(), u"bktime"_s), u"0"_s);
+    }
+
+    // The folder that cannot take the copy: the failure is told with its reason,
+    // the earlier copy and the record stay, and no temporary file is left.
+    void aFailedBackupKeepsTheEarlierCopyAndTheRecord()
+    {
+        auto d = backupDialog();
+        d->show();
+        QVERIFY(d->backUp());
+        const QString copy = today() + u"/trfp.mdb"_s;
+        const QByteArray before = sha(copy);
+        const QString record = testing::sqlite3Tool(live(), u"select bk_time || '|' || bk_path from bktime"_s);
+        QVERIFY(t->exec(u"insert into cust_sp (名称) values ('速腾')"_s));
+        dialogs->clear();
+        now = now.addSecs(600);
+        {
+            testing::Unwritable guard(today());
+            if (!guard.ok())
+                QSKIP("this machine cannot make a folder unwritable");
+            QVERIFY(!d->backUp());
+        }
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
+        QVERIFY2(dialogs->lastText().startsWith(u"数据备份失败！"_s), qPrintable(dialogs->lastText()));
+        QVERIFY2(dialogs->lastText().contains(u"原有的备份文件和备份记录没有改动"_s), qPrintable(dialogs->lastText()));
+        QCOMPARE(sha(copy), before);
+        QCOMPARE(testing::sqlite3Tool(live(), u"select bk_time || '|' || bk_path from bktime"_s), record);
+        QCOMPARE(QDir(today()).entryList(QDir::Files), QStringList { u"trfp.mdb"_s });
+    }
+
+    void aFolderThatIsAFileIsAFailureToo()
+    {
+        const QString notAFolder = t->dir.filePath(u"备份.txt"_s);
+        writeFile(notAFolder, "x");
+        dialogs->dirs.enqueue(notAFolder);
+        auto d = backupDialog();
+        d->show();
+        d->chooseButton()->click();
+        QVERIFY(!d->backUp());
+        QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
+        QVERIFY2(dialogs->lastText().contains(u"无法创建备份文件夹"_s), qPrintable(dialogs->lastText()));
+        QCOMPARE(count(live(), u"bktime"_s), u"0"_s);
+    }
+
+    // Pending edits live in the dataset, another program has just written: the copy
+    // is a sound database holding what was committed.
+    void theCopyIsSoundWhileEditsArePending()
+    {
+        QVERIFY(openCars());
+        QVERIFY(t->app->cars().setValue(u"汽车备注"_s, u"还没保存"_s));
+        QVERIFY(t->app->cars().isEditing());
+        testing::sqlite3Tool(live(), u"insert into cust_sp (名称) values ('别处写入')"_s);
+        QString error;
+        QVERIFY2(admin::backUp(t->app->connection(), t->app->backupRecord(), now, today(), &error), qPrintable(error));
+        const QString copy = today() + u"/trfp.mdb"_s;
+        QCOMPARE(testing::sqlite3Tool(copy, u"pragma integrity_check"_s), u"ok"_s);
+        QCOMPARE(count(copy), u"3"_s);
+        QCOMPARE(testing::sqlite3Tool(copy, u"select count(*) from cust_sp where 汽车备注 = '还没保存'"_s), u"0"_s);
+        QVERIFY(t->app->cars().isEditing()); // still pending, still there
+        QVERIFY(t->app->cars().post());
+    }
+
+    void restoreWindowProposesTheLastBackup()
+    {
+        auto w = restoreWindow();
+        QCOMPARE(w->windowTitle(), u"数据恢复"_s);
+        QCOMPARE(w->size(), QSize(364, 240));
+        w->show();
+        QVERIFY(w->lastTimeLabel()->text().isEmpty());
+        QVERIFY(w->fileEdit()->text().isEmpty());
+        QVERIFY(!w->restore());
+        QCOMPARE(dialogs->lastShown().caption, u"提示信息"_s);
+        QCOMPARE(dialogs->lastShown().text, u"数据保存路径不能为空!"_s);
+        QCOMPARE(dialogs->lastShown().icon, ui::Icon::Warning);
+
+        QString error;
+        QVERIFY(admin::backUp(t->app->connection(), t->app->backupRecord(), now, today(), &error));
+        w->hide();
+        w->show();
+        QCOMPARE(w->lastTimeLabel()->text(), u"2026-12-12 10:00:00 周六"_s);
+        QCOMPARE(w->fileEdit()->text(), QDir::toNativeSeparators(today() + u"/trfp.mdb"_s));
+        w->chooseButton()->click(); // Cancel
+        QVERIFY(w->fileEdit()->text().isEmpty());
+    }
+
+    void answeringNoRestoresNothing()
+    {
+        QString error;
+        QVERIFY(admin::backUp(t->app->connection(), t->app->backupRecord(), now, today(), &error));
+        const QByteArray before = sha(live());
+        auto w = restoreWindow();
+        w->show();
+        QSignalSpy restored(w.get(), &admin::RestoreWindow::restored);
+        QVERIFY(!w->restore()); // no answer queued: No
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->lastShown().kind, u"ask"_s);
+        QCOMPARE(dialogs->lastShown().caption, u"提示信息"_s);
+        QCOMPARE(dialogs->lastShown().text, u"您是否确定恢复备份资料吗?"_s);
+        QCOMPARE(dialogs->lastShown().icon, ui::Icon::Warning);
+        QCOMPARE(sha(live()), before);
+        QCOMPARE(restored.count(), 0);
+    }
+
+    // The backup's rows come back, the datasets read them, the program goes on
+    // writing; the data as it was is kept aside; the record is not touched.
+    void restoringAGoodBackupBringsItsRowsBack()
+    {
+        QString error;
+        QVERIFY(admin::backUp(t->app->connection(), t->app->backupRecord(), now, today(), &error));
+        const QString record = testing::sqlite3Tool(live(), u"select bk_time || '|' || bk_path from bktime"_s);
+        QVERIFY(t->exec(u"delete from cust_sp where 名称 = '迈腾'; insert into cust_sp (名称) values ('后来的车')"_s));
+        QVERIFY(openCars());
+        QCOMPARE(t->app->cars().rowCount(), 2);
+        // An edit still pending is stored before the live data is kept aside.
+        QVERIFY(t->app->cars().setValue(u"汽车备注"_s, u"恢复前的修改"_s));
+
+        auto w = restoreWindow();
+        w->show();
+        QSignalSpy restored(w.get(), &admin::RestoreWindow::restored);
+        dialogs->answers.enqueue(true);
+        now = QDateTime(QDate(2026, 12, 12), QTime(14, 30, 5));
+        QVERIFY(w->restore());
+        QCOMPARE(dialogs->lastShown().caption, u"信息"_s);
+        QCOMPARE(dialogs->lastShown().text, u"数据恢复完毕!"_s);
+        QCOMPARE(dialogs->lastShown().icon, ui::Icon::None);
+        QCOMPARE(restored.count(), 1);
+        const QString kept = folder() + u"数据备份/恢复前-20261212-143005"_s;
+        QCOMPARE(restored.at(0).at(0).toString(), kept);
+
+        // The live file and the open dataset hold the backup's rows.
+        QCOMPARE(testing::sqlite3Tool(live(), u"select group_concat(名称) from cust_sp"_s), u"迈腾,凯美瑞"_s);
+        QVERIFY(t->app->cars().isOpen());
+        QCOMPARE(t->app->cars().rowCount(), 2);
+        QVERIFY(t->app->cars().append());
+        QVERIFY(t->app->cars().setValue(u"名称"_s, u"恢复后新车"_s));
+        QVERIFY2(t->app->cars().post(), qPrintable(t->app->cars().lastError()));
+        QCOMPARE(count(live()), u"3"_s);
+        // The data as it was, with the pending edit, sits in its own folder.
+        QCOMPARE(testing::sqlite3Tool(kept + u"/trfp.mdb"_s, u"select group_concat(名称 || ':' || ifnull(汽车备注, ''))"
+                                                             u" from cust_sp order by id"_s),
+            u"凯美瑞:恢复前的修改,后来的车:"_s);
+        QCOMPARE(testing::sqlite3Tool(live(), u"select bk_time || '|' || bk_path from bktime"_s), record);
+        // Nothing of the restore is left beside the live file.
+        QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList { u"trfp.mdb"_s });
+        w->hide();
+        w->show();
+        QCOMPARE(w->lastTimeLabel()->text(), u"2026-12-12 10:00:00 周六"_s);
+    }
+
+    void filesThatAreNoBackupAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("text file") << u"text"_s << u"不是本程序的数据库或数据备份"_s;
+        QTest::newRow("empty file") << u"empty"_s << u"不是本程序的数据库或数据备份"_s;
+        QTest::newRow("another program's SQLite") << u"foreign"_s << u"不是本程序的数据库或数据备份"_s;
+        QTest::newRow("truncated backup") << u"truncated"_s << u"已损坏"_s;
+        QTest::newRow("missing file") << u"missing"_s << u"找不到文件"_s;
+        QTest::newRow("the live file itself") << u"live"_s << u"就是正在使用的数据库"_s;
+    }
+    void filesThatAreNoBackupAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        // A backup big enough that cutting it loses pages of a table.
+        QVERIFY(t->exec(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                        u"insert into cust_sp (汽车状态, 名称, 汽车备注) select '在售', '车' || i, hex(randomblob(60)) from n"_s));
+        QString source = t->dir.filePath(u"选中的文件.mdb"_s);
+        if (kind == u"text"_s) {
+            writeFile(source, "这不是数据库\n");
+        } else if (kind == u"empty"_s) {
+            writeFile(source, {});
+        } else if (kind == u"foreign"_s) {
+            testing::sqlite3Tool(source, u"create table 联系人 (姓名 text); insert into 联系人 values ('张三')"_s);
+        } else if (kind == u"truncated"_s) {
+            QString error;
+            QVERIFY(t->app->connection().backupTo(source));
+            QFile f(source);
+            QVERIFY(f.resize(f.size() / 2));
+        } else if (kind == u"live"_s) {
+            source = live();
+        } else {
+            source = t->dir.filePath(u"没有这个文件.mdb"_s);
+        }
+        const QByteArray before = sha(live());
+        const QStringList filesBefore = filesUnder(folder());
+        QVERIFY(openCars());
+
+        auto w = restoreWindow();
+        w->show();
+        dialogs->files.enqueue({ source });
+        w->chooseButton()->click();
+        QSignalSpy restored(w.get(), &admin::RestoreWindow::restored);
+        dialogs->answers.enqueue(true);
+        QVERIFY(!w->restore());
+        QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
+        QVERIFY2(dialogs->lastText().contains(said), qPrintable(dialogs->lastText()));
+        QVERIFY2(dialogs->lastText().contains(u"当前数据没有被改动"_s), qPrintable(dialogs->lastText()));
+        QCOMPARE(restored.count(), 0);
+        QCOMPARE(sha(live()), before);
+        QCOMPARE(filesUnder(folder()), filesBefore); // no safety copy, no temporary file
+        QVERIFY(t->app->cars().isOpen());
+        QCOMPARE(t->app->cars().rowCount(), 3002);
+    }
+};
+
+QTEST_MAIN(TestBackup)
+#include "test_backup.moc"
