@@ -3,6 +3,7 @@
 #include "detailscreens.h"
 #include "listscreens.h"
 
+#include "admin/backup.h"
 #include "admin/backupdialog.h"
 #include "admin/restorewindow.h"
 #include "admin/useraccountswindow.h"
@@ -75,7 +76,11 @@ int main(int argc, char* argv[])
     if (!screenshots::renderDetailWindows(p->appData, p->carFilter, out))
         qWarning("the detail windows could not be rendered");
 
-    // Windows that later work fills: their frames and captions.
+    // One backup made already: both windows show the last one and propose its folder.
+    QString error;
+    if (!admin::backUp(p->appData.connection(), p->appData.backupRecord(), QDateTime::currentDateTime(),
+            admin::dayFolder(p->appData.programFolder(), QDate::currentDate()), &error))
+        qWarning("%s", qPrintable(error));
     const QList<QPair<QWidget*, QString>> others { { p->userAccounts.get(), u"useraccounts"_s },
         { p->backup.get(), u"backup"_s }, { p->restore.get(), u"restore"_s } };
     for (const auto& [w, name] : others) {

@@ -402,8 +402,59 @@ bool Connection::backupTo(const QString& target, const std::function<void()>& bl
         return false;
     }
     const QString tmp = target + u".part"_s;
-    const QString where = u"备份文件："_s + QDir::toNativeSeparators(target);
     removeWithJournal(tmp);
+    bool ok = journalMode() == "wal" ? onlineCopy(tmp, target, blockCopied) : lockedCopy(tmp, target, blockCopied);
+    if (ok)
+        ok = replaceFile(tmp, target, &m_error);
+    if (!ok)
+        removeWithJournal(tmp);
+    return ok;
+}
+
+QByteArray Connection::journalMode()
+{
+    detail::Statement st;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA journal_mode", -1, &st.st, nullptr) != SQLITE_OK
+        || sqlite3_step(st.st) != SQLITE_ROW)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st.st, 0))).toLower();
+}
+
+// With a rollback journal the file alone is the database. A read transaction of
+// this connection holds SQLite's shared lock: nobody writes the file until it ends
+// (a journal that a crashed writer left is rolled back when it begins), so the
+// bytes copied are one consistent state. The kernel copies them about as fast as
+// the disk allows, where the online backup would write page by page.
+bool Connection::lockedCopy(const QString& tmp, const QString& target, const std::function<void()>& blockCopied)
+{
+    const QString where = u"备份文件："_s + QDir::toNativeSeparators(target);
+    if (!sqlite3_get_autocommit(m_db)) {
+        m_error = u"数据库正在保存资料，请稍后再备份。"_s;
+        return false;
+    }
+    if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        m_error = engineMessage(m_db, where);
+        return false;
+    }
+    bool ok;
+    {
+        detail::Statement st;
+        ok = sqlite3_prepare_v2(m_db, "SELECT count(*) FROM sqlite_master", -1, &st.st, nullptr) == SQLITE_OK
+            && sqlite3_step(st.st) == SQLITE_ROW;
+        if (!ok)
+            m_error = engineMessage(m_db, where);
+    }
+    if (ok)
+        ok = copyInBlocks(m_path, tmp, kBlockSize, blockCopied, &m_error);
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    return ok;
+}
+
+// A database in WAL mode keeps recent changes beside the file: SQLite's online
+// backup copies what a reader sees.
+bool Connection::onlineCopy(const QString& tmp, const QString& target, const std::function<void()>& blockCopied)
+{
+    const QString where = u"备份文件："_s + QDir::toNativeSeparators(target);
     if (blockCopied)
         blockCopied();
     sqlite3* dest = nullptr;
@@ -418,20 +469,24 @@ bool Connection::backupTo(const QString& target, const std::function<void()>& bl
         sqlite3_backup* b = sqlite3_backup_init(dest, "main", m_db, "main");
         ok = b != nullptr;
         if (b) {
-            // One step per 64 KiB of the file, so that a progress bar moves evenly.
-            const int pageSize = pragmaInt("page_size");
-            const int pagesPerBlock = std::max(1, int(kBlockSize / std::max(pageSize, 512)));
-            // Another program's lock is waited for as long as a statement would wait.
+            // Progress is told per 64 KiB; the copy goes in steps of 1 MiB, each a
+            // short read lock, so that another program can write between two steps.
+            const int pageSize = std::max(pragmaInt("page_size"), 512);
+            const int pagesPerBlock = std::max(1, int(kBlockSize / pageSize));
             int rc;
             int waited = 0;
+            int pagesTold = 0;
             do {
-                rc = sqlite3_backup_step(b, pagesPerBlock);
+                rc = sqlite3_backup_step(b, pagesPerBlock * 16);
                 if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+                    // Another program's lock is waited for as long as a statement would wait.
                     if (waited >= m_busyTimeout)
                         break;
                     waited += sqlite3_sleep(20);
                 } else if ((rc == SQLITE_OK || rc == SQLITE_DONE) && blockCopied) {
-                    blockCopied();
+                    const int copied = sqlite3_backup_pagecount(b) - sqlite3_backup_remaining(b);
+                    for (; pagesTold < copied; pagesTold += pagesPerBlock)
+                        blockCopied();
                 }
             } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
             ok = rc == SQLITE_DONE;
@@ -444,10 +499,6 @@ bool Connection::backupTo(const QString& target, const std::function<void()>& bl
         m_error = engineMessage(dest, where);
     }
     sqlite3_close_v2(dest);
-    if (ok)
-        ok = replaceFile(tmp, target, &m_error);
-    if (!ok)
-        removeWithJournal(tmp);
     return ok;
 }
 

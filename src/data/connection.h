@@ -52,8 +52,8 @@ public:
     // read-only database a statement that would write is refused before it runs.
     bool exec(const QString& sql);
 
-    // Consistent copy of the live database into `target` (SQLite online backup
-    // through this connection). Written to a temporary file first and renamed over
+    // Consistent copy of the live database into `target`, taken through this
+    // connection (under its read lock, or by SQLite's online backup). Written to a temporary file first and renamed over
     // the target in one step, so a failed copy leaves an earlier one as it was and
     // nothing of its own behind. `blockCopied` is called once at the start and once
     // after each block of kBlockSize bytes.
@@ -85,6 +85,9 @@ private:
     QString fileLine() const;
     void setup();
     int pragmaInt(const char* name);
+    QByteArray journalMode();
+    bool lockedCopy(const QString& tmp, const QString& target, const std::function<void()>& blockCopied);
+    bool onlineCopy(const QString& tmp, const QString& target, const std::function<void()>& blockCopied);
 
     sqlite3* m_db = nullptr;
     QString m_path;

@@ -14,6 +14,8 @@ using namespace Qt::StringLiterals;
 namespace data {
 namespace {
 
+constexpr qint64 kWriteBehind = 8 << 20;
+
 bool syncPath(const QString& path, int flags)
 {
     const QByteArray p = QFile::encodeName(path);
@@ -77,61 +79,86 @@ bool replaceFile(const QString& from, const QString& to, QString* error)
 bool copyInBlocks(const QString& from, const QString& to, qint64 blockSize, const std::function<void()>& blockCopied,
     QString* error)
 {
+    const auto fail = [error](const QString& path, bool reading, int err) {
+        if (error)
+            *error = (reading ? u"无法读取文件“%1”（%2）。"_s : u"无法写入文件“%1”（%2）。"_s)
+                         .arg(QDir::toNativeSeparators(path), fileErrorText(err));
+        return false;
+    };
     const QByteArray src = QFile::encodeName(from);
     const QByteArray dst = QFile::encodeName(to);
     const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        if (error)
-            *error = u"无法读取文件“%1”（%2）。"_s.arg(QDir::toNativeSeparators(from), fileErrorText(errno));
-        return false;
-    }
+    if (in < 0)
+        return fail(from, true, errno);
     const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) {
         const int err = errno;
         ::close(in);
-        if (error)
-            *error = u"无法写入文件“%1”（%2）。"_s.arg(QDir::toNativeSeparators(to), fileErrorText(err));
-        return false;
+        return fail(to, false, err);
     }
     if (blockCopied)
         blockCopied();
-    QByteArray buffer(blockSize, Qt::Uninitialized);
+    // The kernel copies (copy_file_range) in chunks of 16 blocks; where it cannot,
+    // the bytes go through a buffer. Progress is told per block all the same.
+    const qint64 chunk = blockSize * 16;
+    QByteArray buffer;
+    bool kernelCopy = true;
     bool ok = true;
+    qint64 told = 0;
+    qint64 done = 0;
     for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            if (error)
-                *error = u"无法读取文件“%1”（%2）。"_s.arg(QDir::toNativeSeparators(from), fileErrorText(errno));
-            ok = false;
-            break;
-        }
-        if (got == 0)
-            break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer.constData() + done, size_t(got - done));
-            if (put < 0 && errno == EINTR)
+        ssize_t got = -1;
+        if (kernelCopy) {
+            got = ::copy_file_range(in, nullptr, out, nullptr, size_t(chunk), 0);
+            if (got < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                kernelCopy = false; // another file system or an old kernel
                 continue;
-            if (put < 0) {
-                if (error)
-                    *error = u"无法写入文件“%1”（%2）。"_s.arg(QDir::toNativeSeparators(to), fileErrorText(errno));
-                ok = false;
+            }
+            if (got < 0 && errno != EINTR) {
+                // copy_file_range does not say which side failed: ask the reading side.
+                const int err = errno;
+                char probe;
+                ok = ::pread(in, &probe, 1, done) < 0 ? fail(from, true, errno) : fail(to, false, err);
                 break;
             }
-            done += put;
+        } else {
+            if (buffer.isEmpty())
+                buffer.resize(chunk);
+            got = ::read(in, buffer.data(), buffer.size());
+            if (got < 0 && errno != EINTR) {
+                ok = fail(from, true, errno);
+                break;
+            }
+            for (ssize_t put = 0; got > 0 && put < got;) {
+                const ssize_t n = ::write(out, buffer.constData() + put, size_t(got - put));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0) {
+                    ok = fail(to, false, errno);
+                    break;
+                }
+                put += n;
+            }
+            if (!ok)
+                break;
         }
-        if (!ok)
+        if (got < 0)
+            continue; // interrupted
+        if (got == 0)
             break;
-        if (blockCopied)
+        // The disk starts writing what is copied at once, not all of it at the
+        // final sync: the copy and the writing overlap.
+        if (done / kWriteBehind != (done + got) / kWriteBehind)
+            ::sync_file_range(out, (done / kWriteBehind) * kWriteBehind, kWriteBehind, SYNC_FILE_RANGE_WRITE);
+        done += got;
+        for (; blockCopied && told + blockSize <= done; told += blockSize)
             blockCopied();
     }
+    if (ok && blockCopied && told < done)
+        blockCopied(); // the last, partly filled block
     ::close(in);
-    if (::close(out) != 0 && ok) {
-        if (error)
-            *error = u"无法写入文件“%1”（%2）。"_s.arg(QDir::toNativeSeparators(to), fileErrorText(errno));
-        ok = false;
-    }
+    if (::close(out) != 0 && ok)
+        ok = fail(to, false, errno);
     if (!ok)
         QFile::remove(to);
     return ok;

@@ -275,6 +275,37 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
     }
 
+    // Another program in the middle of writing: its uncommitted rows never reach the
+    // copy; one that keeps everybody out makes the copy fail after the usual wait,
+    // leaving nothing behind. A database in WAL mode is copied with its log.
+    void backupTakesOnlyCommittedData()
+    {
+        testing::TempProgram t;
+        QVERIFY(t.exec(u"insert into cust_sp (名称) values ('迈腾')"_s));
+        const QString target = t.dir.filePath(u"copy.mdb"_s);
+        t.app->connection().setBusyTimeout(200);
+        {
+            testing::LockHolder writer(t.dbPath(), "BEGIN IMMEDIATE; INSERT INTO cust_sp (名称) VALUES ('未提交')");
+            QVERIFY(writer.isLocked());
+            QVERIFY(t.app->connection().backupTo(target));
+        }
+        QCOMPARE(testing::sqlite3Tool(target, u"select count(*) from cust_sp"_s), u"1"_s);
+        {
+            testing::LockHolder holder(t.dbPath(), "BEGIN EXCLUSIVE; INSERT INTO cust_sp (名称) VALUES ('未提交')");
+            QVERIFY(holder.isLocked());
+            QVERIFY(!t.app->connection().backupTo(t.dir.filePath(u"locked.mdb"_s)));
+            QVERIFY2(t.app->connection().lastError().contains(u"备份文件"_s), qPrintable(t.app->connection().lastError()));
+        }
+        QVERIFY(!QFileInfo::exists(t.dir.filePath(u"locked.mdb"_s)));
+        QVERIFY(!QFileInfo::exists(t.dir.filePath(u"locked.mdb.part"_s)));
+
+        QVERIFY(t.exec(u"PRAGMA journal_mode = WAL"_s));
+        QVERIFY(t.exec(u"insert into cust_sp (名称) values ('速腾')"_s));
+        QVERIFY(t.app->connection().backupTo(target));
+        QCOMPARE(testing::sqlite3Tool(target, u"pragma integrity_check"_s), u"ok"_s);
+        QCOMPARE(testing::sqlite3Tool(target, u"select group_concat(名称) from cust_sp"_s), u"迈腾,速腾"_s);
+    }
+
     void backupIsAConsistentCopy()
     {
         testing::TempProgram t;
@@ -290,7 +321,7 @@ private slots:
         // A copy that cannot be made leaves the earlier one as it was.
         const QByteArray before = sha(target);
         QVERIFY(!t.app->connection().backupTo(t.dir.filePath(u"no/such/folder/copy.mdb"_s)));
-        QVERIFY2(t.app->connection().lastError().startsWith(data::engineMessage(SQLITE_CANTOPEN, {})),
+        QVERIFY2(t.app->connection().lastError().contains(u"文件或文件夹不存在"_s),
             qPrintable(t.app->connection().lastError()));
         QCOMPARE(sha(target), before);
     }
