@@ -82,28 +82,14 @@ void CarListFilter::abandonSearch()
     m_job.reset();
 }
 
-// The dataset gets the statement and the kept rows; a row is read whole when it
-// becomes current.
-bool CarListFilter::show(const Job& job)
+// The dataset gets the statement and the kept rows, which it reads in place (the
+// held rows are shared, not copied); a row is read whole when it becomes current.
+bool CarListFilter::show(Job& job)
 {
     m_cars.setSql(job.selection.lines);
     for (const auto& p : m_cars.paramNames())
         m_cars.setParam(p, job.selection.value);
-    const data::HeldRows::Rows& held = *job.rows;
-    QVector<QByteArray> rows;
-    QVector<qint64> keys;
-    if (job.picked.size() == held.rows.size() && !job.selection.held.byKey) {
-        rows = held.rows; // every car, in the held order: shared, not copied
-        keys = held.keys;
-    } else {
-        rows.reserve(job.picked.size());
-        keys.reserve(job.picked.size());
-        for (int i : job.picked) {
-            rows.append(held.rows[i]);
-            keys.append(held.keys[i]);
-        }
-    }
-    m_cars.openWith(held.columns, std::move(rows), std::move(keys));
+    m_cars.openWith(job.rows, std::move(job.picked));
     emit changed();
     return true;
 }

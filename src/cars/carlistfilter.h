@@ -72,7 +72,7 @@ private:
     struct Job;
     bool storePending();
     bool apply(Kind kind, const QString& text, bool readAll = false);
-    bool show(const Job& job);
+    bool show(Job& job);
     bool finish(const std::shared_ptr<Job>& job);
     void abandonSearch();
     bool fail(const QString& text);

@@ -22,11 +22,13 @@ namespace {
 // More changed rows than this and reading everything again is cheaper than
 // placing each one.
 constexpr int kMostChanges = 2000;
+// Rows read again each get a small block of their own; past this many blocks the
+// rows are copied into one again.
+constexpr int kMostBlocks = 512;
 
 // The order cell of a packed row: its text, or nothing for Null.
-const char* orderText(const QByteArray& row, int cell, qsizetype* size)
+const char* orderText(const char* p, int cell, qsizetype* size)
 {
-    const char* p = row.constData();
     for (int i = 0; i < cell; ++i)
         p = packed::skipCell(p);
     const packed::CellRead c = packed::readCell(p);
@@ -34,6 +36,28 @@ const char* orderText(const QByteArray& row, int cell, qsizetype* size)
         return nullptr;
     *size = c.size;
     return c.data;
+}
+
+// Reads the held columns of the statement's row (column 0 is the row key) onto
+// `out`, each text followed by a Null; `filled` gets a bit per text that is not Null.
+void appendRow(QByteArray& out, sqlite3_stmt* st, int texts, quint32* filled)
+{
+    *filled = 0;
+    const int n = sqlite3_column_count(st);
+    for (int c = 1; c < n; ++c) {
+        packed::appendCell(out, st, c);
+        if (c <= texts) {
+            if (sqlite3_column_type(st, c) != SQLITE_NULL)
+                *filled |= 1u << (c - 1);
+            packed::appendNull(out); // ends the text with a zero byte
+        }
+    }
+}
+
+// A LIKE pattern of nothing but %: every text matches it, and only Null does not.
+bool matchesEveryText(const QByteArray& pattern)
+{
+    return !pattern.isEmpty() && std::all_of(pattern.begin(), pattern.end(), [](char c) { return c == '%'; });
 }
 
 } // namespace
@@ -61,8 +85,10 @@ HeldRows::HeldRows(Connection& connection, QString table, QStringList texts, QSt
         sel << quoted(o);
     m_columns << m_others << rest;
     m_select = u"SELECT "_s + sel.join(u", "_s) + u" FROM "_s + quoted(m_table);
+    Q_ASSERT(m_texts.size() <= 32); // one bit each in Rows::filled
     m_rows->columns = m_columns;
     m_rows->texts = static_cast<int>(m_texts.size());
+    m_rows->cells = static_cast<int>(2 * m_texts.size() + m_others.size());
 }
 
 HeldRows::~HeldRows()
@@ -104,16 +130,19 @@ bool HeldRows::hook()
 
 // As "order by <column> desc" sorts rows read in key order: the few distinct
 // texts ranked once in the column's collation (texts it finds equal share a rank,
-// Null last), then a stable sort by rank keeps cars of one rank by key.
-void HeldRows::sortRows(Rows& rows) const
+// Null last), then a stable sort by rank keeps cars of one rank by key. The rows
+// stay where they were read (`offsets` into the one block); only the list of them
+// is put in order.
+void HeldRows::sortRows(Rows& rows, const QVector<qsizetype>& offsets) const
 {
     const int cell = 2 * m_orderText;
-    const auto n = rows.rows.size();
+    const auto n = offsets.size();
+    const char* base = rows.blocks.isEmpty() ? nullptr : rows.blocks.first().constData();
     QHash<QByteArray, int> rankOf;
     QVector<int> rank(n, -1);
     for (qsizetype i = 0; i < n; ++i) {
         qsizetype size = 0;
-        if (const char* t = orderText(rows.rows[i], cell, &size))
+        if (const char* t = orderText(base + offsets[i], cell, &size))
             rankOf.insert(QByteArray(t, size), 0);
     }
     QList<QByteArray> distinct = rankOf.keys();
@@ -128,22 +157,23 @@ void HeldRows::sortRows(Rows& rows) const
     const int nullRank = r + 1;
     for (qsizetype i = 0; i < n; ++i) {
         qsizetype size = 0;
-        const char* t = orderText(rows.rows[i], cell, &size);
+        const char* t = orderText(base + offsets[i], cell, &size);
         rank[i] = t ? rankOf.value(QByteArray::fromRawData(t, size)) : nullRank;
     }
     QVector<int> order(n);
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rank[a] < rank[b]; });
-    QVector<QByteArray> sorted;
-    QVector<qint64> keys;
-    sorted.reserve(n);
-    keys.reserve(n);
-    for (int i : order) {
-        sorted.append(std::move(rows.rows[i]));
-        keys.append(rows.keys[i]);
+    const QVector<qint64> keys = std::exchange(rows.keys, {});
+    const QVector<quint32> filled = std::exchange(rows.filled, {});
+    rows.rows.resize(n);
+    rows.keys.resize(n);
+    rows.filled.resize(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const int from = order[i];
+        rows.rows[i] = base + offsets[from];
+        rows.keys[i] = keys[from];
+        rows.filled[i] = filled[from];
     }
-    rows.rows = std::move(sorted);
-    rows.keys = std::move(keys);
 }
 
 bool HeldRows::reload()
@@ -165,22 +195,24 @@ bool HeldRows::reload()
     auto rows = std::make_shared<Rows>();
     rows->columns = m_columns;
     rows->texts = static_cast<int>(m_texts.size());
-    const int n = sqlite3_column_count(st.st);
+    rows->cells = m_rows->cells;
+    // Every row into one block; where each starts is an offset until the block
+    // stops growing (and moving).
+    QByteArray block;
+    QVector<qsizetype> offsets;
     int rc;
-    QByteArray r; // reused: each row is kept at its exact size
     while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
-        r.resize(0);
-        for (int c = 1; c < n; ++c) {
-            packed::appendCell(r, st.st, c);
-            if (c <= rows->texts)
-                r.append(packed::nullRow(1)); // ends the text with a zero byte
-        }
-        rows->rows.append(QByteArray(r.constData(), r.size()));
+        offsets.append(block.size());
+        quint32 filled = 0;
+        appendRow(block, st.st, rows->texts, &filled);
         rows->keys.append(sqlite3_column_int64(st.st, 0));
+        rows->filled.append(filled);
     }
     if (rc != SQLITE_DONE)
         return fail(engineMessage(db));
-    sortRows(*rows);
+    block.squeeze();
+    rows->blocks.append(block);
+    sortRows(*rows, offsets);
     m_rows = std::move(rows);
     m_schema = schemaVersion();
     m_loaded = true;
@@ -198,7 +230,7 @@ int HeldRows::schemaVersion() const
     return sqlite3_column_int(st.st, 0);
 }
 
-bool HeldRows::readRow(qint64 key, QByteArray* row, bool* exists)
+bool HeldRows::readRow(qint64 key, QByteArray* row, quint32* filled, bool* exists)
 {
     sqlite3* db = m_cnn.handle();
     const QByteArray sql = (m_select + u" WHERE rowid = ?"_s).toUtf8();
@@ -212,18 +244,14 @@ bool HeldRows::readRow(qint64 key, QByteArray* row, bool* exists)
     *exists = rc == SQLITE_ROW;
     row->clear();
     if (*exists)
-        for (int c = 1; c < sqlite3_column_count(st.st); ++c) {
-            packed::appendCell(*row, st.st, c);
-            if (c <= m_texts.size())
-                row->append(packed::nullRow(1));
-        }
+        appendRow(*row, st.st, static_cast<int>(m_texts.size()), filled);
     row->squeeze();
     return true;
 }
 
 // Where a row goes: order text descending in the column's collation (Null last),
 // then row key ascending.
-int HeldRows::position(const QByteArray& row, qint64 key) const
+int HeldRows::position(const char* row, qint64 key) const
 {
     const int cell = 2 * m_orderText;
     qsizetype n = 0;
@@ -260,13 +288,14 @@ bool HeldRows::sync()
         return reload();
     if (m_changed.isEmpty())
         return true;
-    if (m_rows.use_count() > 1) // a selection still reads the old rows
-        m_rows = std::make_shared<Rows>(*m_rows);
+    if (m_rows.use_count() > 1) // a selection or the list still reads the old rows
+        m_rows = std::make_shared<Rows>(*m_rows); // the blocks are shared, not copied
     const QSet<qint64> changed = std::exchange(m_changed, {});
     for (qint64 key : changed) {
         QByteArray row;
+        quint32 filled = 0;
         bool exists = false;
-        if (!readRow(key, &row, &exists)) {
+        if (!readRow(key, &row, &filled, &exists)) {
             m_changed = changed; // tried again next time
             return false;
         }
@@ -274,54 +303,88 @@ bool HeldRows::sync()
         if (at >= 0) {
             m_rows->rows.remove(at);
             m_rows->keys.remove(at);
+            m_rows->filled.remove(at);
         }
         if (exists) {
-            const int to = position(row, key);
-            m_rows->rows.insert(to, row);
+            m_rows->blocks.append(row); // its own block: the others are shared
+            const char* p = m_rows->blocks.constLast().constData();
+            const int to = position(p, key);
+            m_rows->rows.insert(to, p);
             m_rows->keys.insert(to, key);
+            m_rows->filled.insert(to, filled);
         }
     }
+    if (m_rows->blocks.size() > kMostBlocks)
+        compact();
     return true;
+}
+
+// Copies every row, in the list's order, into one new block; what replaced rows
+// left behind goes with the old blocks once no one reads them.
+void HeldRows::compact()
+{
+    Rows& rows = *m_rows;
+    const auto n = rows.rows.size();
+    QVector<qsizetype> offsets(n);
+    QByteArray block;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char* p = rows.rows[i];
+        const char* end = p;
+        for (int c = 0; c < rows.cells; ++c)
+            end = packed::skipCell(end);
+        offsets[i] = block.size();
+        block.append(p, end - p);
+    }
+    block.squeeze();
+    rows.blocks = { block };
+    for (qsizetype i = 0; i < n; ++i)
+        rows.rows[i] = block.constData() + offsets[i];
 }
 
 bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out, const std::atomic<bool>* cancel)
 {
     out->clear();
     const int n = static_cast<int>(rows.rows.size());
+    // Which of the text cells are tested, and the last one worth walking to.
+    quint32 tested = 0;
+    int last = -1;
+    for (int c : sel.columns)
+        if (c >= 0 && c < rows.texts) {
+            tested |= 1u << c;
+            last = std::max(last, c);
+        }
     if (sel.test == Test::Every) {
         out->resize(n);
         std::iota(out->begin(), out->end(), 0);
+    } else if (sel.test == Test::Like && matchesEveryText(sel.value)) {
+        // The empty search: the rows with any of the texts, known without reading them.
+        out->reserve(n);
+        for (int r = 0; r < n; ++r)
+            if (rows.filled[r] & tested)
+                out->append(r);
     } else {
-        // Which of the text cells are tested, and the last one worth walking to.
-        QVector<char> tested(rows.texts, 0);
-        int last = -1;
-        for (int c : sel.columns)
-            if (c >= 0 && c < rows.texts) {
-                tested[c] = 1;
-                last = std::max(last, c);
-            }
         const char* pattern = sel.value.constData();
         for (int r = 0; r < n; ++r) {
             if (cancel && (r & 0xfff) == 0 && cancel->load(std::memory_order_relaxed))
                 return false;
-            if (r + 8 < n) // rows are separate blocks: ask for the next ones early
-                __builtin_prefetch(rows.rows[r + 8].constData());
-            const char* p = rows.rows[r].constData();
+            if (!(rows.filled[r] & tested))
+                continue; // Null never matches
+            const char* p = rows.rows[r];
             bool keep = false;
             for (int c = 0; c <= last && !keep; ++c) {
-                if (tested[c]) {
+                if (tested & (1u << c)) {
                     const packed::CellRead cell = packed::readCell(p);
-                    const bool isNull = cell.kind == packed::CellRead::Null;
+                    const bool isText = cell.kind == packed::CellRead::Text || cell.kind == packed::CellRead::Blob;
                     switch (sel.test) {
                     case Test::Like:
-                        keep = !isNull && sqlite3_strlike(pattern, cell.data, 0) == 0;
+                        keep = isText && sqlite3_strlike(pattern, cell.data, 0) == 0;
                         break;
                     case Test::Equal:
                     case Test::NotEqual: {
-                        const int cmp = isNull
-                            ? 1
-                            : Connection::compareText(QByteArray::fromRawData(cell.data, cell.size), sel.value);
-                        keep = !isNull && ((cmp == 0) == (sel.test == Test::Equal));
+                        // A blob is never equal to a text, as the engine compares them.
+                        const bool equal = cell.kind == packed::CellRead::Text
+                            && Connection::compareText(QByteArray::fromRawData(cell.data, cell.size), sel.value) == 0;
+                        keep = isText && equal == (sel.test == Test::Equal);
                         break;
                     }
                     case Test::Every:

@@ -5,11 +5,14 @@
 // return: every row the connection inserts, updates or deletes in the table is
 // noted (SQLite's update hook) and read again before the next selection.
 //
-// Rows are packed as the dataset packs them (data::Query::openWith takes them as
-// they are): the text columns first, each followed by a column that is never held,
-// whose Null cell is a zero byte, so that every held text ends in a NUL and
-// sqlite3_strlike reads it in place; then the other held columns. The rest of the
-// table's columns follow in the column list, absent from the rows.
+// Rows are packed as the dataset packs them, one after another in a few shared
+// blocks (packed::RowSet, which data::Query::openWith reads in place): the text
+// columns first, each followed by a column that is never held, whose Null cell is
+// a zero byte, so that every held text ends in a NUL and sqlite3_strlike reads it
+// in place; then the other held columns. The rest of the table's columns follow in
+// the column list, absent from the rows.
+#include "packedrows.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QSet>
@@ -35,11 +38,9 @@ public:
     HeldRows& operator=(const HeldRows&) = delete;
 
     // What a selection reads: shared copies, unchanged while it is in use.
-    struct Rows {
-        QStringList columns; // every column of the table, in the packed order
-        QVector<QByteArray> rows;
-        QVector<qint64> keys;
+    struct Rows : packed::RowSet {
         int texts = 0; // the first 2 * texts cells: text, then the Null that ends it
+        QVector<quint32> filled; // per row: bit t set when text t is not Null
     };
 
     // Reads every row again (after the file was replaced, or on the first use).
@@ -77,9 +78,10 @@ private:
     static void noteChange(void* self, int op, const char* db, const char* table, long long key);
     bool hook();
     int schemaVersion() const;
-    void sortRows(Rows& rows) const;
-    bool readRow(qint64 key, QByteArray* row, bool* exists);
-    int position(const QByteArray& row, qint64 key) const;
+    void sortRows(Rows& rows, const QVector<qsizetype>& offsets) const;
+    bool readRow(qint64 key, QByteArray* row, quint32* filled, bool* exists);
+    int position(const char* row, qint64 key) const;
+    void compact();
     bool fail(const QString& text);
 
     Connection& m_cnn;

@@ -200,4 +200,13 @@ const char* cellAt(const QByteArray& row, int column)
     return p < end ? p : nullptr;
 }
 
+const char* cellAt(const char* row, int cells, int column)
+{
+    if (column < 0 || column >= cells)
+        return nullptr;
+    for (int c = 0; c < column; ++c)
+        row = skipCell(row);
+    return row;
+}
+
 } // namespace data::packed

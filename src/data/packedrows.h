@@ -3,7 +3,9 @@
 // followed by its payload. Most columns of a car are empty, so a Null costs one
 // byte; text stays UTF-8 as the engine hands it over and is decoded only when shown.
 #include <QByteArray>
+#include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 struct sqlite3_stmt;
 
@@ -28,7 +30,26 @@ struct CellRead {
 CellRead readCell(const char* p);
 // A row of `columns` Nulls.
 QByteArray nullRow(int columns);
+// Appends one Null cell: a single zero byte.
+inline void appendNull(QByteArray& out)
+{
+    out.append('\0');
+}
 // The cell of `column` in `row`; nullptr past the end.
 const char* cellAt(const QByteArray& row, int column);
+// The cell of `column` in a row of `cells` cells starting at `row`; nullptr past them.
+const char* cellAt(const char* row, int cells, int column);
+
+// Rows packed one after another in a few large blocks, read in place by whoever
+// shares them: no block per row, so a million cells cost their bytes and little
+// more, and walking the rows walks memory in order. Never changed once shared: a
+// change makes a new set (the blocks themselves are shared, not copied).
+struct RowSet {
+    QStringList columns; // every column; the first `cells` are held, the rest read as Null
+    int cells = 0;
+    QVector<QByteArray> blocks; // where the rows' cells are
+    QVector<const char*> rows; // per row: its first cell, inside one of `blocks`
+    QVector<qint64> keys; // per row: its row key
+};
 
 } // namespace data::packed

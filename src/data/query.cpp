@@ -240,20 +240,20 @@ bool Query::open()
     for (int c = from; c < n; ++c)
         cols << QString::fromUtf8(sqlite3_column_name(st.st, c));
 
-    QVector<QByteArray> rows;
-    QVector<qint64> keys;
+    QVector<int> rows;
+    QVector<OwnRow> own;
     int rc;
     while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
-        rows.append(packRow(st.st, from, n));
-        keys.append(m_addsKey ? sqlite3_column_int64(st.st, 0) : 0);
+        rows.append(~static_cast<int>(own.size()));
+        own.append({ packRow(st.st, from, n), m_addsKey ? sqlite3_column_int64(st.st, 0) : 0 });
     }
     if (rc != SQLITE_DONE)
         return fail(engineMessage(m_cnn->handle()));
-    hold(cols, std::move(rows), std::move(keys), false);
+    hold(cols, nullptr, std::move(rows), std::move(own));
     return true;
 }
 
-bool Query::openWith(const QStringList& columns, QVector<QByteArray> rows, QVector<qint64> keys)
+bool Query::openWith(std::shared_ptr<const RowSet> set, QVector<int> picked)
 {
     if (isOpen())
         return true;
@@ -262,11 +262,12 @@ bool Query::openWith(const QStringList& columns, QVector<QByteArray> rows, QVect
     for (const auto& p : m_parsed.params)
         m_masterValues << paramValue(p);
     m_masterRow = m_master ? m_master->currentRow() : -1;
-    hold(columns, std::move(rows), std::move(keys), true);
+    const QStringList columns = set->columns;
+    hold(columns, std::move(set), std::move(picked), {});
     return true;
 }
 
-void Query::hold(const QStringList& cols, QVector<QByteArray> rows, QVector<qint64> keys, bool partial)
+void Query::hold(const QStringList& cols, std::shared_ptr<const RowSet> set, QVector<int> rows, QVector<OwnRow> own)
 {
     const RowsChanging changing(m_changingRows);
     emit aboutToReset();
@@ -280,9 +281,9 @@ void Query::hold(const QStringList& cols, QVector<QByteArray> rows, QVector<qint
                     idx = i;
         m_defIndex << idx;
     }
+    m_set = std::move(set);
     m_rows = std::move(rows);
-    m_keys = std::move(keys);
-    m_partial.fill(partial ? 1 : 0, partial ? m_rows.size() : 0);
+    m_own = std::move(own);
     m_pending.clear();
     m_state = Browse;
     m_current = m_rows.isEmpty() ? -1 : 0;
@@ -296,8 +297,27 @@ void Query::hold(const QStringList& cols, QVector<QByteArray> rows, QVector<qint
 
 void Query::makeWhole(int row)
 {
-    if (row >= 0 && row < m_partial.size() && m_partial[row])
-        readBack(row, m_keys[row]); // a row gone from the table stays as it was
+    if (row >= 0 && row < m_rows.size() && m_rows[row] >= 0)
+        readBack(row, keyOf(row)); // a row gone from the table stays as it was
+}
+
+const char* Query::rowCells(int row, int* cells) const
+{
+    const int r = m_rows[row];
+    if (r >= 0) {
+        *cells = m_set->cells;
+        return m_set->rows[r];
+    }
+    *cells = static_cast<int>(m_columns.size());
+    return m_own[~r].cells.constData();
+}
+
+qint64 Query::keyOf(int row) const
+{
+    if (row < 0 || row >= m_rows.size())
+        return 0;
+    const int r = m_rows[row];
+    return r >= 0 ? m_set->keys[r] : m_own[~r].key;
 }
 
 void Query::close()
@@ -308,8 +328,8 @@ void Query::close()
     const RowsChanging changing(m_changingRows);
     emit aboutToReset();
     m_rows.clear();
-    m_keys.clear();
-    m_partial.clear();
+    m_own.clear();
+    m_set.reset();
     m_columns.clear();
     m_defIndex.clear();
     m_current = -1;
@@ -366,7 +386,9 @@ QVariant Query::rawValue(int row, int column) const
 {
     if (row < 0 || row >= m_rows.size() || column < 0 || column >= m_columns.size())
         return {};
-    const char* p = cellAt(m_rows[row], column);
+    int cells = 0;
+    const char* first = rowCells(row, &cells);
+    const char* p = cellAt(first, cells, column);
     return p ? decodeCell(p) : QVariant();
 }
 
@@ -395,17 +417,16 @@ void Query::values(int row, const QVector<int>& columns, QVector<QVariant>& out)
             out[i] = value(row, columns[i]);
         return;
     }
-    const QByteArray& r = m_rows[row];
-    const char* p = r.constData();
-    const char* end = p + r.size();
+    int cells = 0;
+    const char* p = rowCells(row, &cells);
     int at = 0; // the column p stands on
     for (int i = 0; i < columns.size(); ++i) {
         const int c = columns[i];
-        while (at < c && p < end) {
+        while (at < c && at < cells) {
             p = skipCell(p);
             ++at;
         }
-        if (c < 0 || c >= m_columns.size() || p >= end || at != c) {
+        if (c < 0 || c >= m_columns.size() || at >= cells || at != c) {
             out[i] = QVariant();
             continue;
         }
@@ -422,19 +443,18 @@ bool Query::cellViews(int row, const QVector<int>& columns, QVector<CellView>& o
     if (row < 0 || row >= m_rows.size() || (row == m_current && !m_pending.isEmpty()))
         return false;
     out.resize(columns.size());
-    const QByteArray& r = m_rows[row];
-    const char* p = r.constData();
-    const char* end = p + r.size();
+    int cells = 0;
+    const char* p = rowCells(row, &cells);
     int at = 0;
     for (int i = 0; i < columns.size(); ++i) {
         const int c = columns[i];
-        while (at < c && p < end) {
+        while (at < c && at < cells) {
             p = skipCell(p);
             ++at;
         }
         CellView& v = out[i];
         v = CellView();
-        if (c < 0 || c >= m_columns.size() || p >= end || at != c)
+        if (c < 0 || c >= m_columns.size() || at >= cells || at != c)
             continue;
         const CellRead cell = readCell(p);
         switch (cell.kind) {
@@ -468,7 +488,7 @@ QVariant Query::value(const QString& column) const
 
 qint64 Query::rowKey() const
 {
-    return m_current >= 0 && m_current < m_keys.size() ? m_keys[m_current] : 0;
+    return keyOf(m_current);
 }
 
 void Query::setCurrent(int row)

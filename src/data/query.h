@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 namespace data {
 
@@ -20,6 +21,9 @@ class Connection;
 struct TableDef;
 namespace detail {
 struct Statement;
+}
+namespace packed {
+struct RowSet;
 }
 struct ColumnDef;
 
@@ -53,11 +57,12 @@ public:
 
     // --- open / close --------------------------------------------------------
     bool open(); // runs the statement and holds the whole result
-    // Rows the caller holds already, packed in the order of `columns`, in place of
-    // running the statement (which stays in force: reopen() runs it). A row may hold
-    // only its leading cells, the rest reading as Null, until it becomes the current
-    // row: then it is read whole from the table by its key.
-    bool openWith(const QStringList& columns, QVector<QByteArray> rows, QVector<qint64> keys);
+    // Rows the caller holds already, in place of running the statement (which stays
+    // in force: reopen() runs it): the rows of `set` at the positions `picked`, in
+    // that order, read in place and shared, not copied. They hold only the set's
+    // leading cells, the rest reading as Null, until one becomes the current row:
+    // then it is read whole from the table by its key.
+    bool openWith(std::shared_ptr<const packed::RowSet> set, QVector<int> picked);
     void close(); // drops the result and pending changes
     bool reopen(); // close, then open with the current lines and parameters
     bool isOpen() const { return m_state != Inactive; }
@@ -170,8 +175,15 @@ private:
     QVariant paramValue(const QString& name) const;
     void analyse();
     bool readBack(int row, qint64 key);
-    void hold(const QStringList& columns, QVector<QByteArray> rows, QVector<qint64> keys, bool partial);
+    struct OwnRow {
+        QByteArray cells; // every column
+        qint64 key = 0; // 0 for a new row
+    };
+    void hold(
+        const QStringList& columns, std::shared_ptr<const packed::RowSet> set, QVector<int> rows, QVector<OwnRow> own);
     void makeWhole(int row);
+    const char* rowCells(int row, int* cells) const; // the row's first cell and how many it holds
+    qint64 keyOf(int row) const;
     void setState(State s);
     void setCurrent(int row);
     void dropCurrentRow();
@@ -194,9 +206,11 @@ private:
 
     QStringList m_columns;
     QVector<int> m_defIndex; // per result column: index into m_table->columns or -1
-    QVector<QByteArray> m_rows; // packed cells
-    QVector<qint64> m_keys; // row key per row, 0 for the new row
-    QVector<char> m_partial; // per row of openWith: holds only its leading cells
+    // Per row: a row of m_set (its index there), holding only the set's cells, or
+    // one read here with every column (~ its index in m_own).
+    QVector<int> m_rows;
+    std::shared_ptr<const packed::RowSet> m_set;
+    QVector<OwnRow> m_own; // a row that leaves the result leaves an empty entry
     int m_current = -1;
     bool m_eof = true;
     bool m_bof = true;

@@ -44,10 +44,8 @@ bool Query::append()
     const int row = static_cast<int>(m_rows.size());
     const RowsChanging changing(m_changingRows);
     emit aboutToInsertRow(row);
-    m_rows.append(nullRow(static_cast<int>(m_columns.size())));
-    m_keys.append(0);
-    if (!m_partial.isEmpty())
-        m_partial.append(0);
+    m_rows.append(~static_cast<int>(m_own.size()));
+    m_own.append({ nullRow(static_cast<int>(m_columns.size())), 0 });
     m_pending.clear();
     m_given.clear();
     m_current = row;
@@ -118,10 +116,9 @@ void Query::dropCurrentRow()
     {
         const RowsChanging changing(m_changingRows);
         emit aboutToRemoveRow(row);
+        if (m_rows[row] < 0)
+            m_own[~m_rows[row]] = {};
         m_rows.remove(row);
-        m_keys.remove(row);
-        if (row < m_partial.size())
-            m_partial.remove(row);
         emit rowRemoved(row);
     }
     m_removing = false;

@@ -171,17 +171,17 @@ bool Query::post()
             if (bindValue(st.st, at++, v) != SQLITE_OK)
                 return fail(engineMessage(db));
         if (m_state == Edit)
-            sqlite3_bind_int64(st.st, at, m_keys[row]);
+            sqlite3_bind_int64(st.st, at, keyOf(row));
         if (sqlite3_step(st.st) != SQLITE_DONE)
             return fail(engineMessage(db));
         if (m_state == Edit && sqlite3_changes(db) == 0)
             return fail(u"这条记录已经不在数据库里了（可能已被删除），修改没有保存。"_s);
         if (m_state == Insert)
-            m_keys[row] = sqlite3_last_insert_rowid(db);
+            m_own[~m_rows[row]].key = sqlite3_last_insert_rowid(db); // a new row is always read here
     }
 
     m_pending.clear();
-    readBack(row, m_keys[row]);
+    readBack(row, keyOf(row));
     setState(Browse);
     emit rowRefreshed(row);
     return true;
@@ -206,18 +206,22 @@ bool Query::readBack(int row, qint64 key)
     QByteArray r;
     for (int c = 0; c < m_columns.size(); ++c) {
         if (m_table && m_defIndex[c] < 0) { // keep what the statement computed
-            const QByteArray& old = m_rows[row];
-            const char* p = old.constData();
-            for (int i = 0; i < c; ++i)
-                p = skipCell(p);
-            r.append(p, skipCell(p) - p);
+            int cells = 0;
+            const char* old = rowCells(row, &cells);
+            if (const char* p = cellAt(old, cells, c))
+                r.append(p, skipCell(p) - p);
+            else
+                r.append(nullRow(1));
         } else {
             appendCell(r, st.st, c);
         }
     }
-    m_rows[row] = r;
-    if (row < m_partial.size())
-        m_partial[row] = 0;
+    if (m_rows[row] < 0) {
+        m_own[~m_rows[row]].cells = r;
+    } else { // read here from now on
+        m_own.append({ r, key });
+        m_rows[row] = ~static_cast<int>(m_own.size() - 1);
+    }
     return true;
 }
 
@@ -254,7 +258,7 @@ bool Query::remove()
     sqlite3* db = m_cnn->handle();
     if (sqlite3_prepare_v2(db, s.constData(), static_cast<int>(s.size()), &st.st, nullptr) != SQLITE_OK)
         return fail(engineMessage(db));
-    sqlite3_bind_int64(st.st, 1, m_keys[row]);
+    sqlite3_bind_int64(st.st, 1, keyOf(row));
     if (sqlite3_step(st.st) != SQLITE_DONE)
         return fail(engineMessage(db));
     dropCurrentRow();
