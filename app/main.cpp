@@ -1,10 +1,12 @@
 // Program entry: the application and its title, every window in its order, the
 // main window (after the login), the event loop.
+#include "shell/legacystart.h"
 #include "shell/program.h"
 #include "ui/dialogs.h"
 #include "ui/skin.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -28,6 +30,17 @@ int main(int argc, char* argv[])
     const int at = args.indexOf(u"--folder"_s);
     if (at >= 0 && at + 1 < args.size())
         folder = args.at(at + 1);
+
+    // A copy of the earlier Windows program: its database is converted first, if the user agrees.
+    switch (shell::offerConversion(folder, QDateTime::currentDateTime())) {
+    case shell::LegacyStart::Declined:
+        return 0;
+    case shell::LegacyStart::Failed:
+        return 2;
+    case shell::LegacyStart::NotLegacy:
+    case shell::LegacyStart::Converted:
+        break;
+    }
 
     shell::Program program(folder);
     if (!program.isReady()) {

@@ -5,6 +5,7 @@
 #include "data/connection.h"
 #include "data/filesafety.h"
 #include "data/values.h"
+#include "legacy/jetimport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -138,9 +139,21 @@ bool restoreDatabase(data::AppData& app, const QString& source, const QDateTime&
     const QString incoming = live + u".restore"_s;
     data::removeWithJournal(incoming);
     QString why;
-    begin(progress, u"正在读取备份文件…"_s, info.size());
-    if (!data::copyInBlocks(source, incoming, data::Connection::kBlockSize, stepsOf(progress), &why))
-        return fail(u"恢复没有进行：%1\n"_s.arg(why) + kUnchanged);
+    //    A backup of the earlier Windows program is converted on the way.
+    if (legacy::isJetFile(source)) {
+        begin(progress, u"正在转换旧版程序的数据…"_s, 0);
+        const auto converted = legacy::importJet(source, incoming, [progress](const legacy::ImportProgress&) {
+            if (progress)
+                progress->step();
+            return true;
+        });
+        if (!converted.ok())
+            return fail(converted.error + u'\n' + kUnchanged);
+    } else {
+        begin(progress, u"正在读取备份文件…"_s, info.size());
+        if (!data::copyInBlocks(source, incoming, data::Connection::kBlockSize, stepsOf(progress), &why))
+            return fail(u"恢复没有进行：%1\n"_s.arg(why) + kUnchanged);
+    }
 
     // 2. Is it a sound database of this program?
     begin(progress, u"正在检查备份文件…"_s, 0);

@@ -378,6 +378,43 @@ private slots:
         QCOMPARE(w->lastTimeLabel()->text(), u"2026-12-12 10:00:00 周六"_s);
     }
 
+    // A backup of the earlier Windows program is converted on the way in; a damaged
+    // one is refused like any other file that is no backup.
+    void restoringAnOldProgramsBackupConvertsIt()
+    {
+        const QString old = t->dir.filePath(u"数据备份 旧/trfp.mdb"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(old).absolutePath()));
+        QVERIFY(QFile::copy(QStringLiteral(LEGACY_FIXTURES "/trfp.mdb"), old));
+        const QByteArray oldBytes = sha(old);
+        QVERIFY(openCars());
+        auto w = restoreWindow();
+        w->show();
+        dialogs->files.enqueue({ old });
+        w->chooseButton()->click();
+        dialogs->answers.enqueue(true);
+        QVERIFY(w->restore());
+        QCOMPARE(dialogs->lastText(), u"数据恢复完毕!"_s);
+        QCOMPARE(count(live()), u"60"_s);
+        QCOMPARE(t->app->cars().rowCount(), 60);
+        QCOMPARE(sha(old), oldBytes); // the chosen file is only read
+        QCOMPARE(count(folder() + u"数据备份/恢复前-20261212-100000/trfp.mdb"_s), u"2"_s);
+        QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList { u"trfp.mdb"_s });
+
+        QFile cut(old);
+        QVERIFY(cut.resize(cut.size() / 2));
+        const QByteArray before = sha(live());
+        dialogs->files.enqueue({ old });
+        w->chooseButton()->click();
+        dialogs->answers.enqueue(true);
+        now = now.addSecs(60);
+        QVERIFY(!w->restore());
+        QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
+        QVERIFY2(dialogs->lastText().contains(u"当前数据没有被改动"_s), qPrintable(dialogs->lastText()));
+        QCOMPARE(sha(live()), before);
+        QVERIFY(!QFileInfo::exists(folder() + u"数据备份/恢复前-20261212-100100"_s));
+        QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList { u"trfp.mdb"_s });
+    }
+
     void filesThatAreNoBackupAreRefused_data()
     {
         QTest::addColumn<QString>("kind");
