@@ -13,6 +13,7 @@
 #include "ui/scripteddialogs.h"
 
 #include "admin/backup.h"
+#include "admin/backupdialog.h"
 #include "admin/restorewindow.h"
 #include "admin/useraccountswindow.h"
 
@@ -320,6 +321,33 @@ private slots:
         QCOMPARE(sha(day + u"/trfp.mdb"_s), before);
         QCOMPARE(QDir(day).entryList(QDir::Files), QStringList { u"trfp.mdb"_s });
         QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select bk_time from bktime"_s), u"2026-12-13 09:30:00"_s);
+    }
+
+    // While the backup window copies, the window repaints and the program does not
+    // end: a close that arrives then is refused; afterwards it closes as usual.
+    void theProgramIsNotClosedHalfwayThroughACopy()
+    {
+        auto p = start(u"Admin"_s);
+        bool visibleAfterClose = false;
+        bool closeTried = false;
+        // The dialog is modal: it is worked from inside its own event loop, and the
+        // close comes while the copy runs (the copy lets timers run as it repaints).
+        QTimer::singleShot(0, p->backup.get(), [&] {
+            QTimer::singleShot(0, p->mainWindow.get(), [&] {
+                closeTried = true;
+                p->mainWindow->close();
+                visibleAfterClose = p->mainWindow->isVisible();
+            });
+            p->backup->backupButton()->click();
+            p->backup->closeButton()->click();
+        });
+        p->mainWindow->backupButton()->click();
+        QVERIFY(closeTried);
+        QVERIFY(visibleAfterClose);
+        QCOMPARE(dialogs->lastText(), u"数据备份完毕!"_s);
+        QVERIFY(p->mainWindow->isVisible());
+        p->mainWindow->close();
+        QVERIFY(!p->mainWindow->isVisible());
     }
 
     // After a restore every window is made again on the restored file and the user
