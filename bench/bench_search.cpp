@@ -4,7 +4,9 @@
 // against the floor measured in the same run: sqlite3_strlike over the eight
 // searched columns of every car held in memory as NUL-terminated texts in one
 // buffer. Also the old path (the statement run by the dataset, every column held),
-// the first showing of the list on a fresh connection, and the memory held.
+// the first showing of the list on a fresh connection, and the memory the list
+// holds: what it adds to the window already shown with an empty list (whose fonts
+// and backing store are the window's, not the list's).
 //
 // Without a folder a temporary one is filled with N demo cars (default 100 000).
 #include "benchutil.h"
@@ -20,6 +22,7 @@
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <vector>
 
@@ -79,6 +82,13 @@ double wallMs(const QElapsedTimer& t)
     return t.nsecsElapsed() / 1e6;
 }
 
+// Bytes the allocator has handed out and not had back, in MB.
+double heapMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / 1048576.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -105,6 +115,10 @@ int main(int argc, char** argv)
     page.resize(1280, 800);
     page.show();
     QCoreApplication::processEvents();
+    const long rssWindow = bench::statusKb("VmRSS:");
+    const long anonWindow = bench::statusKb("RssAnon:");
+    const double heapWindow = heapMb();
+    bench::resetPeak();
     QElapsedTimer open;
     open.start();
     const double open0 = bench::cpuMs();
@@ -113,6 +127,9 @@ int main(int argc, char** argv)
     std::printf("first showing of the list: %.1f ms (%.1f ms wall), %d cars\n", bench::cpuMs() - open0, wallMs(open),
         app.cars().rowCount());
     const long rssHolding = bench::statusKb("VmRSS:");
+    const long rssPeak = bench::statusKb("VmHWM:");
+    const long anonHolding = bench::statusKb("RssAnon:");
+    const double heapHolding = heapMb();
     for (const QString& text : { QString(), u"丰田"_s }) {
         QElapsedTimer t;
         t.start();
@@ -191,7 +208,12 @@ int main(int argc, char** argv)
         std::printf("five keys in a row, then the list: %.2f ms, %d rows\n", wallMs(t), app.cars().rowCount());
     }
 
-    std::printf("VmRSS %.1f MB before the list, %.1f MB holding every car (%.1f MB held)\n", rssBefore / 1024.0,
-        rssHolding / 1024.0, (rssHolding - rssBefore) / 1024.0);
+    std::printf("VmRSS %.1f MB before the window, %.1f MB with the window and an empty list, %.1f MB holding every "
+                "car (peak %.1f MB while reading them)\n",
+        rssBefore / 1024.0, rssWindow / 1024.0, rssHolding / 1024.0, rssPeak / 1024.0);
+    std::printf("held by the list: %.1f MB of VmRSS (%.1f MB of it anonymous, the rest pages of libraries and fonts "
+                "first read), %.1f MB of heap in use (database file %.1f MB)\n",
+        (rssHolding - rssWindow) / 1024.0, (anonHolding - anonWindow) / 1024.0, heapHolding - heapWindow,
+        QFileInfo(app.connection().path()).size() / 1048576.0);
     return 0;
 }

@@ -39,7 +39,8 @@ const char* orderText(const char* p, int cell, qsizetype* size)
 }
 
 // Reads the held columns of the statement's row (column 0 is the row key) onto
-// `out`, each text followed by a Null; `filled` gets a bit per text that is not Null.
+// `out`, each text followed by a Null; `filled` gets a bit per column holding a text
+// (not Null, not bytes).
 void appendRow(QByteArray& out, sqlite3_stmt* st, int texts, quint32* filled)
 {
     *filled = 0;
@@ -47,11 +48,19 @@ void appendRow(QByteArray& out, sqlite3_stmt* st, int texts, quint32* filled)
     for (int c = 1; c < n; ++c) {
         packed::appendCell(out, st, c);
         if (c <= texts) {
-            if (sqlite3_column_type(st, c) != SQLITE_NULL)
+            if (sqlite3_column_type(st, c) == SQLITE_TEXT)
                 *filled |= 1u << (c - 1);
             packed::appendNull(out); // ends the text with a zero byte
         }
     }
+}
+
+// Whether the engine's LIKE reads bytes as text; built without it (as Debian's is),
+// bytes never match.
+bool likeReadsBytes()
+{
+    static const bool reads = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") == 0;
+    return reads;
 }
 
 // A LIKE pattern of nothing but %: every text matches it, and only Null does not.
@@ -356,7 +365,7 @@ bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out,
     if (sel.test == Test::Every) {
         out->resize(n);
         std::iota(out->begin(), out->end(), 0);
-    } else if (sel.test == Test::Like && matchesEveryText(sel.value)) {
+    } else if (sel.test == Test::Like && matchesEveryText(sel.value) && !likeReadsBytes()) {
         // The empty search: the rows with any of the texts, known without reading them.
         out->reserve(n);
         for (int r = 0; r < n; ++r)
@@ -364,27 +373,31 @@ bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out,
                 out->append(r);
     } else {
         const char* pattern = sel.value.constData();
+        // Only a text can be LIKE or equal to a text: rows without one are skipped.
+        const bool needsText = sel.test == Test::Equal || (sel.test == Test::Like && !likeReadsBytes());
+        const bool likeBytes = likeReadsBytes();
         for (int r = 0; r < n; ++r) {
             if (cancel && (r & 0xfff) == 0 && cancel->load(std::memory_order_relaxed))
                 return false;
-            if (!(rows.filled[r] & tested))
-                continue; // Null never matches
+            if (needsText && !(rows.filled[r] & tested))
+                continue;
             const char* p = rows.rows[r];
             bool keep = false;
             for (int c = 0; c <= last && !keep; ++c) {
                 if (tested & (1u << c)) {
                     const packed::CellRead cell = packed::readCell(p);
-                    const bool isText = cell.kind == packed::CellRead::Text || cell.kind == packed::CellRead::Blob;
+                    const bool isText = cell.kind == packed::CellRead::Text;
+                    const bool isBytes = cell.kind == packed::CellRead::Blob;
                     switch (sel.test) {
                     case Test::Like:
-                        keep = isText && sqlite3_strlike(pattern, cell.data, 0) == 0;
+                        keep = (isText || (isBytes && likeBytes)) && sqlite3_strlike(pattern, cell.data, 0) == 0;
                         break;
                     case Test::Equal:
                     case Test::NotEqual: {
-                        // A blob is never equal to a text, as the engine compares them.
-                        const bool equal = cell.kind == packed::CellRead::Text
+                        // Bytes are never equal to a text, as the engine compares them.
+                        const bool equal = isText
                             && Connection::compareText(QByteArray::fromRawData(cell.data, cell.size), sel.value) == 0;
-                        keep = isText && equal == (sel.test == Test::Equal);
+                        keep = (isText || isBytes) && equal == (sel.test == Test::Equal);
                         break;
                     }
                     case Test::Every:

@@ -40,7 +40,7 @@ public:
     // What a selection reads: shared copies, unchanged while it is in use.
     struct Rows : packed::RowSet {
         int texts = 0; // the first 2 * texts cells: text, then the Null that ends it
-        QVector<quint32> filled; // per row: bit t set when text t is not Null
+        QVector<quint32> filled; // per row: bit t set when text t holds a text (not Null, not bytes)
     };
 
     // Reads every row again (after the file was replaced, or on the first use).

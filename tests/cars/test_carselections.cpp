@@ -114,6 +114,11 @@ private slots:
         add(u"ZAI"_s, u"asc"_s, u"丰田"_s);
         add(u"zai"_s, u"ASC"_s, u"丰田"_s);
         add(u"在售"_s, u"卡罗拉"_s, u"丰田"_s, {}, {}, u"2019-08-08"_s);
+        // None of the searched texts: not even the empty search finds it.
+        QVERIFY(f->addCar({ { u"汽车备注"_s, u"只有备注"_s } }) > 0);
+        // A brand stored as bytes: LIKE reads it as text, = never equals it.
+        QVERIFY(f->app->connection().exec(
+            u"insert into cust_sp (汽车状态, 名称, 客户名称) values ('在售', '存成字节', cast('丰田' as blob))"_s));
         QVERIFY(f->filter->showAll());
     }
     void cleanup() { f.reset(); }
@@ -158,6 +163,23 @@ private slots:
         // A reload reads the file again.
         QVERIFY(f->filter->reload());
         compareAll("reloaded");
+    }
+
+    // Many rows written at once (fewer than make reading everything again cheaper)
+    // are each placed in the order, and the list stays right once they are packed
+    // together again.
+    void manyRowsWrittenAtOnce()
+    {
+        QVERIFY(f->filter->search(u"丰田"_s));
+        QVERIFY(f->app->connection().exec(
+            u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 900) "
+            "insert into cust_sp (汽车状态, 名称, 客户名称, 购车日期) "
+            "select case i % 3 when 0 then '已卖出' when 1 then '在售' else null end, '批量' || i, "
+            "case i % 2 when 0 then '丰田' else '本田' end, '2019-0' || (i % 9 + 1) || '-01' from n"_s));
+        QVERIFY(f->app->connection().exec(
+            u"update cust_sp set 汽车状态 = '已卖出', 卖出日期 = '2024-01-01' where 名称 like '批量1%'"_s));
+        QVERIFY(f->app->connection().exec(u"delete from cust_sp where 名称 like '批量2%'"_s));
+        compareAll("many written");
     }
 
     // The held rows hold only what the grid and the search need; the current car is
