@@ -146,7 +146,7 @@ int main(int argc, char** argv)
 
     std::printf("database: %s, %.1f MB\n", qPrintable(app.connection().path()),
         QFileInfo(app.connection().path()).size() / 1048576.0);
-    std::printf("median of %d runs, wall ms (the search runs on a second thread)\n", runs);
+    std::printf("median of %d runs, wall ms (a search that reads rows runs on a second thread)\n", runs);
     std::printf(
         "%-10s %7s %10s %10s %7s %10s %10s\n", "text", "rows", "keystroke", "floor", "ratio", "paint", "old path");
     for (const QString& text : { QString(), u"丰田"_s, u"13"_s, u"2019-0"_s }) {

@@ -350,6 +350,11 @@ void HeldRows::compact()
         rows.rows[i] = block.constData() + offsets[i];
 }
 
+bool HeldRows::readsRows(const Selection& sel)
+{
+    return sel.test != Test::Every && !(sel.test == Test::Like && matchesEveryText(sel.value) && !likeReadsBytes());
+}
+
 bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out, const std::atomic<bool>* cancel)
 {
     out->clear();
@@ -365,7 +370,7 @@ bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out,
     if (sel.test == Test::Every) {
         out->resize(n);
         std::iota(out->begin(), out->end(), 0);
-    } else if (sel.test == Test::Like && matchesEveryText(sel.value) && !likeReadsBytes()) {
+    } else if (!readsRows(sel)) {
         // The empty search: the rows with any of the texts, known without reading them.
         out->reserve(n);
         for (int r = 0; r < n; ++r)

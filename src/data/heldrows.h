@@ -72,6 +72,9 @@ public:
     // any thread; stops early, with false, when `cancel` becomes true.
     static bool select(
         const Rows& rows, const Selection& selection, QVector<int>* out, const std::atomic<bool>* cancel = nullptr);
+    // False when select() answers without reading the rows (every row, or the empty
+    // search): far quicker than a frame whatever the number of rows.
+    static bool readsRows(const Selection& selection);
     int textIndex(const QString& column) const { return static_cast<int>(m_texts.indexOf(column)); }
 
 private:

@@ -216,6 +216,16 @@ private slots:
         f->filter->startSearch(u"丰田"_s);
         QTRY_COMPARE(changed.size(), 2);
         QCOMPARE(listed(), engine(cars::smartSearch(u"丰田"_s)));
+
+        // The empty text reads no row and is shown at once; the search it overtook
+        // is not shown after it.
+        f->filter->startSearch(u"丰"_s);
+        f->filter->startSearch(QString());
+        QCOMPARE(changed.size(), 3);
+        QCOMPARE(listed(), engine(cars::smartSearch(QString())));
+        QTest::qWait(20);
+        QCOMPARE(changed.size(), 3);
+        QCOMPARE(listed(), engine(cars::smartSearch(QString())));
     }
 };
 
