@@ -1,0 +1,53 @@
+#pragma once
+// The program's tables on a PostgreSQL server: the same tables and columns as the
+// file (data::tables()), each with a key column and a row version, and the first
+// rows a new file gets.
+#include "data/schema.h"
+
+#include <QString>
+
+namespace pg {
+
+class Server;
+
+// A name as the server keeps it: PostgreSQL folds unquoted names to lower case
+// (ASCII letters only), and the program's statements write names unquoted in any
+// case, as SQLite lets them. Tables and columns are made under the folded name, so
+// "FatherId", "fatherid" and quoted("FatherId") all find the same column.
+QString serverName(const QString& name);
+QString quoted(const QString& name); // the folded name in double quotes
+
+// Every table carries it: 1 when a row is made, one more at every change, so that a
+// save can tell whether another seat changed the row since it was read.
+inline QString rowVersionColumn()
+{
+    return QStringLiteral("_rowversion");
+}
+
+// The table's key: its auto number, or the hidden row key of a table without one.
+QString keyColumn(const data::TableDef& table);
+
+// The server's type of a column, with its collation and checks: text columns sort
+// Chinese by pinyin (the ICU collation "pinyin"), dates are the program's own text
+// forms compared byte by byte, money a whole count of ten-thousandths.
+QString columnType(const data::ColumnDef& column);
+QString createTableSql(const data::TableDef& table);
+
+// Version of the server layout, kept in the one-row table "_schema".
+constexpr int kLayoutVersion = 1;
+
+enum class SchemaResult {
+    Created, // the database was empty: every table and the first rows made
+    Present, // the program's tables of this layout are there already; nothing changed
+    NotOurs, // the database holds tables of something else; nothing changed
+    OtherLayout, // the program's tables, but of another layout or incomplete; nothing changed
+    Failed, // the server refused (rights, connection): the message says why
+};
+
+// On an empty database makes every table, the collation and the first rows, in one
+// transaction; a database that already holds tables is only looked at. Seats
+// starting together make the tables once: the others wait and find them.
+// `message` gets the Chinese text for every result but Created and Present.
+SchemaResult createSchema(Server& server, QString* message);
+
+} // namespace pg
