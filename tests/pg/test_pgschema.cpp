@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using pg::SchemaResult;
@@ -387,6 +388,33 @@ private slots:
         QCOMPARE(pg::createSchema(other, &message), SchemaResult::Present);
         QVERIFY(message.isEmpty());
         QCOMPARE(snapshot(*s), before);
+    }
+
+    // Seats starting together on the empty database: one makes the tables, the others
+    // wait for it and find them; the first rows are there once.
+    void seatsStartingTogetherMakeTheTablesOnce()
+    {
+        auto first = freshDatabase();
+        std::vector<std::unique_ptr<pg::Server>> seats;
+        for (int i = 0; i < 4; ++i) {
+            seats.push_back(std::make_unique<pg::Server>());
+            QVERIFY(seats.back()->open(server.conninfo(first->database())));
+        }
+        std::vector<SchemaResult> results(seats.size());
+        std::vector<QString> messages(seats.size());
+        {
+            std::vector<std::thread> threads;
+            for (size_t i = 0; i < seats.size(); ++i)
+                threads.emplace_back([&, i] { results[i] = pg::createSchema(*seats[i], &messages[i]); });
+            for (auto& t : threads)
+                t.join();
+        }
+        for (size_t i = 0; i < seats.size(); ++i)
+            QVERIFY2(
+                results[i] == SchemaResult::Created || results[i] == SchemaResult::Present, qPrintable(messages[i]));
+        QCOMPARE(std::count(results.begin(), results.end(), SchemaResult::Created), 1);
+        QCOMPARE(serverRows(*first, u"SELECT count(*) FROM zllb"_s), QStringList { u"2"_s });
+        QCOMPARE(serverRows(*first, u"SELECT count(*) FROM usertable"_s), QStringList { u"1"_s });
     }
 
     // A database this user may only read: nothing is made, the message says why.
