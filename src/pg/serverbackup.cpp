@@ -1,0 +1,487 @@
+#include "serverbackup.h"
+#include "server.h"
+#include "serverschema.h"
+
+#include "data/connection.h"
+#include "data/enginemessages.h"
+#include "data/filesafety.h"
+#include "data/schema.h"
+#include "data/sqlhelpers.h"
+#include "legacy/jetimport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+using data::ColType;
+
+namespace pg {
+namespace {
+
+const QString kUnchanged = u"服务器上的资料没有被改动。"_s;
+
+QString shown(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+bool setError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// The columns of a table as the statements name them, quoted for the server.
+QString serverColumns(const data::TableDef& t)
+{
+    QStringList cols;
+    for (const auto& c : t.columns)
+        cols << quoted(c.name);
+    return cols.join(u", "_s);
+}
+
+bool hasPicture(const data::TableDef& t)
+{
+    for (const auto& c : t.columns)
+        if (c.type == ColType::Picture)
+            return true;
+    return false;
+}
+
+// Rows fetched from the server at a time: few where a row may hold a photo.
+int fetchSize(const data::TableDef& t)
+{
+    return hasPicture(t) ? 16 : 500;
+}
+
+// Tells the progress; false when the caller asked to stop.
+bool tell(const ProgressCallback& progress, CopyProgress::Stage stage, const QString& table, qint64 done, qint64 total,
+    int index, int count)
+{
+    if (!progress)
+        return true;
+    CopyProgress p;
+    p.stage = stage;
+    p.table = table;
+    p.done = done;
+    p.total = total;
+    p.tableIndex = index;
+    p.tableCount = count;
+    return progress(p);
+}
+
+// --- Backup -----------------------------------------------------------------
+
+// Fills the new file, open on `file`, from the server, inside the server's
+// transaction that is already under way.
+bool fillFile(Server& server, data::Connection& file, const QString& where, const ProgressCallback& progress,
+    CopyProgress::Stage stage, QString* error)
+{
+    sqlite3* db = file.handle();
+    const auto fileFailed = [&] { return setError(error, data::engineMessage(db, where)); };
+    const auto serverFailed = [&] { return setError(error, server.lastError()); };
+    const auto& tables = data::tables();
+
+    Rows counts;
+    QStringList countSql;
+    for (const auto& t : tables)
+        countSql << u"(SELECT count(*) FROM "_s + quoted(t.name) + u')';
+    if (!server.exec(u"SELECT "_s + countSql.join(u", "_s), {}, &counts) || counts.count() != 1)
+        return serverFailed();
+
+    // The file is thrown away on any failure and forced to the disk whole before
+    // it takes the target's place: it needs no journal and no syncing meanwhile.
+    if (sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        return fileFailed();
+    // The new file comes with the first rows of a new database; the server's rows
+    // take their place.
+    for (const auto& t : tables)
+        if (!file.exec(u"DELETE FROM "_s + data::detail::quoted(t.name)))
+            return setError(error, file.lastError() + u'\n' + where);
+
+    for (int ti = 0; ti < tables.size(); ++ti) {
+        const auto& t = tables[ti];
+        const qint64 total = counts.text(0, ti).toLongLong();
+        if (!tell(progress, stage, t.name, 0, total, ti, int(tables.size())))
+            return setError(error, u"备份已取消。"_s);
+
+        QStringList names;
+        QStringList marks;
+        for (const auto& c : t.columns) {
+            names << data::detail::quoted(c.name);
+            marks << u"?"_s;
+        }
+        const QByteArray insert = (u"INSERT INTO "_s + data::detail::quoted(t.name) + u" ("_s + names.join(u", "_s)
+            + u") VALUES ("_s + marks.join(u", "_s) + u')')
+                                      .toUtf8();
+        data::detail::Statement st;
+        if (sqlite3_prepare_v2(db, insert.constData(), -1, &st.st, nullptr) != SQLITE_OK)
+            return fileFailed();
+
+        // A cursor: the rows come a few at a time, however large the table.
+        if (!server.exec(u"DECLARE backup_rows NO SCROLL CURSOR FOR SELECT "_s + serverColumns(t) + u" FROM "_s
+                + quoted(t.name) + u" ORDER BY "_s + quoted(keyColumn(t))))
+            return serverFailed();
+        const QString fetch = u"FETCH FORWARD %1 FROM backup_rows"_s.arg(fetchSize(t));
+        qint64 done = 0;
+        for (;;) {
+            Rows rows;
+            if (!server.exec(fetch, {}, &rows))
+                return serverFailed();
+            if (rows.count() == 0)
+                break;
+            for (int r = 0; r < rows.count(); ++r) {
+                sqlite3_reset(st.st);
+                for (int c = 0; c < rows.columns(); ++c)
+                    if (data::detail::bindValue(st.st, c + 1, rows.value(r, c)) != SQLITE_OK)
+                        return fileFailed();
+                if (sqlite3_step(st.st) != SQLITE_DONE)
+                    return fileFailed();
+            }
+            done += rows.count();
+            if (!tell(progress, stage, t.name, done, total, ti, int(tables.size())))
+                return setError(error, u"备份已取消。"_s);
+        }
+        if (!server.exec(u"CLOSE backup_rows"_s))
+            return serverFailed();
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fileFailed();
+
+    // Every row read is in the file.
+    for (int ti = 0; ti < tables.size(); ++ti) {
+        const auto& t = tables[ti];
+        data::detail::Statement st;
+        const QByteArray sql = (u"SELECT count(*) FROM "_s + data::detail::quoted(t.name)).toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.st, nullptr) != SQLITE_OK
+            || sqlite3_step(st.st) != SQLITE_ROW)
+            return fileFailed();
+        const qint64 inFile = sqlite3_column_int64(st.st, 0);
+        const qint64 read = counts.text(0, ti).toLongLong();
+        if (inFile != read)
+            return setError(error,
+                u"备份文件中表“%1”的记录数（%2）与服务器上的（%3）不同，备份没有完成。\n"_s.arg(t.name).arg(inFile).arg(
+                    read)
+                    + where);
+    }
+    return true;
+}
+
+bool backup(
+    Server& server, const QString& target, const ProgressCallback& progress, CopyProgress::Stage stage, QString* error)
+{
+    const QString where = u"备份文件："_s + shown(target);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder))
+        return setError(error, u"无法创建文件夹“%1”，请检查它是否允许写入。"_s.arg(QDir::toNativeSeparators(folder)));
+    if (!server.isOpen())
+        return setError(error, u"没有连接到数据库服务器，不能备份。"_s);
+
+    // The new file is made in a folder of its own beside the target, which goes
+    // with everything in it whatever happens.
+    QTemporaryDir temp(folder + u"/.trfp-backup-XXXXXX"_s);
+    if (!temp.isValid())
+        return setError(
+            error, u"无法在文件夹“%1”中写入（%2）。"_s.arg(QDir::toNativeSeparators(folder), temp.errorString()));
+    const QString made = temp.filePath(data::Connection::fileName());
+    {
+        data::Connection file;
+        if (file.open(temp.path()) != data::Connection::Result::Created)
+            return setError(error, file.lastError());
+
+        // One state of the whole server: every table read in the same snapshot.
+        Transaction tx(server);
+        if (!tx.isActive() || !server.exec(u"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s))
+            return setError(error, server.lastError());
+        if (!fillFile(server, file, where, progress, stage, error))
+            return false;
+        if (!tx.commit())
+            return setError(error, server.lastError());
+    }
+
+    QString why;
+    if (data::Connection::verifyFile(made, &why) != data::Connection::Result::Opened)
+        return setError(error, u"备份文件检查未通过，备份没有完成。\n"_s + where + u'\n' + data::detailLine(why));
+    return data::replaceFile(made, target, error);
+}
+
+// --- Restore ----------------------------------------------------------------
+
+// A cell of the file as the server's column takes it. The file's engine keeps
+// whatever a column was given; the server does not: text that came as bytes is
+// read as UTF-8, a picture that came as text is its bytes.
+QVariant fileValue(sqlite3_stmt* st, int i, ColType type)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, i);
+    case SQLITE_BLOB: {
+        const QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+        if (type == ColType::Text || type == ColType::DateTime)
+            return QString::fromUtf8(bytes);
+        return bytes;
+    }
+    default: {
+        const QString text
+            = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+        if (type == ColType::Picture)
+            return text.toUtf8();
+        return text;
+    }
+    }
+}
+
+struct FileHandle {
+    sqlite3* db = nullptr;
+    ~FileHandle() { sqlite3_close_v2(db); }
+};
+
+// Parameters per statement the server takes at most.
+constexpr int kMaxParameters = 65535;
+// Rows sent in one statement: one round trip for many rows, bounded in bytes.
+constexpr int kRowsPerInsert = 200;
+constexpr qint64 kBytesPerInsert = 8 << 20;
+
+// Inserts every row of one table of the file; the server's transaction is under way.
+bool loadTable(Server& server, sqlite3* db, const data::TableDef& t, const QString& where,
+    const ProgressCallback& progress, int index, QString* error)
+{
+    const auto fileFailed = [&] { return setError(error, data::engineMessage(db, where)); };
+    const int count = int(data::tables().size());
+
+    // The hidden row key may be missing from files of older versions: the engine's
+    // own row number is the same value where it is there.
+    QStringList read;
+    for (const auto& c : t.columns)
+        read << (c.type == ColType::RowKey ? u"rowid"_s : data::detail::quoted(c.name));
+    const QString key = t.columns.first().type == ColType::RowKey ? u"rowid"_s : data::detail::quoted(keyColumn(t));
+
+    qint64 total = 0;
+    {
+        data::detail::Statement st;
+        const QByteArray sql = (u"SELECT count(*) FROM "_s + data::detail::quoted(t.name)).toUtf8();
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.st, nullptr) != SQLITE_OK
+            || sqlite3_step(st.st) != SQLITE_ROW)
+            return fileFailed();
+        total = sqlite3_column_int64(st.st, 0);
+    }
+    if (!tell(progress, CopyProgress::Stage::Loading, t.name, 0, total, index, count))
+        return setError(error, u"恢复已取消。"_s);
+
+    data::detail::Statement st;
+    const QByteArray select
+        = (u"SELECT "_s + read.join(u", "_s) + u" FROM "_s + data::detail::quoted(t.name) + u" ORDER BY "_s + key)
+              .toUtf8();
+    if (sqlite3_prepare_v2(db, select.constData(), -1, &st.st, nullptr) != SQLITE_OK)
+        return fileFailed();
+
+    const int columns = int(t.columns.size());
+    const int perInsert = std::min(kRowsPerInsert, kMaxParameters / columns);
+    const QString head = u"INSERT INTO "_s + quoted(t.name) + u" ("_s + serverColumns(t) + u") VALUES "_s;
+    QVariantList values;
+    int rows = 0;
+    qint64 bytes = 0;
+    qint64 done = 0;
+    const auto flush = [&] {
+        if (rows == 0)
+            return true;
+        QStringList tuples;
+        for (int r = 0; r < rows; ++r) {
+            QStringList marks;
+            for (int c = 0; c < columns; ++c)
+                marks << u"$"_s + QString::number(r * columns + c + 1);
+            tuples << u'(' + marks.join(u", "_s) + u')';
+        }
+        if (!server.exec(head + tuples.join(u", "_s), values))
+            return setError(error, server.lastError() + u"\n表："_s + t.name);
+        if (server.rowsAffected() != rows)
+            return setError(error, u"表“%1”的记录没有全部写入服务器。\n"_s.arg(t.name) + server.place());
+        done += rows;
+        values.clear();
+        rows = 0;
+        bytes = 0;
+        return tell(progress, CopyProgress::Stage::Loading, t.name, done, total, index, count)
+            || setError(error, u"恢复已取消。"_s);
+    };
+
+    int rc;
+    while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            values << fileValue(st.st, c, t.columns[c].type);
+            bytes += sqlite3_column_bytes(st.st, c);
+        }
+        ++rows;
+        if ((rows >= perInsert || bytes >= kBytesPerInsert) && !flush())
+            return false;
+    }
+    if (rc != SQLITE_DONE)
+        return fileFailed();
+    if (!flush())
+        return false;
+    if (done != total)
+        return setError(
+            error, u"表“%1”读出的记录数（%2）与文件中的（%3）不同。\n"_s.arg(t.name).arg(done).arg(total) + where);
+    return true;
+}
+
+QString seatsText(const QStringList& machines)
+{
+    return u"以下电脑上的本程序仍连接着数据库：%1。\n"
+           u"请先在这些电脑上退出程序，然后再恢复数据。"_s.arg(machines.join(u"、"_s));
+}
+
+} // namespace
+
+bool backupToFile(Server& server, const QString& target, const ProgressCallback& progress, QString* error)
+{
+    return backup(server, target, progress, CopyProgress::Stage::Reading, error);
+}
+
+bool otherSeats(Server& server, QStringList* machines, QString* error)
+{
+    // A connection through the local socket has no address (port -1); one whose
+    // details this user may not see has none either (port Null).
+    Rows rows;
+    if (!server.exec(u"SELECT CASE WHEN client_port IS NULL THEN NULL WHEN client_port = -1 THEN ''"
+                     u" ELSE coalesce(client_hostname, host(client_addr)) END"
+                     u" FROM pg_stat_activity"
+                     u" WHERE datname = current_database() AND application_name = $1 AND pid <> pg_backend_pid()"
+                     u" ORDER BY 1"_s,
+            { u"trfp"_s }, &rows))
+        return setError(error, server.lastError());
+    machines->clear();
+    for (int r = 0; r < rows.count(); ++r) {
+        if (rows.isNull(r, 0))
+            *machines << u"另一台电脑（地址无权查看）"_s;
+        else if (rows.text(r, 0).isEmpty())
+            *machines << u"本机"_s;
+        else
+            *machines << rows.text(r, 0);
+    }
+    machines->removeDuplicates();
+    return true;
+}
+
+bool restoreFromFile(Server& server, const QString& source, const QString& safetyCopyTarget,
+    const ProgressCallback& progress, QString* error)
+{
+    const auto fail = [&](const QString& text) { return setError(error, text + u'\n' + kUnchanged); };
+    const auto cancelled = [&] { return fail(u"恢复已取消。"_s); };
+    if (!server.isOpen())
+        return setError(error, u"没有连接到数据库服务器，不能恢复数据。"_s);
+
+    // 1. The file: a sound database of this program, or the earlier program's
+    //    converted into one first (in a folder beside the safety copy).
+    const QString safetyFolder = QFileInfo(safetyCopyTarget).absolutePath();
+    if (!QDir().mkpath(safetyFolder))
+        return fail(u"无法创建文件夹“%1”，请检查它是否允许写入。"_s.arg(QDir::toNativeSeparators(safetyFolder)));
+    QTemporaryDir temp(safetyFolder + u"/.trfp-restore-XXXXXX"_s);
+    if (!temp.isValid())
+        return fail(
+            u"无法在文件夹“%1”中写入（%2）。"_s.arg(QDir::toNativeSeparators(safetyFolder), temp.errorString()));
+    if (!tell(progress, CopyProgress::Stage::Checking, {}, 0, 0, 0, 0))
+        return cancelled();
+    QString file = source;
+    if (legacy::isJetFile(source)) {
+        file = temp.filePath(data::Connection::fileName());
+        const auto converted = legacy::importJet(source, file, [&](const legacy::ImportProgress& p) {
+            return tell(progress, CopyProgress::Stage::Checking, p.table, p.done, p.total, p.tableIndex, p.tableCount);
+        });
+        if (converted.outcome == legacy::Outcome::Cancelled)
+            return cancelled();
+        if (!converted.ok())
+            return fail(converted.error);
+    } else {
+        QString why;
+        const auto verdict = data::Connection::verifyFile(
+            source, &why, [&] { tell(progress, CopyProgress::Stage::Checking, {}, 0, 0, 0, 0); });
+        if (verdict != data::Connection::Result::Opened) {
+            QString text;
+            switch (verdict) {
+            case data::Connection::Result::NotOurs:
+                text = u"文件“%1”不是本程序的数据库或数据备份，不能用来恢复。"_s.arg(shown(source));
+                break;
+            case data::Connection::Result::Damaged:
+                text = u"文件“%1”已损坏，不能用来恢复。请换一份备份文件。"_s.arg(shown(source));
+                break;
+            default:
+                text = u"无法读取文件“%1”。"_s.arg(shown(source));
+                break;
+            }
+            if (!why.isEmpty())
+                text += u'\n' + data::detailLine(why);
+            return fail(text);
+        }
+    }
+
+    // 2. Nobody else at work on the data.
+    QStringList machines;
+    QString why;
+    if (!otherSeats(server, &machines, &why))
+        return fail(why);
+    if (!machines.isEmpty())
+        return fail(seatsText(machines));
+
+    // 3. An empty database gets the program's tables; another's is refused.
+    const SchemaResult schema = createSchema(server, &why);
+    if (schema != SchemaResult::Created && schema != SchemaResult::Present)
+        return setError(error, why);
+
+    // 4. The server's data as it is now, kept before anything changes.
+    if (!backup(server, safetyCopyTarget, progress, CopyProgress::Stage::SafetyCopy, &why))
+        return fail(u"无法先保存服务器上现有资料的安全副本，恢复没有进行：\n"_s + why);
+
+    // 5. The file's rows in place of the server's, in one transaction.
+    FileHandle in;
+    const QString where = u"备份文件："_s + shown(source);
+    if (sqlite3_open_v2(
+            QFile::encodeName(file).constData(), &in.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
+            != SQLITE_OK
+        || sqlite3_exec(in.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(data::engineMessage(in.db, where));
+
+    const auto& tables = data::tables();
+    QStringList names;
+    for (const auto& t : tables)
+        names << quoted(t.name);
+    Transaction tx(server);
+    const auto serverFailed = [&] { return fail(server.lastError()); };
+    if (!tx.isActive())
+        return serverFailed();
+    // Seats that connect from now on wait for the tables until the restore is done;
+    // one that connected since the look above is still refused.
+    if (!server.exec(u"SET LOCAL lock_timeout = '30s'"_s)
+        || !server.exec(u"LOCK TABLE "_s + names.join(u", "_s) + u" IN ACCESS EXCLUSIVE MODE"_s))
+        return serverFailed();
+    if (!otherSeats(server, &machines, &why))
+        return fail(why);
+    if (!machines.isEmpty())
+        return fail(seatsText(machines));
+    for (const auto& name : names)
+        if (!server.exec(u"DELETE FROM "_s + name))
+            return serverFailed();
+    for (int ti = 0; ti < tables.size(); ++ti)
+        if (!loadTable(server, in.db, tables[ti], where, progress, ti, &why))
+            return fail(why);
+    // New rows get keys past the restored ones.
+    for (const auto& t : tables) {
+        const QString key = keyColumn(t);
+        if (!server.exec(u"SELECT setval(pg_get_serial_sequence($1, $2), coalesce(max("_s + quoted(key)
+                    + u"), 0) + 1, false) FROM "_s + quoted(t.name),
+                { quoted(t.name), serverName(key) }))
+            return serverFailed();
+    }
+    if (!tx.commit())
+        return serverFailed();
+    return true;
+}
+
+} // namespace pg
