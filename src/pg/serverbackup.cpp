@@ -465,6 +465,17 @@ bool restoreFromFile(Server& server, const QString& source, const QString& safet
         return fail(why);
     if (!machines.isEmpty())
         return fail(seatsText(machines));
+    // The highest keys the server holds now: the key counters are set past them as
+    // well, so that they are past every key whether the transaction commits or not
+    // (the server does not roll a counter back).
+    QList<qint64> keptMax;
+    for (const auto& t : tables) {
+        Rows rows;
+        if (!server.exec(
+                u"SELECT coalesce(max("_s + quoted(keyColumn(t)) + u"), 0) FROM "_s + quoted(t.name), {}, &rows))
+            return serverFailed();
+        keptMax << rows.text(0, 0).toLongLong();
+    }
     for (const auto& name : names)
         if (!server.exec(u"DELETE FROM "_s + name))
             return serverFailed();
@@ -472,11 +483,12 @@ bool restoreFromFile(Server& server, const QString& source, const QString& safet
         if (!loadTable(server, in.db, tables[ti], where, progress, ti, &why))
             return fail(why);
     // New rows get keys past the restored ones.
-    for (const auto& t : tables) {
+    for (int ti = 0; ti < tables.size(); ++ti) {
+        const auto& t = tables[ti];
         const QString key = keyColumn(t);
-        if (!server.exec(u"SELECT setval(pg_get_serial_sequence($1, $2), coalesce(max("_s + quoted(key)
-                    + u"), 0) + 1, false) FROM "_s + quoted(t.name),
-                { quoted(t.name), serverName(key) }))
+        if (!server.exec(u"SELECT setval(pg_get_serial_sequence($1, $2), greatest(max("_s + quoted(key)
+                    + u"), $3) + 1, false) FROM "_s + quoted(t.name),
+                { quoted(t.name), serverName(key), keptMax[ti] }))
             return serverFailed();
     }
     if (!tx.commit())

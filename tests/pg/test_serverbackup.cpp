@@ -230,6 +230,11 @@ private slots:
         auto s = database(true);
         QTemporaryDir dir;
         const QString target = dir.filePath(u"数据备份/20261213/trfp.mdb"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
+        QFile earlier(target); // an earlier copy of the day, replaced
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier copy");
+        earlier.close();
         QStringList tables;
         qint64 carsDone = 0;
         QString error;
@@ -398,7 +403,9 @@ private slots:
             QCOMPARE(testing::sqlite3Tool(safety, u"SELECT count(*) FROM cust_sp"_s), u"0"_s);
         }
 
-        QCOMPARE(newCarKey(*s), 43); // the highest restored car is 42
+        // Past the highest restored car (42), and past the keys the server gave out
+        // before, so that a key is never given twice.
+        QCOMPARE(newCarKey(*s), emptyServer ? 43 : 501);
         run(*s, u"INSERT INTO usertable (用户) VALUES ('王六')"_s);
         QCOMPARE(count(*s, u"usertable"_s), 4);
         pg::Rows photo;
