@@ -77,8 +77,8 @@ bool copyDatabase(data::Connection& connection, const QString& folder, QString* 
 {
     if (!makeDayFolder(folder)) {
         if (error)
-            *error = u"无法创建备份文件夹“%1”，请检查它所在的文件夹是否允许写入。"_s.arg(
-                QDir::toNativeSeparators(folder));
+            *error
+                = u"无法创建备份文件夹“%1”，请检查它所在的文件夹是否允许写入。"_s.arg(QDir::toNativeSeparators(folder));
         return false;
     }
     CopyingGuard copying;
@@ -112,12 +112,11 @@ bool backUp(data::Connection& connection, data::BackupRecordStore& record, const
 
 QString safetyFolder(const QString& programFolder, const QDateTime& when)
 {
-    return QDir::cleanPath(
-        QDir(programFolder).filePath(u"数据备份/恢复前-"_s + when.toString(u"yyyyMMdd-HHmmss"_s)));
+    return QDir::cleanPath(QDir(programFolder).filePath(u"数据备份/恢复前-"_s + when.toString(u"yyyyMMdd-HHmmss"_s)));
 }
 
-bool restoreDatabase(data::AppData& app, const QString& source, const QDateTime& when, QString* error,
-    QString* keptAt, CopyProgress* progress)
+bool restoreDatabase(data::AppData& app, const QString& source, const QDateTime& when, QString* error, QString* keptAt,
+    CopyProgress* progress)
 {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -209,8 +208,8 @@ bool restoreDatabase(data::AppData& app, const QString& source, const QDateTime&
     const QString back = live + u".restore"_s;
     QString undoWhy;
     const bool undone = app.reopenDatabase(&undoWhy, [&](QString* e) {
-        return data::copyInBlocks(QDir(kept).filePath(data::Connection::fileName()), back,
-                   data::Connection::kBlockSize, {}, e)
+        return data::copyInBlocks(
+                   QDir(kept).filePath(data::Connection::fileName()), back, data::Connection::kBlockSize, {}, e)
             && data::replaceFile(back, live, e);
     });
     if (undone)

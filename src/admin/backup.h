@@ -30,7 +30,11 @@ class CopyProgress {
 public:
     virtual ~CopyProgress() = default;
     // A new stage begins: copying `bytes` (0: a check of unknown length).
-    virtual void begin(const QString& what, qint64 bytes) { Q_UNUSED(what) Q_UNUSED(bytes) }
+    virtual void begin(const QString& what, qint64 bytes)
+    {
+        Q_UNUSED(what)
+        Q_UNUSED(bytes)
+    }
     // Once when a copy starts and once per block; also now and then during a check.
     virtual void step() { }
 };
@@ -47,7 +51,8 @@ bool isCopying();
 
 // A consistent copy of the live database into <folder>/trfp.mdb, replacing an
 // earlier copy only once the new one is complete (the folder is made if missing).
-bool copyDatabase(data::Connection& connection, const QString& folder, QString* error, CopyProgress* progress = nullptr);
+bool copyDatabase(
+    data::Connection& connection, const QString& folder, QString* error, CopyProgress* progress = nullptr);
 
 // Copies the database into the folder, then records the time and folder in the
 // backup record. False, with the reason, when either fails; a failed copy leaves

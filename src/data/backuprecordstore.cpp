@@ -28,8 +28,7 @@ bool BackupRecordStore::record(const QDateTime& when, const QString& folder)
     Query q(&m_connection);
     if (!select(q, kRow))
         return false;
-    const Params values { { u"time"_s, dateTimeText(when) },
-        { u"path"_s, QDir::toNativeSeparators(folder) } };
+    const Params values { { u"time"_s, dateTimeText(when) }, { u"path"_s, QDir::toNativeSeparators(folder) } };
     if (q.isEmpty())
         return run({ u"insert into bktime (bk_time, bk_path) values (:time, :path)"_s }, values);
     return run({ u"update bktime set bk_time = :time, bk_path = :path"_s, u"where _rowkey = :key"_s },

@@ -53,10 +53,9 @@ public:
     bool exec(const QString& sql);
 
     // Consistent copy of the live database into `target`, taken through this
-    // connection (under its read lock, or by SQLite's online backup). Written to a temporary file first and renamed over
-    // the target in one step, so a failed copy leaves an earlier one as it was and
-    // nothing of its own behind. `blockCopied` is called once at the start and once
-    // after each block of kBlockSize bytes.
+    // connection (under its read lock, or by SQLite's online backup). Written to a temporary file first and renamed
+    // over the target in one step, so a failed copy leaves an earlier one as it was and nothing of its own behind.
+    // `blockCopied` is called once at the start and once after each block of kBlockSize bytes.
     static constexpr qint64 kBlockSize = 65536;
     bool backupTo(const QString& target, const std::function<void()>& blockCopied = {});
 

@@ -76,8 +76,8 @@ bool replaceFile(const QString& from, const QString& to, QString* error)
     return true;
 }
 
-bool copyInBlocks(const QString& from, const QString& to, qint64 blockSize, const std::function<void()>& blockCopied,
-    QString* error)
+bool copyInBlocks(
+    const QString& from, const QString& to, qint64 blockSize, const std::function<void()>& blockCopied, QString* error)
 {
     const auto fail = [error](const QString& path, bool reading, int err) {
         if (error)

@@ -16,8 +16,8 @@ bool syncFolder(const QString& folder);
 bool replaceFile(const QString& from, const QString& to, QString* error);
 // Copies a file byte for byte into `to` (made or emptied), calling `blockCopied`
 // once at the start and after each block read; on failure `to` is removed.
-bool copyInBlocks(const QString& from, const QString& to, qint64 blockSize, const std::function<void()>& blockCopied,
-    QString* error);
+bool copyInBlocks(
+    const QString& from, const QString& to, qint64 blockSize, const std::function<void()>& blockCopied, QString* error);
 // Removes a temporary database file and the journal SQLite may have left beside it.
 void removeWithJournal(const QString& path);
 

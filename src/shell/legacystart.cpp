@@ -6,11 +6,11 @@
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
-#include <climits>
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <cerrno>
+#include <climits>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;

@@ -19,7 +19,7 @@ enum class LegacyStart {
 // trfp.旧版-yyyyMMdd-HHmmss.mdb in the program folder.
 QString keptLegacyName(const QString& programFolder, const QDateTime& when);
 
-LegacyStart offerConversion(const QString& programFolder, const QDateTime& now, QString* keptAs = nullptr,
-    QWidget* parent = nullptr);
+LegacyStart offerConversion(
+    const QString& programFolder, const QDateTime& now, QString* keptAs = nullptr, QWidget* parent = nullptr);
 
 } // namespace shell

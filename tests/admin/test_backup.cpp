@@ -367,8 +367,9 @@ private slots:
         QVERIFY2(t->app->cars().post(), qPrintable(t->app->cars().lastError()));
         QCOMPARE(count(live()), u"3"_s);
         // The data as it was, with the pending edit, sits in its own folder.
-        QCOMPARE(testing::sqlite3Tool(kept + u"/trfp.mdb"_s, u"select group_concat(名称 || ':' || ifnull(汽车备注, ''))"
-                                                             u" from cust_sp order by id"_s),
+        QCOMPARE(testing::sqlite3Tool(kept + u"/trfp.mdb"_s,
+                     u"select group_concat(名称 || ':' || ifnull(汽车备注, ''))"
+                     u" from cust_sp order by id"_s),
             u"凯美瑞:恢复前的修改,后来的车:"_s);
         QCOMPARE(testing::sqlite3Tool(live(), u"select bk_time || '|' || bk_path from bktime"_s), record);
         // Nothing of the restore is left beside the live file.
@@ -431,8 +432,9 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, said);
         // A backup big enough that cutting it loses pages of a table.
-        QVERIFY(t->exec(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
-                        u"insert into cust_sp (汽车状态, 名称, 汽车备注) select '在售', '车' || i, hex(randomblob(60)) from n"_s));
+        QVERIFY(t->exec(
+            u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+            u"insert into cust_sp (汽车状态, 名称, 汽车备注) select '在售', '车' || i, hex(randomblob(60)) from n"_s));
         QString source = t->dir.filePath(u"选中的文件.mdb"_s);
         if (kind == u"text"_s) {
             writeFile(source, "这不是数据库\n");

@@ -294,7 +294,8 @@ private slots:
             testing::LockHolder holder(t.dbPath(), "BEGIN EXCLUSIVE; INSERT INTO cust_sp (名称) VALUES ('未提交')");
             QVERIFY(holder.isLocked());
             QVERIFY(!t.app->connection().backupTo(t.dir.filePath(u"locked.mdb"_s)));
-            QVERIFY2(t.app->connection().lastError().contains(u"备份文件"_s), qPrintable(t.app->connection().lastError()));
+            QVERIFY2(
+                t.app->connection().lastError().contains(u"备份文件"_s), qPrintable(t.app->connection().lastError()));
         }
         QVERIFY(!QFileInfo::exists(t.dir.filePath(u"locked.mdb"_s)));
         QVERIFY(!QFileInfo::exists(t.dir.filePath(u"locked.mdb.part"_s)));

@@ -320,7 +320,8 @@ private slots:
         QVERIFY2(dialogs->lastText().startsWith(u"退出时的自动数据备份失败！"_s), qPrintable(dialogs->lastText()));
         QCOMPARE(sha(day + u"/trfp.mdb"_s), before);
         QCOMPARE(QDir(day).entryList(QDir::Files), QStringList { u"trfp.mdb"_s });
-        QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select bk_time from bktime"_s), u"2026-12-13 09:30:00"_s);
+        QCOMPARE(
+            testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select bk_time from bktime"_s), u"2026-12-13 09:30:00"_s);
     }
 
     // While the backup window copies, the window repaints and the program does not
@@ -354,9 +355,10 @@ private slots:
     // signs in against its accounts; the program then works on the restored rows.
     void aRestoreBringsEveryWindowOntoTheRestoredData()
     {
-        seed(u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '德系'), (2, 1, '大众');"
-             u"insert into cust_sp (汽车状态, 客户名称, 名称) values ('在售', '大众', '迈腾'), ('在售', '大众', '速腾');"
-             u"insert into usertable (用户, 密码, 职务, 权限) values ('王会计', NULL, '会计', '财务')"_s);
+        seed(
+            u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '德系'), (2, 1, '大众');"
+            u"insert into cust_sp (汽车状态, 客户名称, 名称) values ('在售', '大众', '迈腾'), ('在售', '大众', '速腾');"
+            u"insert into usertable (用户, 密码, 职务, 权限) values ('王会计', NULL, '会计', '财务')"_s);
         auto p = start(u"Admin"_s);
         QString error;
         const QString day = dayFolderOf(folder, u"20261213"_s);
@@ -600,7 +602,8 @@ private slots:
             if (wholeFolder) { // no backup folder can be made: the close-time backup says so
                 QCOMPARE(dialogs->shown.size(), 3);
                 QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
-                QVERIFY2(dialogs->lastText().startsWith(u"退出时的自动数据备份失败！"_s), qPrintable(dialogs->lastText()));
+                QVERIFY2(
+                    dialogs->lastText().startsWith(u"退出时的自动数据备份失败！"_s), qPrintable(dialogs->lastText()));
             } else { // the copy is made; a read-only file keeps its old record without a word
                 QCOMPARE(dialogs->shown.size(), 2);
             }
