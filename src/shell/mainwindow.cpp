@@ -151,6 +151,13 @@ void MainWindow::buildUi()
     auto* status = statusBar();
     status->setObjectName(u"statusBar"_s);
     status->addWidget(new QLabel(u"绿色软件、快捷、实用、易上手的二手车销售管理软件！"_s), 1);
+    // Which database is in use: the file, shortened in the middle when long; whole in the tip.
+    auto* database = new QLabel(status);
+    database->setObjectName(u"databaseLabel"_s);
+    const QString place = QDir::toNativeSeparators(m_data.connection().path());
+    database->setText(u"数据库："_s + database->fontMetrics().elidedText(place, Qt::ElideMiddle, 360));
+    database->setToolTip(place);
+    status->addPermanentWidget(database);
     m_clockLabel = new QLabel(status);
     m_clockLabel->setObjectName(u"clockLabel"_s);
     status->addPermanentWidget(m_clockLabel);

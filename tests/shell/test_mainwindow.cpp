@@ -129,7 +129,12 @@ private slots:
         // Today's backup folder exists; the detail window has its salespersons.
         QVERIFY(QFileInfo(dayFolderOf(folder, u"20261213"_s)).isDir());
         QCOMPARE(p->carDetail->salespersonCombo()->count(), 2);
-        QVERIFY(f.statusBar()->findChildren<QLabel*>().size() >= 2);
+        QVERIFY(f.statusBar()->findChildren<QLabel*>().size() >= 3);
+        // The status bar names the database in use.
+        auto* database = f.statusBar()->findChild<QLabel*>(u"databaseLabel"_s);
+        QVERIFY(database);
+        QCOMPARE(database->toolTip(), QDir::toNativeSeparators(folder + u"/trfp.mdb"_s));
+        QVERIFY(database->text().startsWith(u"数据库："_s));
         QVERIFY(dialogs->shown.isEmpty());
     }
 
