@@ -104,7 +104,7 @@ QString topLevel(const QString& sql)
 } // namespace
 
 // Writable: a select of plain rows from one table, without DISTINCT, grouping,
-// a compound, a join or a subquery in its FROM clause.
+// an aggregate, a compound, a join or a subquery in its FROM clause.
 void Query::analyse()
 {
     m_parsed = parseParams(statementText());
@@ -131,6 +131,12 @@ void Query::analyse()
         return; // not a select, or not plain rows: nothing to write back
     const auto from = fromRe.match(top);
     if (!from.hasMatch())
+        return;
+    // An aggregate makes one row of many: no row of the table to write back to (and
+    // a server refuses the row key beside it).
+    static const QRegularExpression aggregateRe(
+        uR"(\b(count|sum|avg|min|max|total|group_concat)\s*\()"_s, QRegularExpression::CaseInsensitiveOption);
+    if (aggregateRe.match(top.mid(sel.capturedEnd(), from.capturedStart() - sel.capturedEnd())).hasMatch())
         return;
     QString rest = from.captured(4);
     if (const auto alias = aliasRe.match(rest); alias.hasMatch())

@@ -1,10 +1,15 @@
 // The data layer over a real PostgreSQL server through the engine seam: the
 // statements as the program writes them reach the server translated, and the
 // dataset and a store work on the server as they do on the file.
+#include "data/backuprecordstore.h"
 #include "data/brandstore.h"
 #include "data/connection.h"
+#include "data/optionliststore.h"
+#include "data/photostore.h"
 #include "data/query.h"
+#include "data/settingsstore.h"
 #include "data/transaction.h"
+#include "data/userstore.h"
 #include "pg/pgengine.h"
 #include "pg/serverschema.h"
 #include "support/pgserver.h"
@@ -104,6 +109,48 @@ private slots:
         QCOMPARE(brands.hasCars(u"VW 大众"_s), std::optional<bool>(false));
         QVERIFY(brands.remove(*vw));
         QCOMPARE(brands.hasChildren(*german), std::optional<bool>(false));
+    }
+
+    // The other stores' statements, as written for the file, on the server's first rows.
+    void otherStoresOnTheServer()
+    {
+        auto c = freshConnection();
+
+        data::UserStore users(*c);
+        const auto admin = users.find(u"Admin"_s);
+        QVERIFY2(admin && admin->key > 0, qPrintable(users.lastError()));
+        QCOMPARE(admin->right, u"管理"_s);
+        QVERIFY(admin->password.isNull());
+        QVERIFY2(users.setPassword(admin->key, u"$argon2id$…"_s), qPrintable(users.lastError()));
+        QCOMPARE(users.byKey(admin->key)->password.toString(), u"$argon2id$…"_s);
+        QCOMPARE(users.adminCount(), std::optional<int>(1));
+        QCOMPARE(users.adminCount(admin->key), std::optional<int>(0));
+
+        data::OptionListStore lists(*c);
+        QVERIFY(c->exec(u"insert into zlmc (zid, 名称) values (1, '老刘'), (1, '老刘'), (2, '轮胎')"_s));
+        QCOMPARE(lists.names(u"业务员"_s), std::optional<QStringList>(QStringList { u"老刘"_s }));
+
+        data::SettingsStore settings(*c);
+        QVERIFY2(settings.setOnSaleOnly(true), qPrintable(settings.lastError()));
+        QCOMPARE(settings.onSaleOnly(), std::optional<bool>(true));
+        QVERIFY(settings.setOnSaleOnly(false));
+        QCOMPARE(settings.onSaleOnly(), std::optional<bool>(false));
+
+        data::BackupRecordStore backups(*c);
+        QVERIFY2(backups.record(QDateTime(QDate(2024, 3, 5), QTime(8, 30)), u"/备份/20240305"_s),
+            qPrintable(backups.lastError()));
+        QVERIFY2(backups.record(QDateTime(QDate(2024, 3, 6), QTime(9, 0)), u"/备份/20240306"_s),
+            qPrintable(backups.lastError()));
+        const auto last = backups.last();
+        QVERIFY2(last, qPrintable(backups.lastError()));
+        QCOMPARE(last->folder, u"/备份/20240306"_s);
+
+        data::PhotoStore photos(*c);
+        QVERIFY(c->exec(u"insert into qctp (id, 图片) values (7, '\\x00ff'), (7, '\\x01'), (8, '\\x02')"_s));
+        QCOMPARE(photos.countOfCar(7), std::optional<int>(2));
+        QVERIFY2(photos.removeAll(7), qPrintable(photos.lastError()));
+        QCOMPARE(photos.countOfCar(7), std::optional<int>(0));
+        QCOMPARE(photos.countOfCar(8), std::optional<int>(1));
     }
 
     // The dataset writes back by the table's key column, reads the stored row
