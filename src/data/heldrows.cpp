@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -41,10 +42,15 @@ void appendRow(QByteArray& out, const Statement& st, int texts, quint32* filled)
 {
     *filled = 0;
     const int n = st.columnCount();
+    thread_local std::vector<Cell> cells;
+    cells.resize(static_cast<size_t>(std::max(0, n - 1)));
+    if (n > 1)
+        st.cells(1, n, cells.data());
     for (int c = 1; c < n; ++c) {
-        packed::appendCell(out, st, c);
+        const Cell& cell = cells[static_cast<size_t>(c - 1)];
+        packed::appendCell(out, cell);
         if (c <= texts) {
-            if (st.type(c) == Cell::Text)
+            if (cell.type == Cell::Text)
                 *filled |= 1u << (c - 1);
             packed::appendNull(out); // ends the text with a zero byte
         }

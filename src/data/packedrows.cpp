@@ -15,7 +15,11 @@ enum CellType : char { CNull = 0, CInt = 1, CReal = 2, CText = 3, CBlob = 4 };
 
 void appendCell(QByteArray& out, const Statement& st, int col)
 {
-    const Cell cell = st.cell(col);
+    appendCell(out, st.cell(col));
+}
+
+void appendCell(QByteArray& out, const Cell& cell)
+{
     switch (cell.type) {
     case Cell::Integer:
     case Cell::Real:
