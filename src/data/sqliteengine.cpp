@@ -117,11 +117,7 @@ private:
     sqlite3_stmt* m_st;
 };
 
-ErrorKind notOpen(QString* text)
-{
-    *text = u"数据库没有打开。"_s;
-    return ErrorKind::Gone;
-}
+const QString kNotOpen = u"数据库没有打开。"_s;
 
 } // namespace
 
@@ -135,9 +131,7 @@ std::unique_ptr<Statement> SqliteEngine::prepare(const QString& sql)
 {
     clearError();
     if (!m_db) {
-        QString text;
-        const ErrorKind kind = notOpen(&text);
-        fail(kind, text);
+        fail(ErrorKind::Gone, kNotOpen);
         return nullptr;
     }
     const QByteArray s = sql.toUtf8();
@@ -155,11 +149,8 @@ std::unique_ptr<Statement> SqliteEngine::prepare(const QString& sql)
 bool SqliteEngine::exec(const QString& sql)
 {
     clearError();
-    if (!m_db) {
-        QString text;
-        const ErrorKind kind = notOpen(&text);
-        return fail(kind, text);
-    }
+    if (!m_db)
+        return fail(ErrorKind::Gone, kNotOpen);
     const QByteArray s = sql.toUtf8();
     const char* at = s.constData();
     const char* const end = at + s.size();
