@@ -3,6 +3,7 @@
 #include "filesafety.h"
 #include "schema.h"
 #include "sqlhelpers.h"
+#include "sqliteengine.h"
 
 #include <QCollator>
 #include <QDir>
@@ -87,10 +88,13 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_engine.setHandle(nullptr);
 }
 
 void Connection::setup()
 {
+    m_engine.setHandle(m_db);
+    m_engine.setReadOnly(m_readOnly, readOnlyText());
     sqlite3_busy_timeout(m_db, m_busyTimeout);
     sqlite3_extended_result_codes(m_db, 1);
     // Same name as SQLite's own NOCASE, so other tools still read the file; here
@@ -155,6 +159,7 @@ Connection::Result Connection::open(const QString& folder)
         return checked;
     }
     m_readOnly = probeReadOnly();
+    m_engine.setReadOnly(m_readOnly, readOnlyText());
     return Result::Opened;
 }
 
@@ -364,35 +369,10 @@ bool Connection::create(const QString& path)
 // read-only database a statement that would write is refused, not tried.
 bool Connection::exec(const QString& sql)
 {
-    if (!m_db) {
-        m_error = u"数据库没有打开。"_s;
-        return false;
-    }
-    const QByteArray s = sql.toUtf8();
-    const char* at = s.constData();
-    const char* const end = at + s.size();
-    while (at < end) {
-        detail::Statement st;
-        const char* tail = nullptr;
-        if (sqlite3_prepare_v2(m_db, at, static_cast<int>(end - at), &st.st, &tail) != SQLITE_OK) {
-            m_error = engineMessage(m_db);
-            return false;
-        }
-        at = tail ? tail : end;
-        if (!st.st)
-            continue; // only blanks or a comment
-        if (m_readOnly && !sqlite3_stmt_readonly(st.st)) {
-            m_error = readOnlyText();
-            return false;
-        }
-        int rc;
-        while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) { }
-        if (rc != SQLITE_DONE) {
-            m_error = engineMessage(m_db);
-            return false;
-        }
-    }
-    return true;
+    if (engine().exec(sql))
+        return true;
+    m_error = engine().lastError();
+    return false;
 }
 
 bool Connection::backupTo(const QString& target, const std::function<void()>& blockCopied)

@@ -1,10 +1,13 @@
 #pragma once
 // The one database connection `connection`: trfp.mdb in the program folder, over SQLite.
+// Statements reach the engine through engine() (engine.h); opening, checking and
+// copying the file are the SQLite engine's own work and stay here.
+#include "sqliteengine.h"
+
 #include <QString>
 #include <functional>
+#include <memory>
 #include <vector>
-
-struct sqlite3;
 
 namespace data {
 
@@ -33,8 +36,16 @@ public:
     // existing file is checked (tables, columns, pages) without writing to it.
     Result open(const QString& folder);
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return engine().isOpen(); }
 
+    // The engine every statement goes through: SQLite over trfp.mdb, or one given
+    // by useEngine().
+    Engine& engine() { return m_other ? *m_other : static_cast<Engine&>(m_engine); }
+    const Engine& engine() const { return m_other ? *m_other : static_cast<const Engine&>(m_engine); }
+    // Statements go to `engine` (a database server, opened by the caller) in place
+    // of the file; null goes back to the file.
+    void useEngine(std::unique_ptr<Engine> engine) { m_other = std::move(engine); }
+    // SQLite's own handle, for what only SQLite does (file checks, backup, tests).
     sqlite3* handle() const { return m_db; }
     QString path() const { return m_path; }
     QString lastError() const { return m_error; } // Chinese text for the user
@@ -89,6 +100,8 @@ private:
     bool onlineCopy(const QString& tmp, const QString& target, const std::function<void()>& blockCopied);
 
     sqlite3* m_db = nullptr;
+    SqliteEngine m_engine;
+    std::unique_ptr<Engine> m_other;
     QString m_path;
     QString m_error;
     QString m_detail; // the engine's reason behind Damaged

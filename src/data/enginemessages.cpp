@@ -86,6 +86,31 @@ QString engineMessage(int code, const QString& engineText, const QString& where)
     return text;
 }
 
+ErrorKind engineErrorKind(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_OK:
+    case SQLITE_ROW:
+    case SQLITE_DONE:
+        return ErrorKind::None;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return ErrorKind::Locked;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return ErrorKind::ReadOnly;
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+        return ErrorKind::Full;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+        return code == SQLITE_IOERR_NOMEM ? ErrorKind::Full : ErrorKind::Gone;
+    default:
+        return ErrorKind::Other;
+    }
+}
+
 QString engineMessage(sqlite3* db, const QString& where)
 {
     if (!db) // the engine could not even allocate a handle

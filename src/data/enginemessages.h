@@ -2,6 +2,8 @@
 // Engine failures in words a dealer can act on: what happened and what to do, in
 // Chinese; the engine's own text follows only as a detail line. Every place where
 // an SQLite result code becomes text for the user goes through here.
+#include "engine.h"
+
 #include <QString>
 
 struct sqlite3;
@@ -12,6 +14,9 @@ namespace data {
 // message (may be empty). `where` is an optional line naming the file concerned,
 // such as "数据库文件：…", placed between the sentence and the detail line.
 QString engineMessage(int code, const QString& engineText, const QString& where = {});
+// What the program can do about an SQLite result code.
+ErrorKind engineErrorKind(int code);
+
 // The handle's last failure (extended code and message).
 QString engineMessage(sqlite3* db, const QString& where = {});
 

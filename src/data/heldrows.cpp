@@ -1,21 +1,18 @@
 #include "heldrows.h"
 
 #include "connection.h"
-#include "enginemessages.h"
+#include "engine.h"
 #include "packedrows.h"
 #include "schema.h"
-#include "sqlhelpers.h"
+#include "sqliteengine.h"
 
 #include <algorithm>
 #include <numeric>
-#include <sqlite3.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace data {
-
-using detail::quoted;
-using Stmt = detail::Statement;
 
 namespace {
 
@@ -41,26 +38,36 @@ const char* orderText(const char* p, int cell, qsizetype* size)
 // Reads the held columns of the statement's row (column 0 is the row key) onto
 // `out`, each text followed by a Null; `filled` gets a bit per column holding a text
 // (not Null, not bytes).
-void appendRow(QByteArray& out, sqlite3_stmt* st, int texts, quint32* filled)
+void appendRow(QByteArray& out, const Statement& st, int texts, quint32* filled)
 {
     *filled = 0;
-    const int n = sqlite3_column_count(st);
+    const int n = st.columnCount();
+    thread_local std::vector<Cell> cells;
+    cells.resize(static_cast<size_t>(std::max(0, n - 1)));
+    if (n > 1)
+        st.cells(1, n, cells.data());
     for (int c = 1; c < n; ++c) {
-        packed::appendCell(out, st, c);
+        const Cell& cell = cells[static_cast<size_t>(c - 1)];
+        packed::appendCell(out, cell);
         if (c <= texts) {
-            if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+            if (cell.type == Cell::Text)
                 *filled |= 1u << (c - 1);
             packed::appendNull(out); // ends the text with a zero byte
         }
     }
 }
 
-// Whether the engine's LIKE reads bytes as text; built without it (as Debian's is),
-// bytes never match.
+// The selections match as SQLite's LIKE does.
 bool likeReadsBytes()
 {
-    static const bool reads = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") == 0;
-    return reads;
+    return SqliteEngine::likeReadsBytes();
+}
+
+// Which handle the hook sits on (a reopened connection has another).
+const void* sqliteHandle(Connection& cnn)
+{
+    SqliteEngine* s = cnn.engine().sqlite();
+    return s ? s->handle() : nullptr;
 }
 
 // A LIKE pattern of nothing but %: every text matches it, and only Null does not.
@@ -85,15 +92,17 @@ HeldRows::HeldRows(Connection& connection, QString table, QStringList texts, QSt
         for (const auto& c : def->columns)
             if (!m_texts.contains(c.name) && !m_others.contains(c.name))
                 rest << c.name;
-    QStringList sel { u"rowid"_s };
+    const Engine& engine = m_cnn.engine();
+    m_keyColumn = engine.keyColumn(m_table);
+    QStringList sel { m_keyColumn };
     for (const auto& t : m_texts) {
         m_columns << t << (rest.isEmpty() ? QString() : rest.takeFirst());
-        sel << quoted(t);
+        sel << engine.quoted(t);
     }
     for (const auto& o : m_others)
-        sel << quoted(o);
+        sel << engine.quoted(o);
     m_columns << m_others << rest;
-    m_select = u"SELECT "_s + sel.join(u", "_s) + u" FROM "_s + quoted(m_table);
+    m_select = u"SELECT "_s + sel.join(u", "_s) + u" FROM "_s + engine.quoted(m_table);
     Q_ASSERT(m_texts.size() <= 32); // one bit each in Rows::filled
     m_rows->columns = m_columns;
     m_rows->texts = static_cast<int>(m_texts.size());
@@ -102,10 +111,11 @@ HeldRows::HeldRows(Connection& connection, QString table, QStringList texts, QSt
 
 HeldRows::~HeldRows()
 {
-    if (m_hooked && m_hooked == m_cnn.handle()) {
-        void* was = sqlite3_update_hook(m_hooked, nullptr, nullptr);
+    if (m_hooked && m_hooked == sqliteHandle(m_cnn)) {
+        SqliteEngine* s = m_cnn.engine().sqlite();
+        void* was = s->setUpdateHook(nullptr, nullptr);
         if (was != this) // someone else's: put back as it was found
-            sqlite3_update_hook(m_hooked, nullptr, was);
+            s->setUpdateHook(nullptr, was);
     }
 }
 
@@ -130,8 +140,8 @@ void HeldRows::noteChange(void* self, int, const char*, const char* table, long 
 // True when the hook was ours already (nothing was missed).
 bool HeldRows::hook()
 {
-    sqlite3* db = m_cnn.handle();
-    void* was = db ? sqlite3_update_hook(db, &HeldRows::noteChange, this) : nullptr;
+    const void* db = sqliteHandle(m_cnn);
+    void* was = db ? m_cnn.engine().sqlite()->setUpdateHook(&HeldRows::noteChange, this) : nullptr;
     const bool same = db && db == m_hooked && was == this;
     m_hooked = db;
     return same;
@@ -192,15 +202,14 @@ bool HeldRows::reload()
     m_tooMany = false;
     m_loaded = false; // until every row is read
     hook(); // from here on every change is noted
-    sqlite3* db = m_cnn.handle();
-    if (!db)
+    Engine& engine = m_cnn.engine();
+    if (!engine.isOpen())
         return fail(u"数据库没有打开。"_s);
     // In the table's own order; sorted here rather than by the engine, which
     // compares the status of every pair in the pinyin collation.
-    const QByteArray sql = m_select.toUtf8();
-    Stmt st;
-    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st.st, nullptr) != SQLITE_OK)
-        return fail(engineMessage(db));
+    const auto st = engine.prepare(m_select);
+    if (!st)
+        return fail(engine.lastError());
     auto rows = std::make_shared<Rows>();
     rows->columns = m_columns;
     rows->texts = static_cast<int>(m_texts.size());
@@ -209,16 +218,16 @@ bool HeldRows::reload()
     // stops growing (and moving).
     QByteArray block;
     QVector<qsizetype> offsets;
-    int rc;
-    while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
+    Statement::Step step;
+    while ((step = st->step()) == Statement::Step::Row) {
         offsets.append(block.size());
         quint32 filled = 0;
-        appendRow(block, st.st, rows->texts, &filled);
-        rows->keys.append(sqlite3_column_int64(st.st, 0));
+        appendRow(block, *st, rows->texts, &filled);
+        rows->keys.append(st->integer(0));
         rows->filled.append(filled);
     }
-    if (rc != SQLITE_DONE)
-        return fail(engineMessage(db));
+    if (step != Statement::Step::Done)
+        return fail(engine.lastError());
     block.squeeze();
     rows->blocks.append(block);
     sortRows(*rows, offsets);
@@ -231,29 +240,23 @@ bool HeldRows::reload()
 // Changes with every change of a table's definition (renamed, altered, dropped).
 int HeldRows::schemaVersion() const
 {
-    sqlite3* db = m_cnn.handle();
-    Stmt st;
-    if (!db || sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st.st, nullptr) != SQLITE_OK
-        || sqlite3_step(st.st) != SQLITE_ROW)
-        return -1;
-    return sqlite3_column_int(st.st, 0);
+    SqliteEngine* s = m_cnn.engine().sqlite();
+    return s ? s->schemaVersion() : -1;
 }
 
 bool HeldRows::readRow(qint64 key, QByteArray* row, quint32* filled, bool* exists)
 {
-    sqlite3* db = m_cnn.handle();
-    const QByteArray sql = (m_select + u" WHERE rowid = ?"_s).toUtf8();
-    Stmt st;
-    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st.st, nullptr) != SQLITE_OK)
-        return fail(engineMessage(db));
-    sqlite3_bind_int64(st.st, 1, key);
-    const int rc = sqlite3_step(st.st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        return fail(engineMessage(db));
-    *exists = rc == SQLITE_ROW;
+    Engine& engine = m_cnn.engine();
+    const auto st = engine.prepare(m_select + u" WHERE "_s + m_keyColumn + u" = ?"_s);
+    if (!st || !st->bind(1, key))
+        return fail(engine.lastError());
+    const Statement::Step step = st->step();
+    if (step == Statement::Step::Failed)
+        return fail(engine.lastError());
+    *exists = step == Statement::Step::Row;
     row->clear();
     if (*exists)
-        appendRow(*row, st.st, static_cast<int>(m_texts.size()), filled);
+        appendRow(*row, *st, static_cast<int>(m_texts.size()), filled);
     row->squeeze();
     return true;
 }
@@ -395,7 +398,7 @@ bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out,
                     const bool isBytes = cell.kind == packed::CellRead::Blob;
                     switch (sel.test) {
                     case Test::Like:
-                        keep = (isText || (isBytes && likeBytes)) && sqlite3_strlike(pattern, cell.data, 0) == 0;
+                        keep = (isText || (isBytes && likeBytes)) && SqliteEngine::like(pattern, cell.data);
                         break;
                     case Test::Equal:
                     case Test::NotEqual: {

@@ -3,12 +3,13 @@
 // "order by <column> desc", so that a list over the table can be narrowed on every
 // keystroke without asking the engine. The rows stay what a fresh statement would
 // return: every row the connection inserts, updates or deletes in the table is
-// noted (SQLite's update hook) and read again before the next selection.
+// noted (SQLite's update hook, so far the only engine that tells them) and read
+// again before the next selection.
 //
 // Rows are packed as the dataset packs them, one after another in a few shared
 // blocks (packed::RowSet, which data::Query::openWith reads in place): the text
 // columns first, each followed by a column that is never held, whose Null cell is
-// a zero byte, so that every held text ends in a NUL and sqlite3_strlike reads it
+// a zero byte, so that every held text ends in a NUL and SQLite's LIKE reads it
 // in place; then the other held columns. The rest of the table's columns follow in
 // the column list, absent from the rows.
 #include "packedrows.h"
@@ -20,8 +21,6 @@
 #include <QVector>
 #include <atomic>
 #include <memory>
-
-struct sqlite3;
 
 namespace data {
 
@@ -58,7 +57,7 @@ public:
     // How a selection tests a row.
     enum class Test {
         Every, // no test
-        Like, // one of the columns LIKE the value (sqlite3_strlike, no escape)
+        Like, // one of the columns LIKE the value (as SQLite's LIKE, no escape)
         Equal, // one of the columns equals the value in the column's collation
         NotEqual, // one of the columns is not Null and differs from the value
     };
@@ -94,13 +93,14 @@ private:
     QStringList m_others;
     int m_orderText = 0;
     QStringList m_columns; // packed order
-    QString m_select; // the held columns of the table (rowid first)
+    QString m_keyColumn; // how the engine names a row of the table
+    QString m_select; // the held columns of the table (the row key first)
     std::shared_ptr<Rows> m_rows;
     QSet<qint64> m_changed;
     bool m_loaded = false;
     int m_schema = -1;
     bool m_tooMany = false;
-    sqlite3* m_hooked = nullptr;
+    const void* m_hooked = nullptr; // the SQLite handle the update hook sits on
     QString m_error;
 };
 

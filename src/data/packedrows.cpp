@@ -1,8 +1,9 @@
 #include "packedrows.h"
 
+#include "engine.h"
+
 #include <algorithm>
 #include <cstring>
-#include <sqlite3.h>
 #include <vector>
 
 namespace data::packed {
@@ -12,80 +13,54 @@ enum CellType : char { CNull = 0, CInt = 1, CReal = 2, CText = 3, CBlob = 4 };
 
 } // namespace
 
-void appendCell(QByteArray& out, sqlite3_stmt* st, int col)
+void appendCell(QByteArray& out, const Statement& st, int col)
 {
-    switch (sqlite3_column_type(st, col)) {
-    case SQLITE_INTEGER: {
-        const qint64 v = sqlite3_column_int64(st, col);
-        out.append(CInt);
-        out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    appendCell(out, st.cell(col));
+}
+
+void appendCell(QByteArray& out, const Cell& cell)
+{
+    switch (cell.type) {
+    case Cell::Integer:
+    case Cell::Real:
+        out.append(cell.type == Cell::Integer ? CInt : CReal);
+        if (cell.type == Cell::Integer)
+            out.append(reinterpret_cast<const char*>(&cell.i), sizeof cell.i);
+        else
+            out.append(reinterpret_cast<const char*>(&cell.d), sizeof cell.d);
         break;
-    }
-    case SQLITE_FLOAT: {
-        const double v = sqlite3_column_double(st, col);
-        out.append(CReal);
-        out.append(reinterpret_cast<const char*>(&v), sizeof v);
-        break;
-    }
-    case SQLITE_TEXT: {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-        const quint32 n = static_cast<quint32>(sqlite3_column_bytes(st, col));
-        out.append(CText);
-        out.append(reinterpret_cast<const char*>(&n), sizeof n);
-        out.append(p, n);
-        break;
-    }
-    case SQLITE_BLOB: {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, col));
-        const quint32 n = static_cast<quint32>(sqlite3_column_bytes(st, col));
-        out.append(CBlob);
+    case Cell::Text:
+    case Cell::Bytes: {
+        const quint32 n = static_cast<quint32>(cell.size);
+        out.append(cell.type == Cell::Text ? CText : CBlob);
         out.append(reinterpret_cast<const char*>(&n), sizeof n);
         if (n)
-            out.append(p, n);
+            out.append(cell.data, n);
         break;
     }
-    default:
+    case Cell::Null:
         out.append(CNull);
     }
 }
 
-QByteArray packRow(sqlite3_stmt* st, int from, int to)
+QByteArray packRow(const Statement& st, int from, int to)
 {
-    struct Cell {
-        int type;
-        const char* data;
-        quint32 size;
-        union {
-            qint64 i;
-            double d;
-        };
-    };
     thread_local std::vector<Cell> cells;
     cells.resize(static_cast<size_t>(std::max(0, to - from)));
+    if (to > from)
+        st.cells(from, to, cells.data());
     qsizetype total = 0;
-    for (int c = from; c < to; ++c) {
-        Cell& cell = cells[static_cast<size_t>(c - from)];
-        cell.type = sqlite3_column_type(st, c);
+    for (const Cell& cell : cells) {
         switch (cell.type) {
-        case SQLITE_INTEGER:
-            cell.i = sqlite3_column_int64(st, c);
+        case Cell::Integer:
+        case Cell::Real:
             total += 1 + 8;
             break;
-        case SQLITE_FLOAT:
-            cell.d = sqlite3_column_double(st, c);
-            total += 1 + 8;
-            break;
-        case SQLITE_TEXT:
-            cell.data = reinterpret_cast<const char*>(sqlite3_column_text(st, c)); // before its size
-            cell.size = static_cast<quint32>(sqlite3_column_bytes(st, c));
+        case Cell::Text:
+        case Cell::Bytes:
             total += 1 + 4 + cell.size;
             break;
-        case SQLITE_BLOB:
-            cell.data = static_cast<const char*>(sqlite3_column_blob(st, c));
-            cell.size = static_cast<quint32>(sqlite3_column_bytes(st, c));
-            total += 1 + 4 + cell.size;
-            break;
-        default:
+        case Cell::Null:
             total += 1;
         }
     }
@@ -93,22 +68,28 @@ QByteArray packRow(sqlite3_stmt* st, int from, int to)
     char* p = out.data();
     for (const Cell& cell : cells) {
         switch (cell.type) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            *p++ = cell.type == SQLITE_INTEGER ? CInt : CReal;
-            std::memcpy(p, &cell.i, 8); // the union's eight bytes, whichever member
+        case Cell::Integer:
+            *p++ = CInt;
+            std::memcpy(p, &cell.i, 8);
             p += 8;
             break;
-        case SQLITE_TEXT:
-        case SQLITE_BLOB:
-            *p++ = cell.type == SQLITE_TEXT ? CText : CBlob;
-            std::memcpy(p, &cell.size, 4);
-            p += 4;
-            if (cell.size)
-                std::memcpy(p, cell.data, cell.size);
-            p += cell.size;
+        case Cell::Real:
+            *p++ = CReal;
+            std::memcpy(p, &cell.d, 8);
+            p += 8;
             break;
-        default:
+        case Cell::Text:
+        case Cell::Bytes: {
+            *p++ = cell.type == Cell::Text ? CText : CBlob;
+            const quint32 n = static_cast<quint32>(cell.size);
+            std::memcpy(p, &n, 4);
+            p += 4;
+            if (n)
+                std::memcpy(p, cell.data, n);
+            p += n;
+            break;
+        }
+        case Cell::Null:
             *p++ = CNull;
         }
     }

@@ -7,15 +7,19 @@
 #include <QVariant>
 #include <QVector>
 
-struct sqlite3_stmt;
+namespace data {
+class Statement;
+struct Cell;
+} // namespace data
 
 namespace data::packed {
 
 // Appends column `col` of the statement's current row.
-void appendCell(QByteArray& out, sqlite3_stmt* st, int col);
+void appendCell(QByteArray& out, const Statement& st, int col);
+void appendCell(QByteArray& out, const Cell& cell);
 // Columns [from, to) of the statement's current row as one packed row, made with a
 // single allocation (a result of many rows and columns is read through here).
-QByteArray packRow(sqlite3_stmt* st, int from, int to);
+QByteArray packRow(const Statement& st, int from, int to);
 // The cell after the one at `p`.
 const char* skipCell(const char* p);
 QVariant decodeCell(const char* p);

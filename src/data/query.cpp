@@ -1,7 +1,7 @@
 #include "query.h"
 
 #include "connection.h"
-#include "enginemessages.h"
+#include "engine.h"
 #include "packedrows.h"
 #include "schema.h"
 #include "sqlhelpers.h"
@@ -10,17 +10,13 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <cstring>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
 namespace data {
 
 using namespace packed;
-using detail::bindValue;
-using detail::quoted;
 using detail::sameValue;
-using Stmt = detail::Statement;
 
 Query::Query(Connection* connection, QObject* parent)
     : QObject(parent)
@@ -108,7 +104,7 @@ QString topLevel(const QString& sql)
 } // namespace
 
 // Writable: a select of plain rows from one table, without DISTINCT, grouping,
-// a compound, a join or a subquery in its FROM clause.
+// an aggregate, a compound, a join or a subquery in its FROM clause.
 void Query::analyse()
 {
     m_parsed = parseParams(statementText());
@@ -136,6 +132,12 @@ void Query::analyse()
     const auto from = fromRe.match(top);
     if (!from.hasMatch())
         return;
+    // An aggregate makes one row of many: no row of the table to write back to (and
+    // a server refuses the row key beside it).
+    static const QRegularExpression aggregateRe(
+        uR"(\b(count|sum|avg|min|max|total|group_concat)\s*\()"_s, QRegularExpression::CaseInsensitiveOption);
+    if (aggregateRe.match(top.mid(sel.capturedEnd(), from.capturedStart() - sel.capturedEnd())).hasMatch())
+        return;
     QString rest = from.captured(4);
     if (const auto alias = aliasRe.match(rest); alias.hasMatch())
         rest = rest.mid(alias.capturedEnd());
@@ -144,7 +146,9 @@ void Query::analyse()
     m_tableName = from.captured(1) + from.captured(2) + from.captured(3);
     m_table = findTable(m_tableName);
     m_addsKey = true;
-    m_execSql = m_parsed.sql.left(sel.capturedEnd()) + u"rowid AS \"__rk\", "_s + m_parsed.sql.mid(sel.capturedEnd());
+    m_keyColumn = m_cnn ? m_cnn->engine().keyColumn(m_tableName) : u"rowid"_s;
+    m_execSql = m_parsed.sql.left(sel.capturedEnd()) + m_keyColumn + u" AS \"__rk\", "_s
+        + m_parsed.sql.mid(sel.capturedEnd());
 }
 
 void Query::setParam(const QString& name, const QVariant& value)
@@ -204,17 +208,24 @@ bool Query::fail(const QString& text)
     return false;
 }
 
-bool Query::prepareAndBind(const QString& sql, const QStringList& params, Stmt& st)
+std::unique_ptr<Statement> Query::prepareAndBind(const QString& sql, const QStringList& params)
 {
-    if (!m_cnn || !m_cnn->handle())
-        return fail(u"数据库没有打开。"_s);
-    const QByteArray s = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_cnn->handle(), s.constData(), static_cast<int>(s.size()), &st.st, nullptr) != SQLITE_OK)
-        return fail(engineMessage(m_cnn->handle()));
+    if (!m_cnn || !m_cnn->engine().isOpen()) {
+        fail(u"数据库没有打开。"_s);
+        return nullptr;
+    }
+    Engine& engine = m_cnn->engine();
+    auto st = engine.prepare(sql);
+    if (!st) {
+        fail(engine.lastError());
+        return nullptr;
+    }
     for (int i = 0; i < params.size(); ++i)
-        if (bindValue(st.st, i + 1, paramValue(params[i])) != SQLITE_OK)
-            return fail(engineMessage(m_cnn->handle()));
-    return true;
+        if (!st->bind(i + 1, paramValue(params[i]))) {
+            fail(engine.lastError());
+            return nullptr;
+        }
+    return st;
 }
 
 bool Query::open()
@@ -225,8 +236,8 @@ bool Query::open()
     if (m_lines.isEmpty())
         return fail(u"没有要执行的查询语句。"_s);
 
-    Stmt st;
-    if (!prepareAndBind(m_execSql, m_parsed.params, st))
+    const auto st = prepareAndBind(m_execSql, m_parsed.params);
+    if (!st)
         return false;
 
     m_masterValues.clear();
@@ -234,21 +245,21 @@ bool Query::open()
         m_masterValues << paramValue(p);
     m_masterRow = m_master ? m_master->currentRow() : -1;
 
-    const int n = sqlite3_column_count(st.st);
+    const int n = st->columnCount();
     const int from = m_addsKey ? 1 : 0;
     QStringList cols;
     for (int c = from; c < n; ++c)
-        cols << QString::fromUtf8(sqlite3_column_name(st.st, c));
+        cols << st->columnName(c);
 
     QVector<int> rows;
     QVector<OwnRow> own;
-    int rc;
-    while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
+    Statement::Step step;
+    while ((step = st->step()) == Statement::Step::Row) {
         rows.append(~static_cast<int>(own.size()));
-        own.append({ packRow(st.st, from, n), m_addsKey ? sqlite3_column_int64(st.st, 0) : 0 });
+        own.append({ packRow(*st, from, n), m_addsKey ? st->integer(0) : 0 });
     }
-    if (rc != SQLITE_DONE)
-        return fail(engineMessage(m_cnn->handle()));
+    if (step != Statement::Step::Done)
+        return fail(m_cnn->engine().lastError());
     hold(cols, nullptr, std::move(rows), std::move(own));
     return true;
 }
@@ -350,18 +361,19 @@ bool Query::execute()
 {
     m_error.clear();
     m_affected = 0;
-    Stmt st;
-    if (!prepareAndBind(m_parsed.sql, m_parsed.params, st))
+    const auto st = prepareAndBind(m_parsed.sql, m_parsed.params);
+    if (!st)
         return false;
     // On a read-only database a statement that would write is refused, not tried.
-    if (m_cnn->isReadOnly() && !sqlite3_stmt_readonly(st.st))
+    if (m_cnn->isReadOnly() && st->writes())
         return fail(m_cnn->readOnlyText());
-    int rc;
-    while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) { }
-    if (rc != SQLITE_DONE)
-        return fail(engineMessage(m_cnn->handle()));
-    m_affected = sqlite3_changes(m_cnn->handle());
-    m_insertKey = sqlite3_last_insert_rowid(m_cnn->handle());
+    Engine& engine = m_cnn->engine();
+    Statement::Step step;
+    while ((step = st->step()) == Statement::Step::Row) { }
+    if (step != Statement::Step::Done)
+        return fail(engine.lastError());
+    m_affected = static_cast<int>(engine.changes());
+    m_insertKey = engine.lastInsertKey();
     return true;
 }
 

@@ -19,9 +19,7 @@ namespace data {
 
 class Connection;
 struct TableDef;
-namespace detail {
-struct Statement;
-}
+class Statement;
 namespace packed {
 struct RowSet;
 }
@@ -171,7 +169,8 @@ private:
     };
 
     bool fail(const QString& text);
-    bool prepareAndBind(const QString& sql, const QStringList& params, detail::Statement& st);
+    // Null after fail() when the statement does not compile or a value does not bind.
+    std::unique_ptr<Statement> prepareAndBind(const QString& sql, const QStringList& params);
     QVariant paramValue(const QString& name) const;
     void analyse();
     bool readBack(int row, qint64 key);
@@ -196,6 +195,7 @@ private:
     QStringList m_lines;
     ParsedStatement m_parsed;
     QString m_execSql; // the statement sent to the engine (row key added when writable)
+    QString m_keyColumn; // how the engine names a row of the table
     bool m_addsKey = false;
     QString m_tableName;
     const TableDef* m_table = nullptr;

@@ -3,7 +3,7 @@
 #include "query.h"
 
 #include "connection.h"
-#include "enginemessages.h"
+#include "engine.h"
 #include "packedrows.h"
 #include "schema.h"
 #include "sqlhelpers.h"
@@ -16,10 +16,7 @@ using namespace Qt::StringLiterals;
 namespace data {
 
 using namespace packed;
-using detail::bindValue;
-using detail::quoted;
 using detail::sameValue;
-using Stmt = detail::Statement;
 
 QVariant Query::toStored(const ColumnDef& col, const QVariant& v, QString* error)
 {
@@ -142,6 +139,7 @@ bool Query::post()
         values << v;
     }
 
+    const auto quoted = [this](const QString& name) { return m_cnn ? m_cnn->engine().quoted(name) : name; };
     QString sql;
     QStringList names;
     for (int c : changed)
@@ -153,31 +151,31 @@ bool Query::post()
             sql = u"INSERT INTO "_s + quoted(m_tableName) + u" ("_s + names.join(u", "_s) + u") VALUES ("_s
                 + QStringList(names.size(), u"?"_s).join(u", "_s) + u')';
     } else if (!names.isEmpty()) {
-        sql = u"UPDATE "_s + quoted(m_tableName) + u" SET "_s + names.join(u" = ?, "_s) + u" = ? WHERE rowid = ?"_s;
+        sql = u"UPDATE "_s + quoted(m_tableName) + u" SET "_s + names.join(u" = ?, "_s) + u" = ? WHERE "_s + m_keyColumn
+            + u" = ?"_s;
     }
 
     if (!sql.isEmpty()) {
-        sqlite3* db = m_cnn ? m_cnn->handle() : nullptr;
-        if (!db)
+        if (!m_cnn || !m_cnn->engine().isOpen())
             return fail(u"数据库没有打开。"_s);
+        Engine& engine = m_cnn->engine();
         if (m_cnn->isReadOnly())
             return fail(m_cnn->readOnlyText()); // the row stays as edited: nothing was tried
-        Stmt st;
-        const QByteArray s = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, s.constData(), static_cast<int>(s.size()), &st.st, nullptr) != SQLITE_OK)
-            return fail(engineMessage(db));
+        const auto st = engine.prepare(sql);
+        if (!st)
+            return fail(engine.lastError());
         int at = 1;
         for (const auto& v : values)
-            if (bindValue(st.st, at++, v) != SQLITE_OK)
-                return fail(engineMessage(db));
+            if (!st->bind(at++, v))
+                return fail(engine.lastError());
         if (m_state == Edit)
-            sqlite3_bind_int64(st.st, at, keyOf(row));
-        if (sqlite3_step(st.st) != SQLITE_DONE)
-            return fail(engineMessage(db));
-        if (m_state == Edit && sqlite3_changes(db) == 0)
+            st->bind(at, keyOf(row));
+        if (st->step() != Statement::Step::Done)
+            return fail(engine.lastError());
+        if (m_state == Edit && engine.changes() == 0)
             return fail(u"这条记录已经不在数据库里了（可能已被删除），修改没有保存。"_s);
         if (m_state == Insert)
-            m_own[~m_rows[row]].key = sqlite3_last_insert_rowid(db); // a new row is always read here
+            m_own[~m_rows[row]].key = engine.lastInsertKey(); // a new row is always read here
     }
 
     m_pending.clear();
@@ -191,17 +189,14 @@ bool Query::readBack(int row, qint64 key)
 {
     if (row < 0 || row >= m_rows.size() || key == 0 || m_tableName.isEmpty())
         return false;
+    Engine& engine = m_cnn->engine();
     QStringList sel;
     for (int c = 0; c < m_columns.size(); ++c)
-        sel << ((m_table && m_defIndex[c] < 0) ? u"NULL"_s : quoted(m_columns[c]));
-    const QString sql = u"SELECT "_s + sel.join(u", "_s) + u" FROM "_s + quoted(m_tableName) + u" WHERE rowid = ?"_s;
-    Stmt st;
-    const QByteArray s = sql.toUtf8();
-    sqlite3* db = m_cnn->handle();
-    if (sqlite3_prepare_v2(db, s.constData(), static_cast<int>(s.size()), &st.st, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_bind_int64(st.st, 1, key);
-    if (sqlite3_step(st.st) != SQLITE_ROW)
+        sel << ((m_table && m_defIndex[c] < 0) ? u"NULL"_s : engine.quoted(m_columns[c]));
+    const QString sql = u"SELECT "_s + sel.join(u", "_s) + u" FROM "_s + engine.quoted(m_tableName) + u" WHERE "_s
+        + m_keyColumn + u" = ?"_s;
+    const auto st = engine.prepare(sql);
+    if (!st || !st->bind(1, key) || st->step() != Statement::Step::Row)
         return false;
     QByteArray r;
     for (int c = 0; c < m_columns.size(); ++c) {
@@ -213,7 +208,7 @@ bool Query::readBack(int row, qint64 key)
             else
                 r.append(nullRow(1));
         } else {
-            appendCell(r, st.st, c);
+            appendCell(r, *st, c);
         }
     }
     if (m_rows[row] < 0) {
@@ -253,14 +248,13 @@ bool Query::remove()
     if (m_cnn->isReadOnly())
         return fail(m_cnn->readOnlyText());
     const int row = m_current;
-    Stmt st;
-    const QByteArray s = (u"DELETE FROM "_s + quoted(m_tableName) + u" WHERE rowid = ?"_s).toUtf8();
-    sqlite3* db = m_cnn->handle();
-    if (sqlite3_prepare_v2(db, s.constData(), static_cast<int>(s.size()), &st.st, nullptr) != SQLITE_OK)
-        return fail(engineMessage(db));
-    sqlite3_bind_int64(st.st, 1, keyOf(row));
-    if (sqlite3_step(st.st) != SQLITE_DONE)
-        return fail(engineMessage(db));
+    Engine& engine = m_cnn->engine();
+    const auto st
+        = engine.prepare(u"DELETE FROM "_s + engine.quoted(m_tableName) + u" WHERE "_s + m_keyColumn + u" = ?"_s);
+    if (!st)
+        return fail(engine.lastError());
+    if (!st->bind(1, keyOf(row)) || st->step() != Statement::Step::Done)
+        return fail(engine.lastError());
     dropCurrentRow();
     return true;
 }

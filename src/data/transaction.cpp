@@ -2,8 +2,6 @@
 
 #include "connection.h"
 
-using namespace Qt::StringLiterals;
-
 namespace data {
 
 Transaction::Transaction(Connection& connection)
@@ -14,23 +12,23 @@ Transaction::Transaction(Connection& connection)
         m_error = m_connection.readOnlyText();
         return;
     }
-    m_active = m_connection.exec(u"BEGIN"_s);
+    m_active = m_connection.engine().begin();
     if (!m_active)
-        m_error = m_connection.lastError();
+        m_error = m_connection.engine().lastError();
 }
 
 Transaction::~Transaction()
 {
     if (m_active)
-        m_connection.exec(u"ROLLBACK"_s);
+        m_connection.engine().rollback();
 }
 
 bool Transaction::commit()
 {
     if (!m_active)
         return false;
-    if (!m_connection.exec(u"COMMIT"_s)) {
-        m_error = m_connection.lastError();
+    if (!m_connection.engine().commit()) {
+        m_error = m_connection.engine().lastError();
         return false; // still active: the destructor rolls back
     }
     m_active = false;

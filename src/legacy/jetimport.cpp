@@ -6,6 +6,7 @@
 #include "data/password.h"
 #include "data/schema.h"
 #include "data/sqlhelpers.h"
+#include "data/sqliteengine.h"
 #include "data/userstore.h"
 #include "data/values.h"
 

@@ -173,6 +173,10 @@ private slots:
             { u"select s.名称, b.FatherId from cust_sp s, cust b where s.客户名称 = b.客户名称"_s });
         row("subquery in from", { u"select * from (select * from cust_sp where id > 1) as s"_s });
         row("group by", { u"select 客户名称, count(*) from cust_sp group by 客户名称"_s });
+        row("count", { u"select count(*) as n from cust_sp"_s, u"where id > 1"_s });
+        row("sum on its own line", { u"SELECT"_s, u"SUM (购车价格)"_s, u"FROM cust_sp"_s });
+        row("aggregate only in a subquery",
+            { u"select * from cust_sp"_s, u"where id = (select max(id) from cust_sp)"_s }, u"cust_sp"_s, u"名称"_s);
     }
     void writableStatements()
     {

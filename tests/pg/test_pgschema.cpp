@@ -4,6 +4,7 @@
 #include "data/connection.h"
 #include "data/schema.h"
 #include "data/sqlhelpers.h"
+#include "data/sqliteengine.h"
 #include "pg/server.h"
 #include "pg/serverschema.h"
 #include "support/pgserver.h"

@@ -1,0 +1,123 @@
+#pragma once
+// The seam between the data layer and the database engine. The dataset, the
+// stores and the statements of the lists and reports speak only to these two
+// classes: an Engine prepares statements, runs transactions and tells the
+// dialect apart; a Statement binds values, steps through rows and hands out
+// cells. Failures carry a kind and the Chinese text of enginemessages.h.
+#include <QByteArrayView>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+namespace data {
+
+class SqliteEngine;
+
+// What the program can do about a failure.
+enum class ErrorKind {
+    None,
+    Locked, // someone else holds the data: wait and try again
+    Conflict, // someone else changed the same rows meanwhile: reload, then try again
+    ReadOnly, // the database may only be read
+    Full, // disk or memory used up
+    Gone, // no database (never opened, lost, file or folder missing)
+    Other,
+};
+
+// One cell of the current row as the engine holds it; text and bytes point into
+// the engine's memory and stay valid until the statement steps or is reset.
+struct Cell {
+    enum Type : char { Null, Integer, Real, Text, Bytes } type = Null;
+    qint64 i = 0;
+    double d = 0;
+    const char* data = nullptr; // Text: UTF-8; Bytes: the bytes
+    qsizetype size = 0;
+};
+
+class Statement {
+public:
+    virtual ~Statement() = default;
+
+    // Parameters are numbered from 1, as they stand in the statement.
+    virtual int parameterCount() const = 0;
+    // The position of `:name` (name without the colon), 0 when absent.
+    virtual int parameterIndex(const QString& name) const = 0;
+    // Binds a value as its type: text as UTF-8 text, whole numbers, doubles, bytes;
+    // dates as the program's date text. False with the engine's lastError().
+    virtual bool bind(int position, const QVariant& value) = 0;
+    bool bind(const QString& name, const QVariant& value);
+
+    enum class Step { Row, Done, Failed };
+    virtual Step step() = 0;
+    // Back to before the first row, bindings kept.
+    virtual bool reset() = 0;
+    // Whether running it may change the database (a read-only database refuses it
+    // before it runs).
+    virtual bool writes() const = 0;
+
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    // Columns [from, to) of the current row into out[0 .. to - from): one call per
+    // row, for results of many rows and columns.
+    virtual void cells(int from, int to, Cell* out) const = 0;
+
+    Cell cell(int column) const;
+    Cell::Type type(int column) const { return cell(column).type; }
+    qint64 integer(int column) const;
+    QVariant value(int column) const; // Null, qint64, double, QString or QByteArray
+};
+
+class Engine {
+public:
+    virtual ~Engine() = default;
+
+    virtual bool isOpen() const = 0;
+    // Null with lastError() when the statement does not compile.
+    virtual std::unique_ptr<Statement> prepare(const QString& sql) = 0;
+    // Runs statements that return no rows, one after another.
+    virtual bool exec(const QString& sql) = 0;
+    // Key of the row the last insert made; rows the last statement changed.
+    virtual qint64 lastInsertKey() const = 0;
+    virtual qint64 changes() const = 0;
+
+    virtual bool begin() = 0;
+    virtual bool commit() = 0;
+    virtual bool rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    // The last failure, in Chinese for the user, and its kind.
+    QString lastError() const { return m_error; }
+    ErrorKind lastErrorKind() const { return m_kind; }
+
+    // --- dialect -------------------------------------------------------------
+    // A table or column name as the engine reads it, quoted.
+    virtual QString quoted(const QString& name) const = 0;
+    // The expression that names one row of `table` for reading it again, writing
+    // it or deleting it.
+    virtual QString keyColumn(const QString& table) const = 0;
+    // The operator of a LIKE that ignores the case of letters.
+    virtual QString likeNoCase() const = 0;
+
+    // --- capabilities --------------------------------------------------------
+    // The SQLite engine itself, for what only it does (the update hook the held
+    // rows listen to, its LIKE run in memory, the online backup); null for others.
+    virtual SqliteEngine* sqlite() { return nullptr; }
+
+protected:
+    bool fail(ErrorKind kind, const QString& text)
+    {
+        m_kind = kind;
+        m_error = text;
+        return false;
+    }
+    void clearError()
+    {
+        m_kind = ErrorKind::None;
+        m_error.clear();
+    }
+
+    QString m_error;
+    ErrorKind m_kind = ErrorKind::None;
+};
+
+} // namespace data

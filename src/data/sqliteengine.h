@@ -1,0 +1,78 @@
+#pragma once
+// The SQLite engine behind the seam (engine.h), over a handle the connection
+// opens and closes. What only SQLite does is here too: the update hook the held
+// rows listen to, its schema counter, and its LIKE run in memory over held text.
+#include "engine.h"
+
+#include <sqlite3.h>
+
+namespace data {
+
+namespace detail {
+
+// A statement of the C API that finalises itself (checks of the file, the
+// importer and the backup, which are SQLite's own work).
+struct Statement {
+    sqlite3_stmt* st = nullptr;
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(st); }
+};
+
+// Binds one value as its type: text as UTF-8 text, whole numbers, doubles, bytes.
+int bindValue(sqlite3_stmt* st, int at, const QVariant& v);
+
+} // namespace detail
+
+class SqliteEngine : public Engine {
+public:
+    // The connection's handle, not owned; null while it is closed.
+    void setHandle(sqlite3* db) { m_db = db; }
+    sqlite3* handle() const { return m_db; }
+    // Statements that would write are refused by exec() with `text`.
+    void setReadOnly(bool readOnly, const QString& text)
+    {
+        m_readOnly = readOnly;
+        m_readOnlyText = text;
+    }
+
+    bool isOpen() const override { return m_db != nullptr; }
+    std::unique_ptr<Statement> prepare(const QString& sql) override;
+    bool exec(const QString& sql) override;
+    qint64 lastInsertKey() const override;
+    qint64 changes() const override;
+    bool begin() override;
+    bool commit() override;
+    bool rollback() override;
+    bool inTransaction() const override;
+
+    QString quoted(const QString& name) const override;
+    // The rowid: the table's INTEGER PRIMARY KEY where it has one, and still there
+    // in files of older versions that lack the hidden key column.
+    QString keyColumn(const QString& table) const override;
+    QString likeNoCase() const override;
+    SqliteEngine* sqlite() override { return this; }
+
+    // The failure the handle holds now, kept as lastError(); always false.
+    bool failFromHandle();
+    // SQLite's update hook: `note` is told of every row the handle inserts, updates
+    // or deletes, with the table and the rowid. Returns the context of the hook it
+    // replaces; a null `note` removes it.
+    using ChangeNote = void (*)(void* context, int op, const char* db, const char* table, long long key);
+    void* setUpdateHook(ChangeNote note, void* context);
+    // PRAGMA schema_version: changes with every change of a table's definition.
+    int schemaVersion() const;
+    // SQLite's LIKE (ASCII letters without case, no escape) over NUL-ended text.
+    static bool like(const char* pattern, const char* text);
+    // Whether the engine's LIKE reads bytes as text; built without it (as Debian's
+    // is), bytes never match.
+    static bool likeReadsBytes();
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_readOnly = false;
+    QString m_readOnlyText;
+};
+
+} // namespace data
