@@ -530,4 +530,12 @@ ImportResult importJet(const QString& jetPath, const QString& targetPath, const 
     return Importer(jetPath, targetPath, progress).run();
 }
 
+void removeLeftovers(const QString& folder)
+{
+    const QDir dir(folder);
+    for (const QString& name :
+        dir.entryList({ u".trfp-convert-*"_s }, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        QDir(dir.filePath(name)).removeRecursively();
+}
+
 } // namespace legacy

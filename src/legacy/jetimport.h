@@ -56,6 +56,10 @@ struct ImportResult {
 // and an existing target is as it was. Target and source must be different files.
 ImportResult importJet(const QString& jetPath, const QString& targetPath, const ProgressCallback& progress = {});
 
+// Removes the temporary folders a conversion that was cut off (power cut, kill)
+// left beside its target in `folder`. Only while no conversion runs there.
+void removeLeftovers(const QString& folder);
+
 // A Jet date (days since 1899-12-30, the fraction the time of day) in the stored
 // form of this program: "yyyy-MM-dd", or "yyyy-MM-dd HH:mm:ss" when it has a time
 // (rounded to the second). Nothing for a value outside the years 100 to 9999.

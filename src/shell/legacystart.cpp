@@ -29,6 +29,8 @@ QString keptLegacyName(const QString& programFolder, const QDateTime& when)
 
 LegacyStart offerConversion(const QString& programFolder, const QDateTime& now, QString* keptAs, QWidget* parent)
 {
+    // Nothing else converts at start: what a cut-off conversion left is thrown away.
+    legacy::removeLeftovers(programFolder);
     const QString live = QDir(programFolder).filePath(data::Connection::fileName());
     if (!QFileInfo(live).isFile() || !legacy::isJetFile(live))
         return LegacyStart::NotLegacy;

@@ -108,7 +108,13 @@ private slots:
     void aDatabaseOfThisProgramOrNoneIsNotAsked()
     {
         QFile::remove(live);
+        // What a conversion cut off by a power cut left behind goes at the next start.
+        QVERIFY(QDir().mkpath(folder + u"/.trfp-convert-Ab12Cd/sub"_s));
+        QFile half(folder + u"/.trfp-convert-Ab12Cd/trfp.mdb"_s);
+        QVERIFY(half.open(QIODevice::WriteOnly));
+        half.close();
         QCOMPARE(shell::offerConversion(folder, now), shell::LegacyStart::NotLegacy);
+        QCOMPARE(entries(), QStringList());
         {
             data::AppData app(folder);
             QCOMPARE(app.openDatabase(), data::Connection::Result::Created);
