@@ -49,75 +49,33 @@ void BackupDialog::buildUi()
     setFont(f);
     setFixedSize(374, 230);
 
-    auto* panel = new QFrame(this);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
-
-    m_lastTimeLabel = new QLabel(panel);
+    m_frame = CopyWindowFrame::make(this,
+        { u"folderEdit"_s, 319, QStyle::SP_DirOpenIcon, u"选择保存路径"_s, u"备份 F2"_s, u"backupButton"_s, 360 });
+    m_folderEdit = m_frame.pathEdit;
+    m_chooseButton = m_frame.chooseButton;
+    m_backupButton = m_frame.actionButton;
+    m_closeButton = m_frame.closeButton;
+    m_progressBar = m_frame.progressBar;
+    m_statusBar = m_frame.statusBar;
+    m_lastTimeLabel = new QLabel(m_frame.panel);
     m_lastTimeLabel->setObjectName(u"lastTimeLabel"_s);
-    m_lastFolderBox = new QPlainTextEdit(panel);
+    m_lastFolderBox = new QPlainTextEdit(m_frame.panel);
     m_lastFolderBox->setObjectName(u"lastFolderBox"_s);
     m_lastFolderBox->setReadOnly(true);
     m_lastFolderBox->setFixedSize(241, 45);
-    m_folderEdit = new QLineEdit(panel);
-    m_folderEdit->setObjectName(u"folderEdit"_s);
-    m_folderEdit->setReadOnly(true);
-    m_folderEdit->setFixedWidth(319);
-    m_chooseButton = new QToolButton(panel);
-    m_chooseButton->setObjectName(u"chooseButton"_s);
-    m_chooseButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    m_chooseButton->setToolTip(u"选择保存路径"_s);
-    m_chooseButton->setAutoRaise(true);
-    m_chooseButton->setCursor(Qt::PointingHandCursor);
-    const auto button = [panel](const QString& caption, const QString& name) {
-        auto* b = new QPushButton(caption, panel);
-        b->setObjectName(name);
-        b->setFixedSize(90, 27);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setAutoDefault(false);
-        return b;
-    };
-    m_backupButton = button(u"备份 F2"_s, u"backupButton"_s);
-    m_closeButton = button(u"关闭 Esc"_s, u"closeButton"_s);
-    m_progressBar = new QProgressBar(panel);
-    m_progressBar->setObjectName(u"progressBar"_s);
-    m_progressBar->setFixedWidth(360);
-    m_progressBar->setTextVisible(false);
-    m_progressBar->setRange(0, 100);
-    m_progressBar->setValue(0);
 
-    auto* grid = new QGridLayout(panel);
+    auto* grid = new QGridLayout(m_frame.panel);
     grid->setContentsMargins(6, 8, 6, 4);
     grid->setVerticalSpacing(6);
-    grid->addWidget(new QLabel(u"上次备份时间："_s, panel), 0, 0);
+    grid->addWidget(new QLabel(u"上次备份时间："_s, m_frame.panel), 0, 0);
     grid->addWidget(m_lastTimeLabel, 0, 1, 1, 2);
-    grid->addWidget(new QLabel(u"上次保存路径："_s, panel), 1, 0, Qt::AlignTop);
+    grid->addWidget(new QLabel(u"上次保存路径："_s, m_frame.panel), 1, 0, Qt::AlignTop);
     grid->addWidget(m_lastFolderBox, 1, 1, 1, 2);
-    grid->addWidget(new QLabel(u"数据备份保存路径:"_s, panel), 2, 0, 1, 3);
-    auto* folderRow = new QHBoxLayout;
-    folderRow->setSpacing(2);
-    folderRow->addWidget(m_folderEdit);
-    folderRow->addWidget(m_chooseButton);
-    folderRow->addStretch(1);
-    grid->addLayout(folderRow, 3, 0, 1, 3);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_backupButton);
-    buttons->addSpacing(30);
-    buttons->addWidget(m_closeButton);
-    buttons->addStretch(1);
-    grid->addLayout(buttons, 4, 0, 1, 3);
+    grid->addWidget(new QLabel(u"数据备份保存路径:"_s, m_frame.panel), 2, 0, 1, 3);
+    grid->addLayout(m_frame.pathRow, 3, 0, 1, 3);
+    grid->addLayout(m_frame.buttonRow, 4, 0, 1, 3);
     grid->addWidget(m_progressBar, 5, 0, 1, 3, Qt::AlignHCenter);
     grid->setColumnStretch(2, 1);
-
-    m_statusBar = new QStatusBar(this);
-    m_statusBar->setObjectName(u"statusBar"_s);
-    m_statusBar->setSizeGripEnabled(false);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(panel, 1);
-    outer->addWidget(m_statusBar);
 }
 
 void BackupDialog::showEvent(QShowEvent* e)
@@ -159,15 +117,11 @@ bool BackupDialog::backUp()
     }
     QString error;
     CopyProgressBar progress(m_progressBar, m_statusBar);
-    for (QWidget* w : std::initializer_list<QWidget*> { m_backupButton, m_closeButton, m_chooseButton })
-        w->setEnabled(false);
+    m_frame.setBusy(true);
     const bool ok = admin::backUp(m_app.connection(), m_app.backupRecord(), m_now(), folder, &error, &progress);
-    for (QWidget* w : std::initializer_list<QWidget*> { m_backupButton, m_closeButton, m_chooseButton })
-        w->setEnabled(true);
+    m_frame.setBusy(false);
     if (!ok) {
-        m_progressBar->setRange(0, 100);
-        m_progressBar->setValue(0);
-        m_statusBar->clearMessage();
+        progress.clear();
         ui::showError(this, u"数据备份失败！\n"_s + error);
         return false;
     }

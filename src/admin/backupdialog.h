@@ -2,6 +2,8 @@
 // The data backup window "数据备份": the last backup, the folder the next one goes
 // to (today's folder under 数据备份, or one the user picks), and the copy with its
 // progress.
+#include "copyprogressbar.h"
+
 #include <QDateTime>
 #include <QDialog>
 #include <functional>
@@ -52,6 +54,7 @@ private:
 
     data::AppData& m_app;
     std::function<QDateTime()> m_now;
+    CopyWindowFrame m_frame;
     QLabel* m_lastTimeLabel = nullptr;
     QPlainTextEdit* m_lastFolderBox = nullptr;
     QLineEdit* m_folderEdit = nullptr;

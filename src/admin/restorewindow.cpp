@@ -52,70 +52,28 @@ void RestoreWindow::buildUi()
     setFont(f);
     setFixedSize(364, 240);
 
-    auto* panel = new QFrame(this);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Sunken);
-
-    m_lastTimeLabel = new QLabel(panel);
+    m_frame = CopyWindowFrame::make(this,
+        { u"fileEdit"_s, 305, QStyle::SP_DialogOpenButton, u"选择备份文件"_s, u"恢复 F2"_s, u"restoreButton"_s, 352 });
+    m_fileEdit = m_frame.pathEdit;
+    m_chooseButton = m_frame.chooseButton;
+    m_restoreButton = m_frame.actionButton;
+    m_closeButton = m_frame.closeButton;
+    m_progressBar = m_frame.progressBar;
+    m_statusBar = m_frame.statusBar;
+    m_lastTimeLabel = new QLabel(m_frame.panel);
     m_lastTimeLabel->setObjectName(u"lastTimeLabel"_s);
-    m_fileEdit = new QLineEdit(panel);
-    m_fileEdit->setObjectName(u"fileEdit"_s);
-    m_fileEdit->setReadOnly(true);
-    m_fileEdit->setFixedWidth(305);
-    m_chooseButton = new QToolButton(panel);
-    m_chooseButton->setObjectName(u"chooseButton"_s);
-    m_chooseButton->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
-    m_chooseButton->setToolTip(u"选择备份文件"_s);
-    m_chooseButton->setAutoRaise(true);
-    m_chooseButton->setCursor(Qt::PointingHandCursor);
-    const auto button = [panel](const QString& caption, const QString& name) {
-        auto* b = new QPushButton(caption, panel);
-        b->setObjectName(name);
-        b->setFixedSize(90, 27);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setAutoDefault(false);
-        return b;
-    };
-    m_restoreButton = button(u"恢复 F2"_s, u"restoreButton"_s);
-    m_closeButton = button(u"关闭 Esc"_s, u"closeButton"_s);
-    m_progressBar = new QProgressBar(panel);
-    m_progressBar->setObjectName(u"progressBar"_s);
-    m_progressBar->setFixedWidth(352);
-    m_progressBar->setTextVisible(false);
-    m_progressBar->setRange(0, 100);
-    m_progressBar->setValue(0);
 
-    auto* grid = new QGridLayout(panel);
+    auto* grid = new QGridLayout(m_frame.panel);
     grid->setContentsMargins(6, 12, 6, 4);
     grid->setVerticalSpacing(10);
-    grid->addWidget(new QLabel(u"上次备份时间："_s, panel), 0, 0);
+    grid->addWidget(new QLabel(u"上次备份时间："_s, m_frame.panel), 0, 0);
     grid->addWidget(m_lastTimeLabel, 0, 1);
-    grid->addWidget(new QLabel(u"数据保存路径："_s, panel), 1, 0, 1, 2);
-    auto* fileRow = new QHBoxLayout;
-    fileRow->setSpacing(2);
-    fileRow->addWidget(m_fileEdit);
-    fileRow->addWidget(m_chooseButton);
-    fileRow->addStretch(1);
-    grid->addLayout(fileRow, 2, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_restoreButton);
-    buttons->addSpacing(30);
-    buttons->addWidget(m_closeButton);
-    buttons->addStretch(1);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addWidget(new QLabel(u"数据保存路径："_s, m_frame.panel), 1, 0, 1, 2);
+    grid->addLayout(m_frame.pathRow, 2, 0, 1, 2);
+    grid->addLayout(m_frame.buttonRow, 3, 0, 1, 2);
     grid->addWidget(m_progressBar, 4, 0, 1, 2, Qt::AlignHCenter);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(5, 1);
-
-    m_statusBar = new QStatusBar(this);
-    m_statusBar->setObjectName(u"statusBar"_s);
-    m_statusBar->setSizeGripEnabled(false);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(panel, 1);
-    outer->addWidget(m_statusBar);
 }
 
 void RestoreWindow::showEvent(QShowEvent* e)
@@ -164,17 +122,13 @@ bool RestoreWindow::restore()
         m_app.cancelPendingEdits();
     }
 
-    for (QWidget* w : std::initializer_list<QWidget*> { m_restoreButton, m_closeButton, m_chooseButton })
-        w->setEnabled(false);
+    m_frame.setBusy(true);
     CopyProgressBar progress(m_progressBar, m_statusBar);
     QString keptAt;
     const bool ok = restoreDatabase(m_app, source, m_now(), &error, &keptAt, &progress);
-    for (QWidget* w : std::initializer_list<QWidget*> { m_restoreButton, m_closeButton, m_chooseButton })
-        w->setEnabled(true);
+    m_frame.setBusy(false);
     if (!ok) {
-        m_progressBar->setRange(0, 100);
-        m_progressBar->setValue(0);
-        m_statusBar->clearMessage();
+        progress.clear();
         ui::showError(this, error);
         return false;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // The data restore window "数据恢复": puts a backup copy back in place of the live
 // database, after checking it and keeping the live data aside.
+#include "copyprogressbar.h"
+
 #include <QDateTime>
 #include <QWidget>
 #include <functional>
@@ -53,6 +55,7 @@ private:
 
     data::AppData& m_app;
     std::function<QDateTime()> m_now;
+    CopyWindowFrame m_frame;
     QLabel* m_lastTimeLabel = nullptr;
     QLineEdit* m_fileEdit = nullptr;
     QToolButton* m_chooseButton = nullptr;

@@ -23,14 +23,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray sha(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 // Every file under `folder`, relative, for "nothing else was left behind".
 QStringList filesUnder(const QString& folder)
 {
@@ -239,7 +231,7 @@ private slots:
         d->show();
         QVERIFY(d->backUp());
         const QString copy = today() + u"/trfp.mdb"_s;
-        const QByteArray before = sha(copy);
+        const QByteArray before = testing::fileSha256(copy);
         const QString record = testing::sqlite3Tool(live(), u"select bk_time || '|' || bk_path from bktime"_s);
         QVERIFY(t->exec(u"insert into cust_sp (名称) values ('速腾')"_s));
         dialogs->clear();
@@ -254,7 +246,7 @@ private slots:
         QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
         QVERIFY2(dialogs->lastText().startsWith(u"数据备份失败！"_s), qPrintable(dialogs->lastText()));
         QVERIFY2(dialogs->lastText().contains(u"原有的备份文件和备份记录没有改动"_s), qPrintable(dialogs->lastText()));
-        QCOMPARE(sha(copy), before);
+        QCOMPARE(testing::fileSha256(copy), before);
         QCOMPARE(testing::sqlite3Tool(live(), u"select bk_time || '|' || bk_path from bktime"_s), record);
         QCOMPARE(QDir(today()).entryList(QDir::Files), QStringList { u"trfp.mdb"_s });
     }
@@ -318,7 +310,7 @@ private slots:
     {
         QString error;
         QVERIFY(admin::backUp(t->app->connection(), t->app->backupRecord(), now, today(), &error));
-        const QByteArray before = sha(live());
+        const QByteArray before = testing::fileSha256(live());
         auto w = restoreWindow();
         w->show();
         QSignalSpy restored(w.get(), &admin::RestoreWindow::restored);
@@ -328,7 +320,7 @@ private slots:
         QCOMPARE(dialogs->lastShown().caption, u"提示信息"_s);
         QCOMPARE(dialogs->lastShown().text, u"您是否确定恢复备份资料吗?"_s);
         QCOMPARE(dialogs->lastShown().icon, ui::Icon::Warning);
-        QCOMPARE(sha(live()), before);
+        QCOMPARE(testing::fileSha256(live()), before);
         QCOMPARE(restored.count(), 0);
     }
 
@@ -386,7 +378,7 @@ private slots:
         const QString old = t->dir.filePath(u"数据备份 旧/trfp.mdb"_s);
         QVERIFY(QDir().mkpath(QFileInfo(old).absolutePath()));
         QVERIFY(QFile::copy(QStringLiteral(LEGACY_FIXTURES "/trfp.mdb"), old));
-        const QByteArray oldBytes = sha(old);
+        const QByteArray oldBytes = testing::fileSha256(old);
         QVERIFY(openCars());
         auto w = restoreWindow();
         w->show();
@@ -397,13 +389,13 @@ private slots:
         QCOMPARE(dialogs->lastText(), u"数据恢复完毕!"_s);
         QCOMPARE(count(live()), u"60"_s);
         QCOMPARE(t->app->cars().rowCount(), 60);
-        QCOMPARE(sha(old), oldBytes); // the chosen file is only read
+        QCOMPARE(testing::fileSha256(old), oldBytes); // the chosen file is only read
         QCOMPARE(count(folder() + u"数据备份/恢复前-20261212-100000/trfp.mdb"_s), u"2"_s);
         QCOMPARE(QDir(folder()).entryList(QDir::Files), QStringList { u"trfp.mdb"_s });
 
         QFile cut(old);
         QVERIFY(cut.resize(cut.size() / 2));
-        const QByteArray before = sha(live());
+        const QByteArray before = testing::fileSha256(live());
         dialogs->files.enqueue({ old });
         w->chooseButton()->click();
         dialogs->answers.enqueue(true);
@@ -411,7 +403,7 @@ private slots:
         QVERIFY(!w->restore());
         QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
         QVERIFY2(dialogs->lastText().contains(u"当前数据没有被改动"_s), qPrintable(dialogs->lastText()));
-        QCOMPARE(sha(live()), before);
+        QCOMPARE(testing::fileSha256(live()), before);
         QVERIFY(!QFileInfo::exists(folder() + u"数据备份/恢复前-20261212-100100"_s));
         QCOMPARE(QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList { u"trfp.mdb"_s });
     }
@@ -452,7 +444,7 @@ private slots:
         } else {
             source = t->dir.filePath(u"没有这个文件.mdb"_s);
         }
-        const QByteArray before = sha(live());
+        const QByteArray before = testing::fileSha256(live());
         const QStringList filesBefore = filesUnder(folder());
         QVERIFY(openCars());
 
@@ -467,7 +459,7 @@ private slots:
         QVERIFY2(dialogs->lastText().contains(said), qPrintable(dialogs->lastText()));
         QVERIFY2(dialogs->lastText().contains(u"当前数据没有被改动"_s), qPrintable(dialogs->lastText()));
         QCOMPARE(restored.count(), 0);
-        QCOMPARE(sha(live()), before);
+        QCOMPARE(testing::fileSha256(live()), before);
         QCOMPARE(filesUnder(folder()), filesBefore); // no safety copy, no temporary file
         QVERIFY(t->app->cars().isOpen());
         QCOMPARE(t->app->cars().rowCount(), 3002);

@@ -13,14 +13,6 @@ using data::Connection;
 class TestConnection : public QObject {
     Q_OBJECT
 
-    static QByteArray sha(const QString& path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-    }
-
 private slots:
     void firstStartCreatesEveryTableAndColumn()
     {
@@ -120,14 +112,14 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        const QByteArray before = sha(path);
+        const QByteArray before = testing::fileSha256(path);
         const auto files = QDir(dir.path()).entryList(QDir::Files);
 
         data::AppData app(dir.path());
         QCOMPARE(app.openDatabase(), Connection::Result::NotOurs);
         QVERIFY(app.connection().lastError().contains(u"不是本程序的数据库"_s));
         QVERIFY(!app.connection().isOpen());
-        QCOMPARE(sha(path), before);
+        QCOMPARE(testing::fileSha256(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
     }
 
@@ -139,7 +131,7 @@ private slots:
         testing::TempProgram t;
         const QString path = t.dbPath();
         t.app->connection().close();
-        const QByteArray before = sha(path);
+        const QByteArray before = testing::fileSha256(path);
         data::AppData app(QFileInfo(path).path());
         app.connection().setBusyTimeout(100);
         {
@@ -158,7 +150,7 @@ private slots:
             QCOMPARE(app.openDatabase(), Connection::Result::Opened);
             QVERIFY(!app.connection().isReadOnly());
         }
-        QCOMPARE(sha(path), before);
+        QCOMPARE(testing::fileSha256(path), before);
         QVERIFY(app.connection().exec(u"insert into cust (FatherId, 客户名称) values (0, '德系')"_s));
     }
 
@@ -252,7 +244,7 @@ private slots:
                 f.write(QByteArray(pageSize, '\xff'));
             }
         }
-        const QByteArray before = sha(path);
+        const QByteArray before = testing::fileSha256(path);
         const auto files = QDir(dir.path()).entryList(QDir::Files);
 
         data::AppData app(dir.path());
@@ -271,7 +263,7 @@ private slots:
         } else {
             QVERIFY2(error.contains(u"不是本程序的数据库"_s), qPrintable(error));
         }
-        QCOMPARE(sha(path), before);
+        QCOMPARE(testing::fileSha256(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
     }
 
@@ -320,11 +312,11 @@ private slots:
         QVERIFY(t.app->connection().backupTo(target));
         QCOMPARE(testing::sqlite3Tool(target, u"select count(*) from cust_sp"_s), u"2"_s);
         // A copy that cannot be made leaves the earlier one as it was.
-        const QByteArray before = sha(target);
+        const QByteArray before = testing::fileSha256(target);
         QVERIFY(!t.app->connection().backupTo(t.dir.filePath(u"no/such/folder/copy.mdb"_s)));
         QVERIFY2(t.app->connection().lastError().contains(u"文件或文件夹不存在"_s),
             qPrintable(t.app->connection().lastError()));
-        QCOMPARE(sha(target), before);
+        QCOMPARE(testing::fileSha256(target), before);
     }
 };
 

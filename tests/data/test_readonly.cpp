@@ -19,14 +19,6 @@ class TestReadOnly : public QObject {
     QString folder;
     QString path;
 
-    static QByteArray sha(const QString& file)
-    {
-        QFile f(file);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-    }
-
 private slots:
     void init()
     {
@@ -53,7 +45,7 @@ private slots:
     {
         QFETCH(bool, wholeFolder);
         QFETCH(QString, save);
-        const QByteArray before = sha(path);
+        const QByteArray before = testing::fileSha256(path);
         const auto files = QDir(folder).entryList(QDir::Files);
         testing::Unwritable guard(wholeFolder ? folder : path);
         if (!guard.ok())
@@ -120,7 +112,7 @@ private slots:
         cars.cancel();
         cnn.close();
         guard.release();
-        QCOMPARE(sha(path), before);
+        QCOMPARE(testing::fileSha256(path), before);
         QCOMPARE(QDir(folder).entryList(QDir::Files), files); // no journal left behind
     }
 

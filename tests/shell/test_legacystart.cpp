@@ -14,14 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray sha(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 const QString kQuestion = u"这是旧版程序的数据库，是否转换为新版格式？(原文件会保留)"_s;
 
 } // namespace
@@ -54,12 +46,12 @@ private slots:
 
     void answeringNoLeavesTheFileByteForByte()
     {
-        const QByteArray before = sha(live);
+        const QByteArray before = testing::fileSha256(live);
         QCOMPARE(shell::offerConversion(folder, now), shell::LegacyStart::Declined);
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->lastShown().kind, u"ask"_s);
         QCOMPARE(dialogs->lastShown().text, kQuestion);
-        QCOMPARE(sha(live), before);
+        QCOMPARE(testing::fileSha256(live), before);
         QCOMPARE(entries(), QStringList { u"trfp.mdb"_s });
     }
 
@@ -67,12 +59,12 @@ private slots:
     // and the old users sign in with their old passwords.
     void answeringYesConvertsAndKeepsTheOldFile()
     {
-        const QByteArray before = sha(live);
+        const QByteArray before = testing::fileSha256(live);
         dialogs->answers.enqueue(true);
         QString kept;
         QCOMPARE(shell::offerConversion(folder, now, &kept), shell::LegacyStart::Converted);
         QCOMPARE(kept, folder + u"/trfp.旧版-20261213-143005.mdb"_s);
-        QCOMPARE(sha(kept), before);
+        QCOMPARE(testing::fileSha256(kept), before);
         QCOMPARE(entries(), (QStringList { u"trfp.mdb"_s, u"trfp.旧版-20261213-143005.mdb"_s }));
         QCOMPARE(dialogs->shown.size(), 1); // the question only
 
@@ -96,12 +88,12 @@ private slots:
     {
         QFile f(live);
         QVERIFY(f.resize(f.size() / 3));
-        const QByteArray before = sha(live);
+        const QByteArray before = testing::fileSha256(live);
         dialogs->answers.enqueue(true);
         QCOMPARE(shell::offerConversion(folder, now), shell::LegacyStart::Failed);
         QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
         QVERIFY2(dialogs->lastText().contains(u"原来的数据库文件没有被改动"_s), qPrintable(dialogs->lastText()));
-        QCOMPARE(sha(live), before);
+        QCOMPARE(testing::fileSha256(live), before);
         QCOMPARE(entries(), QStringList { u"trfp.mdb"_s });
     }
 

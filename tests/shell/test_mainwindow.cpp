@@ -80,13 +80,6 @@ class TestMainWindow : public QObject {
     }
 
     static QString dayFolderOf(const QString& folder, const QString& day) { return folder + u"/数据备份/"_s + day; }
-    static QByteArray sha(const QString& path)
-    {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-    }
 
 private slots:
     void init()
@@ -308,7 +301,7 @@ private slots:
         first->mainWindow->close();
         first.reset();
         const QString day = dayFolderOf(folder, u"20261213"_s);
-        const QByteArray before = sha(day + u"/trfp.mdb"_s);
+        const QByteArray before = testing::fileSha256(day + u"/trfp.mdb"_s);
         QVERIFY(!before.isEmpty());
 
         seed(u"insert into cust_sp (名称) values ('速腾')"_s);
@@ -323,7 +316,7 @@ private slots:
         }
         QCOMPARE(dialogs->shown.size(), 1);
         QVERIFY2(dialogs->lastText().startsWith(u"退出时的自动数据备份失败！"_s), qPrintable(dialogs->lastText()));
-        QCOMPARE(sha(day + u"/trfp.mdb"_s), before);
+        QCOMPARE(testing::fileSha256(day + u"/trfp.mdb"_s), before);
         QCOMPARE(QDir(day).entryList(QDir::Files), QStringList { u"trfp.mdb"_s });
         QCOMPARE(
             testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select bk_time from bktime"_s), u"2026-12-13 09:30:00"_s);
@@ -568,7 +561,7 @@ private slots:
         QFETCH(bool, wholeFolder);
         seed(u"insert into cust_sp (汽车状态, 名称) values ('在售', '迈腾')"_s);
         const QString live = folder + u"/trfp.mdb"_s;
-        const QByteArray before = sha(live);
+        const QByteArray before = testing::fileSha256(live);
         testing::Unwritable guard(wholeFolder ? folder : live);
         if (!guard.ok())
             QSKIP("cannot make the database unwritable here (not root on a file system with chattr +i, nor a user "
@@ -614,7 +607,7 @@ private slots:
             }
         }
         guard.release();
-        QCOMPARE(sha(live), before);
+        QCOMPARE(testing::fileSha256(live), before);
         QCOMPARE(testing::sqlite3Tool(live, u"select count(*) from bktime"_s), u"0"_s);
         const QString copy = dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s;
         if (wholeFolder) {
@@ -636,7 +629,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.resize(f.size() / 2));
         f.close();
-        const QByteArray before = sha(live);
+        const QByteArray before = testing::fileSha256(live);
 
         shell::Program p(folder);
         QVERIFY(!p.isReady());
@@ -646,7 +639,7 @@ private slots:
         QVERIFY(p.error().contains(u"“数据恢复”窗口"_s));
         QVERIFY(!p.mainWindow);
         QVERIFY(!p.signInAndShow());
-        QCOMPARE(sha(live), before);
+        QCOMPARE(testing::fileSha256(live), before);
         QVERIFY(!QFileInfo::exists(folder + u"/数据备份"_s));
     }
 

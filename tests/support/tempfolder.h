@@ -2,6 +2,8 @@
 // A fresh program folder with its own trfp.mdb for one test.
 #include "data/appdata.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +30,15 @@ struct TempProgram {
     QString dbPath() const { return app->connection().path(); }
     bool exec(const QString& sql) { return app->connection().exec(sql); }
 };
+
+// The SHA-256 of a file's bytes; empty when it cannot be read.
+inline QByteArray fileSha256(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
 
 // Runs the sqlite3 tool on a database file and returns what it printed.
 inline QString sqlite3Tool(const QString& db, const QString& sql)
