@@ -254,6 +254,12 @@ bool PgEngine::exec(const QString& sql)
 
 bool PgEngine::begin()
 {
+    // The server would only warn and carry on in the open transaction, and the
+    // second guard's rollback would then undo the first one's work: refused, as
+    // the file engine refuses it.
+    if (inTransaction())
+        return fail(data::ErrorKind::Other,
+            serverMessage("25001", u"there is already a transaction in progress"_s, m_server.place()));
     return exec(u"BEGIN"_s);
 }
 
