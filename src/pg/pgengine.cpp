@@ -181,6 +181,24 @@ QString PgEngine::translate(const QString& sql, QStringList* names)
     QString out;
     out.reserve(sql.size() + 16);
     const qsizetype n = sql.size();
+    // After LIKE: its pattern, when it is one parameter or literal, is matched as
+    // SQLite's LIKE matches it: ASCII letters without case and no escape character
+    // (the server's ILIKE would fold every letter its collation knows, Ａ and ａ,
+    // and read a backslash as an escape).
+    bool pattern = false;
+    const auto patternEnds = [&](qsizetype next) {
+        if (!pattern)
+            return;
+        pattern = false;
+        while (next < n && sql[next].isSpace())
+            ++next;
+        const bool ownEscape = QStringView(sql).mid(next, 6).compare(u"escape"_s, Qt::CaseInsensitive) == 0
+            && (next + 6 == n || !isNamePart(sql[next + 6]));
+        const bool alone = next == n || sql[next] == u')' || sql[next] == u';' || sql[next] == u','
+            || (isNameStart(sql[next]) && !ownEscape);
+        if (alone)
+            out += u" COLLATE \"C\" ESCAPE ''"_s;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql[i];
         if (c == u'\'' || c == u'"') { // a literal or a quoted name, as it is
@@ -189,9 +207,13 @@ QString PgEngine::translate(const QString& sql, QStringList* names)
                 ++j;
             out += QStringView(sql).mid(i, j - i + 1);
             i = j;
+            if (c == u'\'')
+                patternEnds(i + 1);
+            pattern = false;
         } else if (c == u'?') {
             names->append(QString());
             out += u'$' + QString::number(names->size());
+            patternEnds(i + 1);
         } else if (c == u':' && i + 1 < n && isNameStart(sql[i + 1]) && (i == 0 || sql[i - 1] != u':')) {
             qsizetype j = i + 1;
             while (j < n && isNamePart(sql[j]))
@@ -204,17 +226,18 @@ QString PgEngine::translate(const QString& sql, QStringList* names)
             }
             out += u'$' + QString::number(at + 1);
             i = j - 1;
+            patternEnds(j);
         } else if (isNameStart(c) && (i == 0 || !isNamePart(sql[i - 1]))) {
             qsizetype j = i;
             while (j < n && isNamePart(sql[j]))
                 ++j;
             const QStringView word = QStringView(sql).mid(i, j - i);
-            if (word.compare(u"like"_s, Qt::CaseInsensitive) == 0)
-                out += u"ILIKE"_s;
-            else
-                out += word;
+            pattern = word.compare(u"like"_s, Qt::CaseInsensitive) == 0;
+            out += pattern ? u"ILIKE"_s : word;
             i = j - 1;
         } else {
+            if (!c.isSpace())
+                pattern = false; // a pattern made by an expression: left as written
             out += c;
         }
     }

@@ -68,12 +68,30 @@ private slots:
                                     << QStringList { QString(), QString(), QString() };
         QTest::newRow("literals and quoted names stay")
             << u"select ':x', \"a:b\", '?' from t where c like 'like ?' and d = :y"_s
-            << u"select ':x', \"a:b\", '?' from t where c ILIKE 'like ?' and d = $1"_s << QStringList { u"y"_s };
+            << u"select ':x', \"a:b\", '?' from t where c ILIKE 'like ?' COLLATE \"C\" ESCAPE '' and d = $1"_s
+            << QStringList { u"y"_s };
         QTest::newRow("a cast is no parameter")
             << u"select a::text from t"_s << u"select a::text from t"_s << QStringList {};
         QTest::newRow("like only as a word")
             << u"where unlikely LIKE :p or like_it = 1 or (x like :p)"_s
-            << u"where unlikely ILIKE $1 or like_it = 1 or (x ILIKE $1)"_s << QStringList { u"p"_s };
+            << u"where unlikely ILIKE $1 COLLATE \"C\" ESCAPE '' or like_it = 1 or (x ILIKE $1 COLLATE \"C\" ESCAPE '')"_s
+            << QStringList { u"p"_s };
+        // A pattern of one value matches as on the file: ASCII letters without case,
+        // no escape character. Patterns built by an expression or with their own
+        // ESCAPE are left as written.
+        QTest::newRow("like ? at the end")
+            << u"where a like ?"_s << u"where a ILIKE $1 COLLATE \"C\" ESCAPE ''"_s << QStringList { QString() };
+        QTest::newRow("not like, then a comma")
+            << u"select a not like :p, b"_s << u"select a not ILIKE $1 COLLATE \"C\" ESCAPE '', b"_s
+            << QStringList { u"p"_s };
+        QTest::newRow("pattern built by an expression")
+            << u"where a like '%' || :p || '%'"_s << u"where a ILIKE '%' || $1 || '%'"_s << QStringList { u"p"_s };
+        QTest::newRow("pattern with a cast")
+            << u"where a like :p::text"_s << u"where a ILIKE $1::text"_s << QStringList { u"p"_s };
+        QTest::newRow("its own escape") << u"where a like :p escape '!'"_s << u"where a ILIKE $1 escape '!'"_s
+                                        << QStringList { u"p"_s };
+        QTest::newRow("a function's result")
+            << u"where a like lower(:p)"_s << u"where a ILIKE lower($1)"_s << QStringList { u"p"_s };
     }
 
     void statementsAreTranslated()
