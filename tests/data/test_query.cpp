@@ -422,9 +422,15 @@ private slots:
             names << q.value(u"名称"_s).toString();
         // ao < bao < da < feng
         QCOMPARE(names, (QStringList { u"奥迪A4L"_s, u"宝马525Li"_s, u"大众迈腾"_s, u"丰田汉兰达"_s }));
-        // On the file equality stays exact for Chinese text and ignores case for Latin
-        // letters, like the original engine; the server compares exactly.
-        QCOMPARE(look(u"select count(*) from cust_sp where 名称='宝马525LI'"_s), db->onServer() ? u"0"_s : u"1"_s);
+        // Equality stays exact for Chinese text and ignores case for Latin letters, like the original engine.
+        for (const auto& [name, found] : { std::pair { u"宝马525LI"_s, 1 }, { u"宝马525li"_s, 1 }, { u"宝马"_s, 0 },
+                 { u"寶馬525Li"_s, 0 }, { u"宝马５２５Li"_s, 0 } }) {
+            Query same(cnn());
+            same.setSql({ u"select count(*) from cust_sp where 名称=:name"_s });
+            same.setParam(u"name"_s, name);
+            QVERIFY(same.open());
+            QCOMPARE(same.value(0, 0).toInt(), found);
+        }
     }
 
     void likeMatchesDatesAsShownText()

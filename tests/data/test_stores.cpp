@@ -92,6 +92,15 @@ private slots:
         QCOMPARE(brands.hasCars(u"百分百"_s), std::optional<bool>(true));
         QCOMPARE(brands.hasCars(u"大众"_s), std::optional<bool>(false));
         QCOMPARE(brands.hasCars(u"100%"_s), std::optional<bool>(false));
+
+        // Latin letters in other case are the same brand, as the file compares them;
+        // full-width ones are not.
+        const qint64 bmw = *brands.add(0, u"BMW"_s);
+        QVERIFY(db->exec(u"insert into cust_sp (id, 客户名称) values (7, 'bmw'), (8, 'Bmw'), (9, 'ＢＭＷ')"_s));
+        QCOMPARE(brands.hasCars(u"bMw"_s), std::optional<bool>(true));
+        QCOMPARE(brands.hasCars(u"ｂｍｗ"_s), std::optional<bool>(false));
+        QVERIFY2(brands.rename(bmw, u"BMW"_s, u"宝马"_s), qPrintable(brands.lastError()));
+        QCOMPARE(carBrands(), u"上汽'大众,丰田,大众汽车,上汽'大众,1000,百分百,宝马,宝马,ＢＭＷ"_s);
     }
 
     // Either statement failing leaves both tables as they were, and the connection
