@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <cstdlib>
 #include <libpq-fe.h>
 #include <utility>
 #include <vector>
@@ -46,8 +47,11 @@ bool isNamePart(QChar c)
     return isNameStart(c) || (c >= u'0' && c <= u'9');
 }
 
-// Rows come whole from the server; the statement walks them. Text and bytes of
-// the current row are held here while the caller reads them.
+// Type numbers of the server's built-in types read in place (pg_type.oid).
+constexpr unsigned kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat8 = 701, kVarchar = 1043;
+
+// Rows come whole from the server; the statement walks them. Bytes and the few
+// values converted of the current row are held here while the caller reads them.
 class PgStatement final : public data::Statement {
 public:
     PgStatement(PgEngine& engine, QString sql, QStringList names, QString insertKey)
@@ -95,42 +99,79 @@ public:
     }
     int columnCount() const override { return const_cast<PgStatement*>(this)->run() ? m_rows.columns() : 0; }
     QString columnName(int column) const override { return m_rows.name(column); }
+    // Text and whole numbers are read where the server's answer holds them; other
+    // values (bytes, doubles the server spells out, booleans) through Rows::value.
     void cells(int from, int to, data::Cell* out) const override
     {
-        m_held.resize(std::max<size_t>(m_held.size(), static_cast<size_t>(to)));
         for (int c = from; c < to; ++c, ++out) {
             *out = {};
-            const QVariant v = m_rows.value(m_row, c);
-            switch (v.typeId()) {
-            case QMetaType::LongLong:
+            int length = 0;
+            const char* text = m_rows.cellText(m_row, c, &length);
+            if (!text)
+                continue;
+            switch (m_rows.columnType(c)) {
+            case kText:
+            case kVarchar:
+                out->type = data::Cell::Text;
+                out->data = text; // NUL-ended, as SQLite's text is
+                out->size = length;
+                continue;
+            case kInt2:
+            case kInt4:
+            case kInt8:
                 out->type = data::Cell::Integer;
-                out->i = v.toLongLong();
-                break;
-            case QMetaType::Bool:
-                out->type = data::Cell::Integer;
-                out->i = v.toBool() ? 1 : 0;
-                break;
-            case QMetaType::Double:
-                out->type = data::Cell::Real;
-                out->d = v.toDouble();
-                break;
-            case QMetaType::QByteArray:
-            case QMetaType::QString: {
-                const bool bytes = v.typeId() == QMetaType::QByteArray;
-                QByteArray& held = m_held[static_cast<size_t>(c)];
-                held = bytes ? v.toByteArray() : v.toString().toUtf8();
-                out->type = bytes ? data::Cell::Bytes : data::Cell::Text;
-                out->data = held.constData(); // NUL-ended, as SQLite's text is
-                out->size = held.size();
-                break;
+                out->i = std::strtoll(text, nullptr, 10);
+                continue;
+            case kFloat8: {
+                bool ok = false;
+                out->d = QByteArray::fromRawData(text, length).toDouble(&ok);
+                if (ok) {
+                    out->type = data::Cell::Real;
+                    continue;
+                }
+                break; // Infinity, NaN
             }
             default:
                 break;
             }
+            converted(c, out);
         }
     }
 
 private:
+    // The cell through Rows::value, its text or bytes held here.
+    void converted(int c, data::Cell* out) const
+    {
+        m_held.resize(std::max<size_t>(m_held.size(), static_cast<size_t>(c) + 1));
+        const QVariant v = m_rows.value(m_row, c);
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            out->type = data::Cell::Integer;
+            out->i = v.toLongLong();
+            break;
+        case QMetaType::Bool:
+            out->type = data::Cell::Integer;
+            out->i = v.toBool() ? 1 : 0;
+            break;
+        case QMetaType::Double:
+            out->type = data::Cell::Real;
+            out->d = v.toDouble();
+            break;
+        case QMetaType::QByteArray:
+        case QMetaType::QString: {
+            const bool bytes = v.typeId() == QMetaType::QByteArray;
+            QByteArray& held = m_held[static_cast<size_t>(c)];
+            held = bytes ? v.toByteArray() : v.toString().toUtf8();
+            out->type = bytes ? data::Cell::Bytes : data::Cell::Text;
+            out->data = held.constData(); // NUL-ended, as SQLite's text is
+            out->size = held.size();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
     // Runs the statement once, at the first step or the first look at its columns.
     bool run()
     {

@@ -42,6 +42,8 @@ private slots:
                              << QVariant(qint64(1));
         QTest::newRow("double") << QVariant(0.1 + 0.2) << cars << u"购车价格"_s << int(Cell::Real)
                                 << QVariant(0.1 + 0.2);
+        QTest::newRow("infinity") << QVariant(-std::numeric_limits<double>::infinity()) << cars << u"购车价格"_s
+                                  << int(Cell::Real) << QVariant(-std::numeric_limits<double>::infinity());
         QTest::newRow("Chinese text with quotes") << QVariant(u"路虎'揽胜\" 100%"_s) << cars << u"名称"_s
                                                   << int(Cell::Text) << QVariant(u"路虎'揽胜\" 100%"_s);
         QTest::newRow("text with a backslash")
