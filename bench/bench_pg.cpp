@@ -57,29 +57,21 @@ struct Figures {
     double ms = 0;
 };
 
-// Opens the statement `runs` times (after one warm-up) through a new dataset on
-// `connection`: the median wall time of setting the statement and opening it.
-Figures throughDataset(data::Connection& connection, const Case& c, int runs)
+// One opening of the statement through a new dataset on `connection`: the wall
+// time of setting the statement and opening it (every row read into the dataset).
+Figures throughDataset(data::Connection& connection, const Case& c)
 {
-    QVector<double> times;
-    Figures f;
-    for (int r = 0; r <= runs; ++r) {
-        data::Query q(&connection);
-        QElapsedTimer t;
-        t.start();
-        q.setSql(c.lines);
-        for (auto it = c.values.begin(); it != c.values.end(); ++it)
-            q.setParam(it.key(), it.value());
-        if (!q.open()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(c.label), qPrintable(q.lastError()));
-            std::exit(1);
-        }
-        if (r > 0)
-            times << t.nsecsElapsed() / 1e6;
-        f.rows = q.rowCount();
+    data::Query q(&connection);
+    QElapsedTimer t;
+    t.start();
+    q.setSql(c.lines);
+    for (auto it = c.values.begin(); it != c.values.end(); ++it)
+        q.setParam(it.key(), it.value());
+    if (!q.open()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(c.label), qPrintable(q.lastError()));
+        std::exit(1);
     }
-    f.ms = bench::median(times);
-    return f;
+    return { q.rowCount(), t.nsecsElapsed() / 1e6 };
 }
 
 QString literal(const QVariant& v)
@@ -92,23 +84,24 @@ QString literal(const QVariant& v)
 }
 
 struct PsqlFigures {
-    double timing = 0; // median of \timing, ms
+    double timing = 0; // \timing, ms
     double execution = 0; // EXPLAIN ANALYZE's execution time, ms
-    double planning = 0;
 };
 
-// psql on the same database: the server's text of the statement prepared once
-// (each run planned for its values, as an unnamed statement of the program is),
-// executed `runs` times after one warm-up with its rows sent to /dev/null.
+// psql on the same database: the server's text of the statement prepared (planned
+// for its values at each run, as the program's unnamed statement is) and executed
+// with its rows sent to /dev/null, timed the second time; with `explain`, EXPLAIN
+// ANALYZE of it too.
 PsqlFigures throughPsql(const testing::PgServer& server, const QString& database, const QString& serverText,
-    const QStringList& values, int runs)
+    const QStringList& values, bool explain)
 {
     const QString execute = values.isEmpty() ? u"EXECUTE q"_s : u"EXECUTE q("_s + values.join(u", "_s) + u')';
     QString script = u"SET plan_cache_mode = force_custom_plan;\nPREPARE q AS "_s + serverText + u";\n"_s;
-    script += u"\\o /dev/null\n"_s + execute + u";\n\\timing on\n"_s;
-    for (int r = 0; r < runs; ++r)
-        script += execute + u";\n"_s;
-    script += u"\\timing off\n\\o\nEXPLAIN (ANALYZE, BUFFERS OFF) "_s + execute + u";\n"_s;
+    // Once untimed first: a new session reads the catalogue and opens the collation
+    // on its first statement, which the program's long-lived connection has done.
+    script += u"\\o /dev/null\n"_s + execute + u";\n\\timing on\n"_s + execute + u";\n\\timing off\n\\o\n"_s;
+    if (explain)
+        script += u"EXPLAIN (ANALYZE, BUFFERS OFF) "_s + execute + u";\n"_s;
 
     QProcess p;
     p.start(server.binDir() + u"/psql"_s,
@@ -120,21 +113,14 @@ PsqlFigures throughPsql(const testing::PgServer& server, const QString& database
         std::exit(1);
     }
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    PsqlFigures f;
-    QVector<double> times;
     static const QRegularExpression timing(uR"(^Time: ([0-9.]+) ms)"_s, QRegularExpression::MultilineOption);
-    for (auto it = timing.globalMatch(out); it.hasNext();)
-        times << it.next().captured(1).toDouble();
-    if (times.size() != runs) {
-        std::fprintf(stderr, "psql gave %lld timings of %d:\n%s\n", qlonglong(times.size()), runs, qPrintable(out));
+    static const QRegularExpression execution(uR"(Execution Time: ([0-9.]+) ms)"_s);
+    const auto t = timing.match(out);
+    if (!t.hasMatch()) {
+        std::fprintf(stderr, "no timing from psql:\n%s\n", qPrintable(out));
         std::exit(1);
     }
-    f.timing = bench::median(times);
-    static const QRegularExpression execution(uR"(Execution Time: ([0-9.]+) ms)"_s);
-    static const QRegularExpression planning(uR"(Planning Time: ([0-9.]+) ms)"_s);
-    f.execution = execution.match(out).captured(1).toDouble();
-    f.planning = planning.match(out).captured(1).toDouble();
-    return f;
+    return { t.captured(1).toDouble(), execution.match(out).captured(1).toDouble() };
 }
 
 } // namespace
@@ -211,25 +197,40 @@ int main(int argc, char** argv)
     std::printf("| Statement | Rows | Program on the server ms | psql ms | Ratio | Server execution ms | "
                 "Program on the file ms |\n|---|---:|---:|---:|---:|---:|---:|\n");
     for (const Case& c : cases) {
-        const Figures served = throughDataset(onServer, c, runs);
-        // The text the server received and the values of its parameters, in order.
-        QStringList names;
-        const QString serverText = pg::PgEngine::translate(noted->last, &names);
-        QStringList values;
-        QString text;
-        for (const auto& l : c.lines)
-            text += l + u"\r\n"_s;
-        for (const auto& name : data::parseParams(text).params)
-            values << literal(c.values.value(name.toLower()));
-        const PsqlFigures psql = throughPsql(server, database, serverText, values, runs);
-        const Figures onFile = throughDataset(file.connection(), c, runs);
-        if (onFile.rows != served.rows) {
-            std::fprintf(stderr, "%s: %lld rows on the server, %lld on the file\n", qPrintable(c.label),
-                qlonglong(served.rows), qlonglong(onFile.rows));
-            return 1;
+        // The three take turns, so that the machine's other work weighs on each alike;
+        // the first round warms up.
+        QVector<double> program, psql, onFile;
+        double execution = 0;
+        qint64 rows = -1;
+        for (int r = 0; r <= runs; ++r) {
+            const Figures served = throughDataset(onServer, c);
+            // The text the server received and the values of its parameters, in order.
+            QStringList names;
+            const QString serverText = pg::PgEngine::translate(noted->last, &names);
+            QString text;
+            for (const auto& l : c.lines)
+                text += l + u"\r\n"_s;
+            QStringList values;
+            for (const auto& name : data::parseParams(text).params)
+                values << literal(c.values.value(name.toLower()));
+            const PsqlFigures byPsql = throughPsql(server, database, serverText, values, r == runs);
+            const Figures local = throughDataset(file.connection(), c);
+            if (local.rows != served.rows) {
+                std::fprintf(stderr, "%s: %lld rows on the server, %lld on the file\n", qPrintable(c.label),
+                    qlonglong(served.rows), qlonglong(local.rows));
+                return 1;
+            }
+            rows = served.rows;
+            execution = byPsql.execution;
+            if (r == 0)
+                continue;
+            program << served.ms;
+            psql << byPsql.timing;
+            onFile << local.ms;
         }
-        std::printf("| %s | %lld | %.1f | %.1f | %.2f | %.1f | %.1f |\n", qPrintable(c.label), qlonglong(served.rows),
-            served.ms, psql.timing, served.ms / psql.timing, psql.execution, onFile.ms);
+        const double p = bench::median(program), q = bench::median(psql);
+        std::printf("| %s | %lld | %.1f | %.1f | %.2f | %.1f | %.1f |\n", qPrintable(c.label), qlonglong(rows), p, q,
+            p / q, execution, bench::median(onFile));
         std::fflush(stdout);
     }
     return 0;
