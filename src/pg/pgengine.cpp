@@ -338,7 +338,7 @@ QString PgEngine::translate(const QString& sql, QStringList* names)
     bool onlyListed = false; // DISTINCT or a compound select seen
     // A text column of the program's tables compared (=, <>) with one value is
     // compared as on the file: ASCII letters without case, everything else exactly.
-    bool assigning = false; // in the SET list of an UPDATE, where = assigns
+    int setDepth = -1; // the depth of the SET list of an UPDATE (where = assigns), or none
     bool foldOperand = false; // the next value is the other side of such a comparison
     const auto termEnds = [&] {
         if (orderDepth >= 0 && termHasContent) {
@@ -420,9 +420,9 @@ QString PgEngine::translate(const QString& sql, QStringList* names)
                 lastWord = lower;
             }
             if (lower == u"set"_s)
-                assigning = true;
-            else if (lower == u"where"_s || lower == u"from"_s || lower == u"returning"_s)
-                assigning = false;
+                setDepth = depth;
+            else if (depth == setDepth && (lower == u"where"_s || lower == u"from"_s || lower == u"returning"_s))
+                setDepth = -1;
             previousWord = lower;
             static const QStringList listedOnly { u"distinct"_s, u"union"_s, u"intersect"_s, u"except"_s };
             onlyListed = onlyListed || listedOnly.contains(lower);
@@ -430,7 +430,7 @@ QString PgEngine::translate(const QString& sql, QStringList* names)
             out += pattern ? u"ILIKE"_s : word;
             i = j - 1;
         } else if (const qsizetype length = comparisonAt(sql, i); length > 0) {
-            if (!assigning && valueFollows(sql, i + length))
+            if (depth != setDepth && valueFollows(sql, i + length))
                 foldOperand = foldTextColumn(out);
             out += QStringView(sql).mid(i, length);
             i += length - 1;

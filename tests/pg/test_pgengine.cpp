@@ -126,6 +126,12 @@ private slots:
                u"名称 = 车主名称 and 名称 = 'a' || $3 and 名称 >= 'b' and lower(名称 COLLATE \"C\") != lower('it''s' "
                u"COLLATE \"C\")"_s
             << QStringList { u"name"_s, u"id"_s, u"x"_s };
+        QTest::newRow("a condition inside an assignment")
+            << u"update cust set 备注 = (select 名称 from cust_sp where 客户名称 = :b), 客户名称 = :n where 客户名称 = :o"_s
+            << u"update cust set 备注 = (select 名称 from cust_sp where lower(客户名称 COLLATE \"C\") = lower($1 "
+               u"COLLATE "
+               u"\"C\")), 客户名称 = $2 where lower(客户名称 COLLATE \"C\") = lower($3 COLLATE \"C\")"_s
+            << QStringList { u"b"_s, u"n"_s, u"o"_s };
         QTest::newRow("a function's result")
             << u"where a like lower(:p)"_s << u"where a ILIKE lower($1)"_s << QStringList { u"p"_s };
     }
