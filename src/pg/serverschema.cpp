@@ -181,7 +181,7 @@ SchemaResult createSchema(Server& server, QString* message)
 
     QStringList sql { u"CREATE COLLATION IF NOT EXISTS pinyin (provider = icu, locale = 'zh-u-co-pinyin')"_s };
     // Every UPDATE moves the row version, also one that names the column itself.
-    sql << u"CREATE FUNCTION \"_next_rowversion\"() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+    sql << u"CREATE OR REPLACE FUNCTION \"_next_rowversion\"() RETURNS trigger LANGUAGE plpgsql AS $$\n"
            u"BEGIN\n  NEW.%1 := OLD.%1 + 1;\n  RETURN NEW;\nEND\n$$"_s.arg(quoted(rowVersionColumn()));
     for (const auto& t : data::tables())
         sql << pg::createTableSql(t) << t.indexes << rowVersionTriggerSql(t);
