@@ -139,10 +139,6 @@ void Program::dropWindows()
 void Program::restartOnRestoredData()
 {
     dropWindows();
-    // A reopened file tells the car list to read its rows again; the same connection
-    // to a server does not.
-    if (appData.onServer())
-        carFilter.reload();
     makeWindows();
     if (m_now)
         setClock(m_now);
