@@ -32,7 +32,8 @@ int main(int argc, char* argv[])
     if (at >= 0 && at + 1 < args.size())
         folder = args.at(at + 1);
 
-    // trfp.conf may ask for a database server; a file it cannot be read from stops here.
+    // trfp.conf may ask for a database server; one that cannot be used (unreadable, a
+    // password written in it) stops the start here.
     const auto setting = pg::readDatabaseSetting(folder);
     if (!setting.ok()) {
         ui::dialogs().message(nullptr, u"澄舟二手车销售管理软件"_s, setting.error, ui::Icon::Critical);
