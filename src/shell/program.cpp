@@ -40,7 +40,8 @@ Program::Program(const QString& programFolder)
 
 // trfp.conf decides: the file of the program folder, or the database server. A
 // server database that is empty gets the tables and the first rows a new file has;
-// one holding anything else is left as it is and refused.
+// one holding other tables, or the program's in another layout, is left as it is
+// and refused.
 Program::Opened Program::openDatabase(data::AppData& data)
 {
     using Result = data::Connection::Result;
