@@ -246,7 +246,7 @@ private slots:
         const qint64 id = addCar(*other, u"宝马320i"_s, u"张三"_s);
         QTemporaryDir dir;
         data::AppData app(dir.path());
-        app.connection().useEngine(engine());
+        app.useServer(engine());
         cars::CarListFilter filter(app.cars());
         QVERIFY2(filter.showAll(), qPrintable(filter.lastError()));
         ui::ScriptedDialogs dlg;
