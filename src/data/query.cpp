@@ -218,7 +218,8 @@ bool Query::fail(const QString& text, ErrorKind kind)
 
 bool Query::failFrom(const Engine& engine)
 {
-    return fail(engine.lastError(), engine.lastErrorKind() == ErrorKind::None ? ErrorKind::Other : engine.lastErrorKind());
+    return fail(
+        engine.lastError(), engine.lastErrorKind() == ErrorKind::None ? ErrorKind::Other : engine.lastErrorKind());
 }
 
 std::unique_ptr<Statement> Query::prepareAndBind(const QString& sql, const QStringList& params)

@@ -250,8 +250,8 @@ bool Query::readBack(int row, qint64 key)
 std::optional<bool> Query::rowExists(qint64 key)
 {
     Engine& engine = m_cnn->engine();
-    const auto st = engine.prepare(
-        u"SELECT 1 FROM "_s + engine.quoted(m_tableName) + u" WHERE "_s + m_keyColumn + u" = ?"_s);
+    const auto st
+        = engine.prepare(u"SELECT 1 FROM "_s + engine.quoted(m_tableName) + u" WHERE "_s + m_keyColumn + u" = ?"_s);
     if (!st || !st->bind(1, key))
         return std::nullopt;
     switch (st->step()) {

@@ -1,8 +1,8 @@
 // Several seats on one server: every row carries a version that every write moves,
 // a save writes only over the version it read, and a row another seat changed
 // meanwhile is refused with the typed values kept, never overwritten.
-#include "cars/carfixture.h"
 #include "cars/cardetailwindow.h"
+#include "cars/carfixture.h"
 #include "cars/carlistfilter.h"
 #include "data/appdata.h"
 #include "data/brandstore.h"
@@ -109,8 +109,8 @@ private slots:
         pg::Server& s = e->server();
         const QString key = pg::quoted(pg::keyColumn(*data::findTable(table)));
         pg::Rows made;
-        QVERIFY2(s.exec(u"INSERT INTO %1 DEFAULT VALUES RETURNING %2, _rowversion"_s.arg(pg::quoted(table), key), {},
-                     &made),
+        QVERIFY2(
+            s.exec(u"INSERT INTO %1 DEFAULT VALUES RETURNING %2, _rowversion"_s.arg(pg::quoted(table), key), {}, &made),
             qPrintable(s.lastError()));
         const QVariant k = made.value(0, 0);
         QCOMPARE(made.value(0, 1).toLongLong(), 1);
