@@ -28,6 +28,7 @@ public:
     QString quoted(const QString& name) const override;
     QString keyColumn(const QString& table) const override;
     QString likeNoCase() const override;
+    bool hasRowVersion(const QString& table) const override;
 
     // The statement as the server reads it: parameters numbered, LIKE as ILIKE;
     // `names` gets the name of each numbered parameter (empty for a ?).

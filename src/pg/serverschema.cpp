@@ -153,6 +153,12 @@ QString createTableSql(const data::TableDef& table)
     return u"CREATE TABLE "_s + quoted(table.name) + u" (\n  "_s + cols.join(u",\n  "_s) + u"\n)"_s;
 }
 
+QString rowVersionTriggerSql(const data::TableDef& table)
+{
+    return u"CREATE TRIGGER \"_rowversion\" BEFORE UPDATE ON "_s + quoted(table.name)
+        + u" FOR EACH ROW EXECUTE FUNCTION \"_next_rowversion\"()"_s;
+}
+
 SchemaResult createSchema(Server& server, QString* message)
 {
     QString text;
@@ -174,8 +180,11 @@ SchemaResult createSchema(Server& server, QString* message)
     }
 
     QStringList sql { u"CREATE COLLATION IF NOT EXISTS pinyin (provider = icu, locale = 'zh-u-co-pinyin')"_s };
+    // Every UPDATE moves the row version, also one that names the column itself.
+    sql << u"CREATE OR REPLACE FUNCTION \"_next_rowversion\"() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+           u"BEGIN\n  NEW.%1 := OLD.%1 + 1;\n  RETURN NEW;\nEND\n$$"_s.arg(quoted(rowVersionColumn()));
     for (const auto& t : data::tables())
-        sql << pg::createTableSql(t) << t.indexes;
+        sql << pg::createTableSql(t) << t.indexes << rowVersionTriggerSql(t);
     sql << u"CREATE TABLE \"_schema\" (version integer NOT NULL)"_s;
     for (const auto& s : sql)
         if (!server.exec(s))
