@@ -17,7 +17,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThread>
 #include <QTest>
 #include <QToolButton>
 
@@ -165,9 +167,21 @@ private slots:
 
         other.reset();
         // The server notices a closed connection a moment later: then only this seat is left.
-        QTRY_VERIFY(onServer(u"select count(*) from pg_stat_activity where application_name = 'trfp'"
-                             u" and datname = current_database() and pid <> pg_backend_pid()"_s)
-            == u"1"_s);
+        // Asked on this seat's own connection, so that no probe of the test's own
+        // lingers among the connections the restore counts.
+        QElapsedTimer waited;
+        waited.start();
+        auto others = [&] {
+            auto st = app->connection().engine().prepare(u"select count(*) from pg_stat_activity"
+                                                         u" where datname = current_database() and pid <> pg_backend_pid()"_s);
+            return st && st->step() == data::Statement::Step::Row ? st->integer(0) : -1;
+        };
+        qint64 left = others();
+        while (left != 0 && waited.elapsed() < 30000) {
+            QThread::msleep(50);
+            left = others();
+        }
+        QCOMPARE(left, 0);
         dialogs->answers.enqueue(true);
         QVERIFY2(w->restore(), qPrintable(dialogs->lastText()));
         QCOMPARE(restored.count(), 1);
