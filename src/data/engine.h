@@ -15,6 +15,14 @@ namespace data {
 
 class SqliteEngine;
 
+// The column of a row's version on engines whose tables carry one (the server): one
+// more at every change of the row, so a save can tell whether another seat changed
+// the row since it was read. Never shown: results leave it out of their columns.
+inline QStringView rowVersionName()
+{
+    return u"_rowversion";
+}
+
 // What the program can do about a failure.
 enum class ErrorKind {
     None,
@@ -136,6 +144,13 @@ public:
     virtual QString keyColumn(const QString& table) const = 0;
     // The operator of a LIKE that ignores the case of letters.
     virtual QString likeNoCase() const = 0;
+    // Whether the rows of `table` carry a version (rowVersionName()) that every
+    // write moves: several seats write the same rows.
+    virtual bool hasRowVersion(const QString& table) const
+    {
+        Q_UNUSED(table);
+        return false;
+    }
 
     // How the engine's LIKE without case matches, for selections in memory.
     virtual std::shared_ptr<const LikeMatcher> likeMatcher() const = 0;

@@ -366,6 +366,11 @@ QString PgEngine::keyColumn(const QString& table) const
     return t ? pg::quoted(pg::keyColumn(*t)) : u"ctid"_s;
 }
 
+bool PgEngine::hasRowVersion(const QString& table) const
+{
+    return data::findTable(table) != nullptr; // every table of the program's layout
+}
+
 QString PgEngine::likeNoCase() const
 {
     return u"ILIKE"_s;

@@ -39,6 +39,7 @@ public:
     QString quoted(const QString& name) const override;
     QString keyColumn(const QString& table) const override;
     QString likeNoCase() const override;
+    bool hasRowVersion(const QString& table) const override;
     std::shared_ptr<const data::LikeMatcher> likeMatcher() const override;
     // Null when the server refused to let the connection listen.
     data::ChangeNotes* changeNotes() override { return m_listening ? &m_notes : nullptr; }

@@ -224,6 +224,12 @@ $body$)"_s.arg(changeChannel(), most, QString::number(kKeysPerNote + 1)) };
     return sql;
 }
 
+QString rowVersionTriggerSql(const data::TableDef& table)
+{
+    return u"CREATE TRIGGER \"_rowversion\" BEFORE UPDATE ON "_s + quoted(table.name)
+        + u" FOR EACH ROW EXECUTE FUNCTION \"_next_rowversion\"()"_s;
+}
+
 SchemaResult createSchema(Server& server, QString* message)
 {
     QString text;
@@ -245,8 +251,11 @@ SchemaResult createSchema(Server& server, QString* message)
     }
 
     QStringList sql { u"CREATE COLLATION IF NOT EXISTS pinyin (provider = icu, locale = 'zh-u-co-pinyin')"_s };
+    // Every UPDATE moves the row version, also one that names the column itself.
+    sql << u"CREATE OR REPLACE FUNCTION \"_next_rowversion\"() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+           u"BEGIN\n  NEW.%1 := OLD.%1 + 1;\n  RETURN NEW;\nEND\n$$"_s.arg(quoted(rowVersionColumn()));
     for (const auto& t : data::tables())
-        sql << pg::createTableSql(t) << t.indexes;
+        sql << pg::createTableSql(t) << t.indexes << rowVersionTriggerSql(t);
     sql << u"CREATE TABLE \"_schema\" (version integer NOT NULL)"_s;
     sql << changeNoteSql();
     for (const auto& s : sql)
