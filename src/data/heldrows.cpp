@@ -134,9 +134,8 @@ bool HeldRows::follow()
         return true;
     QObject::disconnect(m_following);
     m_notes = notes;
-    m_following = notes
-        ? QObject::connect(notes, &ChangeNotes::rowsChanged, [this](const RowChanges& c) { note(c); })
-        : QMetaObject::Connection();
+    m_following = notes ? QObject::connect(notes, &ChangeNotes::rowsChanged, [this](const RowChanges& c) { note(c); })
+                        : QMetaObject::Connection();
     return false;
 }
 

@@ -69,8 +69,8 @@ void lowerWhole(const char* text, qsizetype size, std::string& out)
     const auto* src = reinterpret_cast<const UChar*>(in.constData());
     std::u16string buf(static_cast<size_t>(in.size()) + 16, u'\0');
     UErrorCode err = U_ZERO_ERROR;
-    int32_t n = u_strToLower(buf.data(), static_cast<int32_t>(buf.size()), src, static_cast<int32_t>(in.size()),
-        kLocale, &err);
+    int32_t n = u_strToLower(
+        buf.data(), static_cast<int32_t>(buf.size()), src, static_cast<int32_t>(in.size()), kLocale, &err);
     if (err == U_BUFFER_OVERFLOW_ERROR) {
         buf.resize(static_cast<size_t>(n));
         err = U_ZERO_ERROR;

@@ -212,8 +212,8 @@ $body$)"_s.arg(changeChannel(), most, QString::number(kKeysPerNote + 1)) };
         if (!t)
             continue;
         const QString table = quoted(t->name);
-        const QString call = u" FOR EACH STATEMENT EXECUTE FUNCTION trfp_note_rows("_s
-            + literal(serverName(keyColumn(*t))) + u')';
+        const QString call
+            = u" FOR EACH STATEMENT EXECUTE FUNCTION trfp_note_rows("_s + literal(serverName(keyColumn(*t))) + u')';
         const QString prefix = u"CREATE TRIGGER trfp_note_"_s;
         sql << prefix + u"insert AFTER INSERT ON "_s + table + u" REFERENCING NEW TABLE AS new_rows"_s + call
             << prefix + u"update AFTER UPDATE ON "_s + table

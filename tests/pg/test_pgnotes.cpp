@@ -48,11 +48,12 @@ class Ear {
 public:
     explicit Ear(data::Engine& engine)
     {
-        m_link = QObject::connect(engine.changeNotes(), &data::ChangeNotes::rowsChanged, [this](const data::RowChanges& n) {
-            Heard h { n.table.toByteArray(), QList<qint64>(n.keys.begin(), n.keys.end()), n.whole, n.otherSeat };
-            std::sort(h.keys.begin(), h.keys.end());
-            heard << h;
-        });
+        m_link = QObject::connect(
+            engine.changeNotes(), &data::ChangeNotes::rowsChanged, [this](const data::RowChanges& n) {
+                Heard h { n.table.toByteArray(), QList<qint64>(n.keys.begin(), n.keys.end()), n.whole, n.otherSeat };
+                std::sort(h.keys.begin(), h.keys.end());
+                heard << h;
+            });
     }
     ~Ear() { QObject::disconnect(m_link); }
     Ear(const Ear&) = delete;
@@ -105,10 +106,7 @@ class TestPgNotes : public QObject {
             qFatal("marker: %s", qPrintable(c.lastError()));
         return key;
     }
-    static bool isMark(const Heard& h)
-    {
-        return h.table == "cust" && h.keys.size() == 1 && h.keys[0] > 900000;
-    }
+    static bool isMark(const Heard& h) { return h.table == "cust" && h.keys.size() == 1 && h.keys[0] > 900000; }
     static bool heardMark(const Ear& ear, qint64 key)
     {
         return std::any_of(ear.heard.begin(), ear.heard.end(),
@@ -163,9 +161,9 @@ private slots:
             << QStringList { u"insert into cust (psid, 客户名称) values (201, '大众'), (202, '丰田')"_s }
             << u"update cust set 客户名称 = 客户名称 || '汽车' where psid in (201, 202)"_s << QByteArray("cust")
             << QList<qint64> { 201, 202 } << false;
-        QTest::newRow("a car's key changed, both keys")
-            << QStringList { u"insert into cust_sp (id) values (102)"_s } << u"update cust_sp set id = 103 where id = 102"_s
-            << QByteArray("cust_sp") << QList<qint64> { 102, 103 } << false;
+        QTest::newRow("a car's key changed, both keys") << QStringList { u"insert into cust_sp (id) values (102)"_s }
+                                                        << u"update cust_sp set id = 103 where id = 102"_s
+                                                        << QByteArray("cust_sp") << QList<qint64> { 102, 103 } << false;
         QTest::newRow("a photo deleted")
             << QStringList { u"insert into qctp (tpid, id, 图片) values (301, 101, '\\x00ff')"_s }
             << u"delete from qctp where tpid = 301"_s << QByteArray("qctp") << QList<qint64> { 301 } << false;
@@ -337,11 +335,9 @@ private slots:
         QTest::newRow("capital I with a dot, dot and all") << u"%i\u0307stanbul%"_s << u"İSTANBUL"_s << true << false;
         QTest::newRow("sigma at the end of a word") << u"%ος"_s << u"ΟΔΟΣ"_s << true << false;
         QTest::newRow("sigma inside a word") << u"%σα%"_s << u"ΟΔΟΣΑ"_s << true << false;
-        QTest::newRow("a backslash escapes on the server")
-            << u"%10\\%%"_s << u"九折10%"_s << true << false;
+        QTest::newRow("a backslash escapes on the server") << u"%10\\%%"_s << u"九折10%"_s << true << false;
         QTest::newRow("an escaped percent is no wildcard") << u"%10\\%%"_s << u"九折100"_s << false << false;
-        QTest::newRow("a backslash is a backslash in the file")
-            << u"%a\\b%"_s << u"a\\b"_s << false << true;
+        QTest::newRow("a backslash is a backslash in the file") << u"%a\\b%"_s << u"a\\b"_s << false << true;
         QTest::newRow("no text is like a longer pattern") << u"_%"_s << u""_s << false << false;
         QTest::newRow("percent alone") << u"%"_s << u""_s << true << true;
     }
