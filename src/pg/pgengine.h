@@ -4,14 +4,25 @@
 // parameters; they reach the server with $1, $2 … and LIKE ignoring case as
 // SQLite's does (ILIKE). An INSERT into one of the program's tables returns the key
 // it made, read by lastInsertKey().
+//
+// The connection listens to the change notes the program's tables send (see
+// serverschema.h): its own writes are told after each statement (at the commit of
+// a transaction), the other seats' as they arrive while the event loop runs.
 #include "data/engine.h"
 #include "server.h"
+
+#include <QSocketNotifier>
 
 namespace pg {
 
 class PgEngine : public data::Engine {
 public:
-    // False with lastError() when the server cannot be reached.
+    PgEngine();
+    ~PgEngine() override;
+
+    // False with lastError() when the server cannot be reached. Opened again (after
+    // a lost connection), it tells "everything changed": what happened meanwhile
+    // was not heard.
     bool open(const QString& conninfo);
     Server& server() { return m_server; }
 
@@ -29,6 +40,15 @@ public:
     QString keyColumn(const QString& table) const override;
     QString likeNoCase() const override;
     bool hasRowVersion(const QString& table) const override;
+    std::shared_ptr<const data::LikeMatcher> likeMatcher() const override;
+    // Null when the server refused to let the connection listen.
+    data::ChangeNotes* changeNotes() override { return m_listening ? &m_notes : nullptr; }
+    // Reads the notes that arrived, without waiting (the event loop does it too).
+    void readChanges();
+
+    // A note's text: the table's name, a colon, and the keys separated by commas,
+    // or * for any row of the table.
+    static bool parseNote(const QByteArray& payload, QByteArray* table, QVector<qint64>* keys, bool* whole);
 
     // The statement as the server reads it: parameters numbered, LIKE as ILIKE;
     // `names` gets the name of each numbered parameter (empty for a ?).
@@ -43,9 +63,14 @@ public:
     }
 
 private:
+    void heard(const Notification& n);
+
     Server m_server;
     qint64 m_changes = 0;
     qint64 m_insertKey = 0;
+    data::ChangeNotes m_notes;
+    bool m_listening = false;
+    std::unique_ptr<QSocketNotifier> m_socketWatch; // before the connection closes
 };
 
 } // namespace pg

@@ -37,6 +37,18 @@ QString keyColumn(const data::TableDef& table);
 QString columnType(const data::ColumnDef& column);
 QString createTableSql(const data::TableDef& table);
 
+// The channel the tables that seats show each other send their change notes on
+// (cust_sp, cust, qctp): after every statement that changes rows, one note
+// "<table>:<key>,<key>…", or "<table>:*" when more rows changed than a note holds.
+inline QString changeChannel()
+{
+    return QStringLiteral("trfp_rows");
+}
+// The tables that send them, and the statements that make them (a function and
+// statement triggers).
+QStringList changeNoteTables();
+QStringList changeNoteSql();
+
 // Version of the server layout, kept in the one-row table "_schema".
 // 2: the row version moves by a trigger.
 constexpr int kLayoutVersion = 2;
