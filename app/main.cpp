@@ -32,27 +32,26 @@ int main(int argc, char* argv[])
     if (at >= 0 && at + 1 < args.size())
         folder = args.at(at + 1);
 
-    // trfp.conf may ask for a database server. Until the program speaks to one, it says
-    // so and ends, rather than quietly keeping this seat's records apart in a local file.
+    // trfp.conf may ask for a database server; one that cannot be used (unreadable, a
+    // password written in it) stops the start here.
     const auto setting = pg::readDatabaseSetting(folder);
-    if (!setting.ok() || setting.engine == pg::DatabaseSetting::Engine::PostgreSql) {
-        const QString why = !setting.ok()
-            ? setting.error
-            : u"trfp.conf 要求使用数据库服务器（PostgreSQL），这一版程序还不能连接数据库服务器。\n"
-              u"要使用本机的数据库文件 trfp.mdb，请删去 trfp.conf，或在其中写 engine=sqlite。"_s;
-        ui::dialogs().message(nullptr, u"澄舟二手车销售管理软件"_s, why, ui::Icon::Critical);
+    if (!setting.ok()) {
+        ui::dialogs().message(nullptr, u"澄舟二手车销售管理软件"_s, setting.error, ui::Icon::Critical);
         return 2;
     }
 
-    // A copy of the earlier Windows program: its database is converted first, if the user agrees.
-    switch (shell::offerConversion(folder, QDateTime::currentDateTime())) {
-    case shell::LegacyStart::Declined:
-        return 0;
-    case shell::LegacyStart::Failed:
-        return 2;
-    case shell::LegacyStart::NotLegacy:
-    case shell::LegacyStart::Converted:
-        break;
+    // A copy of the earlier Windows program: its database is converted first, if the
+    // user agrees. A server receives such a file through 数据恢复 instead.
+    if (setting.engine == pg::DatabaseSetting::Engine::Sqlite) {
+        switch (shell::offerConversion(folder, QDateTime::currentDateTime())) {
+        case shell::LegacyStart::Declined:
+            return 0;
+        case shell::LegacyStart::Failed:
+            return 2;
+        case shell::LegacyStart::NotLegacy:
+        case shell::LegacyStart::Converted:
+            break;
+        }
     }
 
     shell::Program program(folder);

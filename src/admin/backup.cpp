@@ -6,6 +6,8 @@
 #include "data/filesafety.h"
 #include "data/values.h"
 #include "legacy/jetimport.h"
+#include "pg/pgengine.h"
+#include "pg/serverbackup.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +33,42 @@ std::function<void()> stepsOf(CopyProgress* p)
     if (!p)
         return {};
     return [p] { p->step(); };
+}
+
+// The server the connection speaks to; null on the file.
+pg::Server* serverOf(data::Connection& connection)
+{
+    auto* engine = dynamic_cast<pg::PgEngine*>(&connection.engine());
+    return engine ? &engine->server() : nullptr;
+}
+
+// A server's copy tells its stages (named in the status line) and steps along
+// within them; the bar runs to and fro, since the rows to come are not known in bytes.
+pg::ProgressCallback serverSteps(CopyProgress* p)
+{
+    if (!p)
+        return {};
+    return [p, stage = -1](const pg::CopyProgress& at) mutable {
+        if (int(at.stage) != stage) {
+            stage = int(at.stage);
+            switch (at.stage) {
+            case pg::CopyProgress::Stage::Checking:
+                p->begin(u"正在检查备份文件…"_s, 0);
+                break;
+            case pg::CopyProgress::Stage::SafetyCopy:
+                p->begin(u"正在保存当前数据的副本…"_s, 0);
+                break;
+            case pg::CopyProgress::Stage::Reading:
+                p->begin(u"正在备份…"_s, 0);
+                break;
+            case pg::CopyProgress::Stage::Loading:
+                p->begin(u"正在恢复…"_s, 0);
+                break;
+            }
+        }
+        p->step();
+        return true;
+    };
 }
 
 } // namespace
@@ -82,6 +120,16 @@ bool copyDatabase(data::Connection& connection, const QString& folder, QString* 
         return false;
     }
     CopyingGuard copying;
+    if (pg::Server* server = serverOf(connection)) {
+        // The copy reads in a transaction of its own on the same connection.
+        if (connection.engine().inTransaction()) {
+            if (error)
+                *error = u"数据库正在保存资料，请稍后再备份。"_s;
+            return false;
+        }
+        return pg::backupToFile(
+            *server, QDir(folder).filePath(data::Connection::fileName()), serverSteps(progress), error);
+    }
     begin(progress, u"正在备份…"_s, QFileInfo(connection.path()).size());
     if (!connection.backupTo(QDir(folder).filePath(data::Connection::fileName()), stepsOf(progress))) {
         if (error)
@@ -115,6 +163,50 @@ QString safetyFolder(const QString& programFolder, const QDateTime& when)
     return QDir::cleanPath(QDir(programFolder).filePath(u"数据备份/恢复前-"_s + when.toString(u"yyyyMMdd-HHmmss"_s)));
 }
 
+namespace {
+
+// On a server: the file's rows in place of the server's in one transaction of the
+// server, after its data was kept in the safety folder, and only while no other seat
+// is connected (pg::restoreFromFile). The connection stays; the datasets read again.
+bool restoreOnServer(data::AppData& app, pg::Server& server, const QString& source, const QDateTime& when,
+    QString* error, QString* keptAt, CopyProgress* progress)
+{
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    const QString unchanged = u"服务器上的资料没有被改动。"_s;
+    if (!QFileInfo(source).isFile())
+        return fail(u"找不到文件“%1”。"_s.arg(QDir::toNativeSeparators(source)) + u'\n' + unchanged);
+    if (app.connection().engine().inTransaction())
+        return fail(u"数据库正在保存资料，请稍后再恢复。"_s + u'\n' + unchanged);
+
+    CopyingGuard copying;
+    const QString kept = safetyFolder(app.programFolder(), when);
+    const bool keptBefore = QFileInfo::exists(kept);
+    // The backup record tells of the copies on this disk, which the restore leaves as
+    // they are: it is carried over, not taken from the restored file.
+    const auto record = app.backupRecord().last();
+    QString why;
+    if (!pg::restoreFromFile(
+            server, source, QDir(kept).filePath(data::Connection::fileName()), serverSteps(progress), &why)) {
+        // A restore refused before the safety copy leaves no empty folder of its own behind.
+        if (!keptBefore)
+            QDir().rmdir(kept);
+        return fail(why);
+    }
+    if (keptAt)
+        *keptAt = kept;
+    // The restore is done whatever follows: a dataset that does not read now tells
+    // so when its window is made again on the restored data.
+    app.reopenDatabase(&why);
+    app.backupRecord().put(record);
+    return true;
+}
+
+} // namespace
+
 bool restoreDatabase(data::AppData& app, const QString& source, const QDateTime& when, QString* error, QString* keptAt,
     CopyProgress* progress)
 {
@@ -123,6 +215,8 @@ bool restoreDatabase(data::AppData& app, const QString& source, const QDateTime&
             *error = why;
         return false;
     };
+    if (pg::Server* server = serverOf(app.connection()))
+        return restoreOnServer(app, *server, source, when, error, keptAt, progress);
     data::Connection& connection = app.connection();
     const QString live = connection.path();
     const QString shown = QDir::toNativeSeparators(source);

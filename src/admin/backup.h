@@ -51,6 +51,8 @@ bool isCopying();
 
 // A consistent copy of the live database into <folder>/trfp.mdb, replacing an
 // earlier copy only once the new one is complete (the folder is made if missing).
+// On a server the copy is the same single-seat file, read in one snapshot of the
+// server and checked page by page.
 bool copyDatabase(
     data::Connection& connection, const QString& folder, QString* error, CopyProgress* progress = nullptr);
 
@@ -71,6 +73,9 @@ QString safetyFolder(const QString& programFolder, const QDateTime& when);
 // all is opened again. Any failure leaves the live database as it was, open, and
 // gives the reason. Pending edits must be stored or dropped before. `keptAt` gets
 // the folder of the kept copy. The backup record is not touched.
+// On a server the file (or the earlier program's, converted first) is loaded in
+// place of the server's data in one transaction, after the server's data was kept
+// in safetyFolder(); refused, naming the machines, while another seat is connected.
 bool restoreDatabase(data::AppData& app, const QString& source, const QDateTime& when, QString* error,
     QString* keptAt = nullptr, CopyProgress* progress = nullptr);
 

@@ -1,6 +1,7 @@
 #include "brandpanel.h"
 
 #include "carstatements.h"
+#include "seatrefresh.h"
 
 #include "data/brandstore.h"
 #include "ui/dialogs.h"
@@ -14,6 +15,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QQueue>
+#include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QTreeWidgetItemIterator>
@@ -209,19 +212,30 @@ BrandPanel::BrandPanel(data::BrandStore& brands, QWidget* parent)
     connect(m_tree, &BrandTree::clickedInTree, this, &BrandPanel::listCurrentBrand);
     connect(m_tree, &BrandTree::dropped, this, &BrandPanel::moveBrand);
     connect(m_searchEdit, &QLineEdit::textChanged, this, &BrandPanel::search);
+
+    m_seats = new SeatRefresh(
+        m_brands.connection(), { u"cust"_s }, [this] { return m_working || m_tree->isDragging(); },
+        [this] { refreshFromOtherSeats(); }, this);
+}
+
+bool BrandPanel::isRefreshWaiting() const
+{
+    return m_seats->isWaiting();
 }
 
 void BrandPanel::buildTree()
 {
-    QSignalBlocker block(m_tree);
-    m_tree->clear();
+    m_seats->follow(); // the engine the program chose, now that it is open
     // One read of the table, grouped by parent; siblings keep the order in which
-    // the database returns the rows, as a read per parent would give them.
+    // the database returns the rows, as a read per parent would give them. A
+    // failed read leaves the tree as it was.
     const auto rows = m_brands.all();
     if (!rows) {
         ui::showError(this, m_brands.lastError());
         return;
     }
+    QSignalBlocker block(m_tree);
+    m_tree->clear();
     QHash<qint64, QVector<int>> children;
     for (int r = 0; r < rows->size(); ++r) {
         const QVariant& father = rows->at(r).parent;
@@ -249,6 +263,47 @@ void BrandPanel::buildTree()
         }
     }
     m_tree->expandAll();
+}
+
+// The tree made again with what other seats stored, where the user left it: the
+// same brand chosen, the same branches folded, the same part in view. A chosen
+// brand another seat renamed is renamed here too (new cars get the new name);
+// one it deleted gives way to the first brand, as at start-up.
+void BrandPanel::refreshFromOtherSeats()
+{
+    const QTreeWidgetItem* was = m_tree->currentItem();
+    const bool chosen = was != nullptr;
+    const qint64 key = BrandTree::keyOf(was);
+    const QString name = chosen ? was->text(0) : QString();
+    QSet<qint64> folded;
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if ((*it)->childCount() > 0 && !(*it)->isExpanded())
+            folded.insert(BrandTree::keyOf(*it));
+    const int top = m_tree->verticalScrollBar()->value();
+    const int left = m_tree->horizontalScrollBar()->value();
+
+    buildTree();
+    for (QTreeWidgetItemIterator it(m_tree); *it; ++it)
+        if (folded.contains(BrandTree::keyOf(*it)))
+            (*it)->setExpanded(false);
+    if (QTreeWidgetItem* node = chosen ? findNode(key) : nullptr) {
+        {
+            QSignalBlocker block(m_tree);
+            m_tree->setCurrentItem(node);
+        }
+        if (node->text(0) != name)
+            emit brandRenamed(key, node->text(0));
+    } else if (chosen) {
+        QTreeWidgetItem* first = m_tree->topLevelItem(0);
+        while (first && first->childCount() > 0)
+            first = first->child(0);
+        if (first)
+            selectNode(first);
+        else
+            emit brandChosen(0, {}); // no brand is left: new cars get none
+    }
+    m_tree->verticalScrollBar()->setValue(top);
+    m_tree->horizontalScrollBar()->setValue(left);
 }
 
 void BrandPanel::selectFirstLeaf()
@@ -299,6 +354,7 @@ void BrandPanel::listCurrentBrand()
 
 void BrandPanel::addBrand()
 {
+    const QScopedValueRollback<bool> working(m_working, true);
     const auto answer = ui::dialogs().getText(this, u"新增类别"_s, u"请输入汽车类别："_s, {});
     if (!answer)
         return;
@@ -325,6 +381,7 @@ void BrandPanel::addBrand()
 
 void BrandPanel::renameBrand()
 {
+    const QScopedValueRollback<bool> working(m_working, true);
     QTreeWidgetItem* node = m_tree->currentItem();
     if (!node)
         return;
@@ -345,6 +402,7 @@ void BrandPanel::renameBrand()
 
 void BrandPanel::deleteBrand()
 {
+    const QScopedValueRollback<bool> working(m_working, true);
     QTreeWidgetItem* node = m_tree->currentItem();
     if (!node)
         return;
@@ -395,6 +453,7 @@ void BrandPanel::deleteBrand()
 
 void BrandPanel::moveBrand(QTreeWidgetItem* brand, QTreeWidgetItem* newParent)
 {
+    const QScopedValueRollback<bool> working(m_working, true);
     if (!BrandTree::canDrop(brand, newParent))
         return;
     // The nodes carry their keys, so the row moved is the one dragged even when

@@ -1,7 +1,9 @@
 #pragma once
 // The brand panel beside the tabs: the tree `m_tree` of the brands of `cust`, nested by
 // FatherId, with add / rename / delete, dragging a brand onto another and a search
-// box. Choosing a brand narrows the car list and gives new cars their brand.
+// box. Choosing a brand narrows the car list and gives new cars their brand. Brands
+// other seats store show within a second, the chosen brand staying chosen, once no
+// operation of the panel, dialog or drag is under way.
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -13,6 +15,8 @@ class BrandStore;
 }
 
 namespace cars {
+
+class SeatRefresh;
 
 // The name of a brand as it may be stored: cut to `maxBytes` bytes of the GBK
 // encoding (never inside a character), then trimmed.
@@ -30,6 +34,7 @@ public:
     // A drop of `dragged` onto `target` is allowed: a node that is neither the
     // dragged node nor one of its descendants.
     static bool canDrop(const QTreeWidgetItem* dragged, const QTreeWidgetItem* target);
+    bool isDragging() const { return m_dragged != nullptr; }
 
 signals:
     void dropped(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
@@ -73,6 +78,8 @@ public:
     QLineEdit* searchBox() const { return m_searchEdit; }
     // Pre-order search by key (tests, and callers that hold a key).
     QTreeWidgetItem* findNode(qint64 key) const;
+    // Brands other seats changed are still to be shown.
+    bool isRefreshWaiting() const;
 
 signals:
     // The selection moved to a brand (by mouse, keys or program): new cars are filed
@@ -89,6 +96,7 @@ private:
     void currentBrandChanged(QTreeWidgetItem* node);
     void listCurrentBrand();
     void selectNode(QTreeWidgetItem* node);
+    void refreshFromOtherSeats();
 
     data::BrandStore& m_brands;
     QPushButton* m_addButton;
@@ -96,6 +104,8 @@ private:
     QPushButton* m_deleteButton;
     QLineEdit* m_searchEdit;
     BrandTree* m_tree;
+    SeatRefresh* m_seats;
+    bool m_working = false; // an operation (add, rename, delete, move) is under way
 };
 
 } // namespace cars

@@ -225,7 +225,7 @@ void CarDetailWindow::saveCar()
     const QString status = edit(kSalePrice)->text().trimmed().isEmpty() ? kOnSale : kSold;
     m_car.setValue(kStatus, status);
     if (!m_car.save()) {
-        ui::showError(this, m_car.lastError()); // the car stays in editing with its changes
+        tellNotStored(); // the car stays in editing with its changes
         return;
     }
     if (!m_car.edit()) {
@@ -244,10 +244,26 @@ bool CarDetailWindow::storePendingCar()
     if (!checkNumbers(true).isEmpty() || !checkLengths(true).isEmpty())
         return false;
     if (!m_car.save()) {
-        ui::showError(this, m_car.lastError());
+        tellNotStored();
         return false;
     }
     return true;
+}
+
+// Why the car was not stored. Another seat changed it since it was read: the user
+// either reads it again (the typed values give way to the stored ones) or keeps
+// the typed values in the boxes.
+void CarDetailWindow::tellNotStored()
+{
+    if (m_car.lastErrorKind() != data::ErrorKind::Conflict) {
+        ui::showError(this, m_car.lastError());
+        return;
+    }
+    if (!ui::dialogs().ask(this, u"信息"_s,
+            m_car.lastError() + u"\n\n要重新读取这辆车现在的资料吗？（选“否”保留您输入的内容）"_s, ui::Icon::Warning))
+        return;
+    if (!m_car.refreshRow())
+        ui::showError(this, m_car.lastError());
 }
 
 void CarDetailWindow::move(int step)

@@ -132,6 +132,7 @@ private:
     void focusChanged(QWidget* old, QWidget* now);
     void fillCombo(QComboBox* box, const QStringList& items);
     bool storePendingCar();
+    void tellNotStored(); // after a failed save of the car
     void move(int step);
 
     data::AppData& m_app;

@@ -5,6 +5,7 @@
 #include "data/heldrows.h"
 #include "data/query.h"
 
+#include <algorithm>
 #include <atomic>
 
 using namespace Qt::StringLiterals;
@@ -84,17 +85,25 @@ void CarListFilter::abandonSearch()
 
 // The dataset gets the statement and the kept rows, which it reads in place (the
 // held rows are shared, not copied); a row is read whole when it becomes current.
-bool CarListFilter::show(Job& job)
+// With `keepCar` the list stands on that car when it is among the rows.
+bool CarListFilter::show(Job& job, qint64 keepCar)
 {
+    int at = -1;
+    if (keepCar != 0)
+        for (int i = 0; i < job.picked.size() && at < 0; ++i)
+            if (job.rows->keys[job.picked[i]] == keepCar)
+                at = i;
     m_cars.setSql(job.selection.lines);
     for (const auto& p : m_cars.paramNames())
         m_cars.setParam(p, job.selection.value);
     m_cars.openWith(job.rows, std::move(job.picked));
+    if (at > 0)
+        m_cars.moveTo(at);
     emit changed();
     return true;
 }
 
-bool CarListFilter::apply(Kind kind, const QString& text, bool readAll)
+bool CarListFilter::apply(Kind kind, const QString& text, bool readAll, qint64 keepCar)
 {
     if (!storePending())
         return false;
@@ -112,7 +121,7 @@ bool CarListFilter::apply(Kind kind, const QString& text, bool readAll)
     }
     job.rows = m_held->share();
     data::HeldRows::select(*job.rows, job.selection.held, &job.picked);
-    return show(job);
+    return show(job, keepCar);
 }
 
 void CarListFilter::startSearch(const QString& text)
@@ -120,7 +129,7 @@ void CarListFilter::startSearch(const QString& text)
     // A short list, or a search that reads no row (the empty text), takes less than
     // a frame: done at once, with nothing shown in between.
     if (!m_held->isLoaded() || m_held->rows().rows.size() < m_backgroundFrom
-        || !data::HeldRows::readsRows(smartSearch(text).held)) {
+        || !data::HeldRows::readsRows(m_held->rows(), smartSearch(text).held)) {
         if (!search(text))
             emit failed(m_error);
         return;
@@ -206,6 +215,22 @@ bool CarListFilter::reload()
     return apply(m_kind, text, true);
 }
 
+bool CarListFilter::refresh()
+{
+    if (m_kind == Kind::None)
+        return true;
+    const bool open = m_cars.isOpen() && m_cars.currentRow() >= 0;
+    const int row = open ? m_cars.currentRow() : -1;
+    const qint64 car = open ? m_cars.rowKey() : 0;
+    const QString text = m_text;
+    if (!apply(m_kind, text, false, car))
+        return false;
+    // The car is gone: the row where it stood, or the last one.
+    if (car != 0 && m_cars.rowKey() != car && row > 0 && m_cars.rowCount() > 0)
+        m_cars.moveTo(std::min(row, m_cars.rowCount() - 1));
+    return true;
+}
+
 bool CarListFilter::setCurrentBrand(qint64 key, const QString& name)
 {
     m_brandKey = key;
@@ -215,9 +240,14 @@ bool CarListFilter::setCurrentBrand(qint64 key, const QString& name)
 
 bool CarListFilter::brandRenamed(qint64 key, const QString& newName)
 {
+    takeBrandName(key, newName);
+    return apply(m_kind, m_text); // the renamed cars were noted as they were written
+}
+
+void CarListFilter::takeBrandName(qint64 key, const QString& newName)
+{
     if (m_brandKey == key)
         m_brandName = newName;
-    return apply(m_kind, m_text); // the renamed cars were noted as they were written
 }
 
 } // namespace cars

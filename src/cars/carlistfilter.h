@@ -52,6 +52,9 @@ public:
     // Reads every car from the database again and shows the selection in force
     // (nothing before the first one); after the file was replaced, for instance.
     bool reload();
+    // The selection in force again with the cars other seats changed, on the same
+    // current car while it is still listed (else on the row where it stood).
+    bool refresh();
 
     // The brand chosen in the brand tree; the list is made again (once it has a
     // selection).
@@ -61,6 +64,8 @@ public:
     // A brand was renamed (its cars with it): new cars get the new name; the list is
     // made again.
     bool brandRenamed(qint64 key, const QString& newName);
+    // The same, leaving the list as it is for now.
+    void takeBrandName(qint64 key, const QString& newName);
 
     QString lastError() const { return m_error; }
 
@@ -71,8 +76,8 @@ signals:
 private:
     struct Job;
     bool storePending();
-    bool apply(Kind kind, const QString& text, bool readAll = false);
-    bool show(Job& job);
+    bool apply(Kind kind, const QString& text, bool readAll = false, qint64 keepCar = 0);
+    bool show(Job& job, qint64 keepCar = 0);
     bool finish(const std::shared_ptr<Job>& job);
     void abandonSearch();
     bool fail(const QString& text);

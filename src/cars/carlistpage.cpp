@@ -2,6 +2,7 @@
 
 #include "carlistfilter.h"
 #include "carstatements.h"
+#include "seatrefresh.h"
 
 #include "data/photostore.h"
 #include "data/query.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -195,9 +197,39 @@ CarListPage::CarListPage(CarListFilter& filter, data::SettingsStore& settings, Q
     // However the box changes (a click, a key, assistive technology's toggle), the
     // list and the stored setting follow it.
     connect(m_onSaleOnlyBox, &QCheckBox::stateChanged, this, &CarListPage::onSaleOnlyChanged);
+
+    m_seats = new SeatRefresh(
+        *cars.connection(), { u"cust_sp"_s }, [this] { return isBusy(); }, [this] { refreshFromOtherSeats(); }, this);
 }
 
 CarListPage::~CarListPage() = default;
+
+bool CarListPage::isRefreshWaiting() const
+{
+    return m_seats->isWaiting();
+}
+
+// Typed values of the current car are the user's until they store or drop them: a
+// refresh would store them (as any change of the list does) before they are done.
+bool CarListPage::isBusy() const
+{
+    const data::Query& q = m_filter.cars();
+    return q.isEditing() || q.isChangingRows();
+}
+
+// The list made again with what other seats stored, where the user left it: the
+// same current car, the same rows in view.
+void CarListPage::refreshFromOtherSeats()
+{
+    if (!m_filter.cars().isOpen() && m_filter.kind() == CarListFilter::Kind::None)
+        return; // nothing shown yet
+    const int top = m_grid->verticalScrollBar()->value();
+    const int left = m_grid->horizontalScrollBar()->value();
+    if (!report(m_filter.refresh()))
+        return;
+    m_grid->verticalScrollBar()->setValue(top);
+    m_grid->horizontalScrollBar()->setValue(left);
+}
 
 bool CarListPage::report(bool ok)
 {
@@ -219,6 +251,7 @@ bool CarListPage::showInitialList()
     if (!stored && !m_settings.lastError().isEmpty())
         ui::showError(this, m_settings.lastError());
     setBoxQuietly(!stored ? Qt::PartiallyChecked : (*stored ? Qt::Checked : Qt::Unchecked));
+    m_seats->follow(); // the engine the program chose, now that it is open
     return report(m_filter.showOnSaleOnly(m_shownState == Qt::Checked));
 }
 
@@ -262,6 +295,13 @@ void CarListPage::searchBrand(const QString& name)
 
 void CarListPage::brandRenamed(qint64 key, const QString& newName)
 {
+    // While a car is being edited the list waits for it, as for other seats' cars;
+    // new cars get the new name at once.
+    if (isBusy()) {
+        m_filter.takeBrandName(key, newName);
+        m_seats->schedule();
+        return;
+    }
     report(m_filter.brandRenamed(key, newName));
 }
 

@@ -2,7 +2,8 @@
 // The tab "汽车销售记录": the car list grid over the shared car dataset, its
 // add / modify / delete buttons, the smart search and the on-sale box. The row the
 // grid stands on is the current car of the whole program; what the list shows is
-// decided by the CarListFilter.
+// decided by the CarListFilter. Cars other seats store show within a second, on
+// the same car and at the same place in the list, once no car is being edited.
 #include <QCheckBox>
 #include <QColor>
 #include <QTableView>
@@ -23,6 +24,7 @@ class QueryModel;
 namespace cars {
 
 class CarListFilter;
+class SeatRefresh;
 
 // The on-sale box: a setting never stored shows as partially checked, but a click
 // only ever ticks or clears it.
@@ -78,6 +80,9 @@ public:
     QCheckBox* onSaleBox() const { return m_onSaleOnlyBox; }
     QMenu* contextMenu() const { return m_contextMenu; }
     ui::QueryModel* model() const { return m_model; }
+    // Cars other seats changed are still to be shown (the user is busy, or the
+    // notes are being gathered).
+    bool isRefreshWaiting() const;
 
 signals:
     // Add or modify: the detail window is shown (modeless).
@@ -88,6 +93,8 @@ private:
     void onSaleOnlyChanged();
     void setBoxQuietly(Qt::CheckState state);
     bool report(bool ok);
+    bool isBusy() const;
+    void refreshFromOtherSeats();
 
     CarListFilter& m_filter;
     data::SettingsStore& m_settings;
@@ -103,6 +110,7 @@ private:
     int m_statusColumn = -1;
     Qt::CheckState m_shownState;
     bool m_settingBox = false;
+    SeatRefresh* m_seats;
 };
 
 } // namespace cars

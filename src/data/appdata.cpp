@@ -26,6 +26,14 @@ Connection::Result AppData::openDatabase()
     return result;
 }
 
+void AppData::useServer(std::unique_ptr<Engine> server)
+{
+    m_connection.close();
+    m_connection.useEngine(std::move(server));
+    m_onServer = true;
+    m_users.hashClearPasswords(); // a failure leaves them for the next start
+}
+
 bool AppData::reopenDatabase(QString* error, const std::function<bool(QString*)>& whileClosed)
 {
     // Masters were made before their details: reopened in that order, a detail
@@ -36,10 +44,11 @@ bool AppData::reopenDatabase(QString* error, const std::function<bool(QString*)>
             wereOpen << q;
     for (auto& q : wereOpen)
         q->close();
-    m_connection.close();
+    if (!m_onServer)
+        m_connection.close();
     QString why;
     const bool stepDone = !whileClosed || whileClosed(&why);
-    const auto result = m_connection.open(m_programFolder);
+    const auto result = m_onServer ? Connection::Result::Opened : m_connection.open(m_programFolder);
     if (result != Connection::Result::Opened && result != Connection::Result::Created) {
         if (error)
             *error = m_connection.lastError();

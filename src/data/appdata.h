@@ -1,7 +1,8 @@
 #pragma once
-// The program's data: the one connection on trfp.mdb of the program folder, the
-// car list dataset that several windows share, the stores, and who signed in. The
-// program object makes it before any window and drops it after the last one.
+// The program's data: the one connection (on trfp.mdb of the program folder, or on
+// the database server trfp.conf names), the car list dataset that several windows
+// share, the stores, and who signed in. The program object makes it before any
+// window and drops it after the last one.
 #include "backuprecordstore.h"
 #include "brandstore.h"
 #include "connection.h"
@@ -25,11 +26,17 @@ public:
     // Opens (or on the first start creates) trfp.mdb of the program folder. Passwords
     // still kept in plain text (older files) are replaced by their hashes at once.
     Connection::Result openDatabase();
+    // Statements go to `server` in place of trfp.mdb: a database server the caller
+    // opened and whose tables it made or checked. Passwords in plain text are hashed
+    // as for a file.
+    void useServer(std::unique_ptr<Engine> server);
+    bool onServer() const { return m_onServer; }
     bool isReady() const { return m_connection.isOpen(); }
     // Closes every dataset and the file, runs `whileClosed` (a restore puts another
     // file in place then), opens the file again and reopens the datasets that were
     // open. False with the reason when `whileClosed` fails (the file is reopened all
-    // the same) or the file cannot be opened again.
+    // the same) or the file cannot be opened again. On a server the connection stays
+    // open: only the datasets are closed and read again.
     bool reopenDatabase(QString* error, const std::function<bool(QString*)>& whileClosed = {});
     // Stores the changes every dataset still holds; false with the first reason
     // when one cannot be stored (that one keeps its changes).
@@ -69,6 +76,7 @@ private:
     BackupRecordStore m_backupRecord;
     qint64 m_signedInUser = 0;
     bool m_signedIn = false;
+    bool m_onServer = false;
 };
 
 } // namespace data

@@ -33,9 +33,22 @@ bool BrandStore::rename(qint64 key, const QString& oldName, const QString& newNa
     Transaction tx(m_connection);
     if (!tx.isActive())
         return fail(tx.lastError());
-    if (!run({ u"update cust set 客户名称=:name"_s, u"where psid=:brandId"_s },
-            { { u"name"_s, newName }, { u"brandId"_s, key } }))
-        return false;
+    // Only over the name read: a brand another seat renamed meanwhile would carry
+    // the wrong cars along. A brand without a name was read as empty text.
+    Query q(&m_connection);
+    q.setSql({ u"update cust set 客户名称=:name"_s, u"where psid=:brandId and coalesce(客户名称, '')=:oldName"_s });
+    q.setParam(u"name"_s, newName);
+    q.setParam(u"brandId"_s, key);
+    q.setParam(u"oldName"_s, oldName);
+    if (!q.execute())
+        return fail(q.lastError());
+    if (q.rowsAffected() == 0) {
+        Query gone(&m_connection);
+        if (!select(gone, { u"select psid from cust"_s, u"where psid=:brandId"_s }, { { u"brandId"_s, key } }))
+            return false;
+        return fail(gone.isEmpty() ? u"这个汽车类别已经不在数据库里了（可能已被删除），没有改名。"_s
+                                   : u"该资料已被其他用户修改，请刷新后再改。"_s);
+    }
     if (!run({ u"update cust_sp set 客户名称=:name"_s, u"where 客户名称=:oldName"_s },
             { { u"name"_s, newName }, { u"oldName"_s, oldName } }))
         return false;

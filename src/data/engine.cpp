@@ -2,6 +2,13 @@
 
 namespace data {
 
+bool RowChanges::concerns(QByteArrayView name) const
+{
+    if (table.isEmpty())
+        return whole;
+    return table.size() == name.size() && qstrnicmp(table.data(), table.size(), name.data(), name.size()) == 0;
+}
+
 bool Statement::bind(const QString& name, const QVariant& value)
 {
     const int at = parameterIndex(name);

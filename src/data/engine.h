@@ -5,13 +5,23 @@
 // dialect apart; a Statement binds values, steps through rows and hands out
 // cells. Failures carry a kind and the Chinese text of enginemessages.h.
 #include <QByteArrayView>
+#include <QObject>
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <span>
 
 namespace data {
 
 class SqliteEngine;
+
+// The column of a row's version on engines whose tables carry one (the server): one
+// more at every change of the row, so a save can tell whether another seat changed
+// the row since it was read. Never shown: results leave it out of their columns.
+inline QStringView rowVersionName()
+{
+    return u"_rowversion";
+}
 
 // What the program can do about a failure.
 enum class ErrorKind {
@@ -32,6 +42,43 @@ struct Cell {
     double d = 0;
     const char* data = nullptr; // Text: UTF-8; Bytes: the bytes
     qsizetype size = 0;
+};
+
+// Rows the engine saw change: the keys (as keyColumn() names the rows) of one
+// table, or any row of the table, or of every table when `table` is empty.
+struct RowChanges {
+    QByteArrayView table; // UTF-8, letter case as the engine has it
+    std::span<const qint64> keys;
+    bool whole = false; // any row may have changed: read everything again
+    bool otherSeat = false; // written by another seat, not through this connection
+
+    // Whether the note may concern `name` (letter case ignored).
+    bool concerns(QByteArrayView name) const;
+};
+
+// Where an engine tells what changed. Listeners are told at once, possibly in the
+// middle of a statement of their own connection: they only take note and run no
+// statement while being told; the work follows (a timer, the next read).
+class ChangeNotes : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    void tell(const RowChanges& changes) { emit rowsChanged(changes); }
+
+signals:
+    void rowsChanged(const data::RowChanges& changes);
+};
+
+// LIKE without letter case, as the engine runs it, over text held in memory.
+class LikeMatcher {
+public:
+    virtual ~LikeMatcher() = default;
+    // The pattern as matches() reads it, made once per selection.
+    virtual QByteArray prepare(const QByteArray& pattern) const { return pattern; }
+    // `text` is UTF-8 ending in a NUL, `size` bytes before it.
+    virtual bool matches(const QByteArray& prepared, const char* text, qsizetype size) const = 0;
+    // Whether bytes (not text) are matched as text is; otherwise they never match.
+    virtual bool readsBytes() const = 0;
 };
 
 class Statement {
@@ -97,11 +144,25 @@ public:
     virtual QString keyColumn(const QString& table) const = 0;
     // The operator of a LIKE that ignores the case of letters.
     virtual QString likeNoCase() const = 0;
+    // Whether the rows of `table` carry a version (rowVersionName()) that every
+    // write moves: several seats write the same rows.
+    virtual bool hasRowVersion(const QString& table) const
+    {
+        Q_UNUSED(table);
+        return false;
+    }
+
+    // How the engine's LIKE without case matches, for selections in memory.
+    virtual std::shared_ptr<const LikeMatcher> likeMatcher() const = 0;
 
     // --- capabilities --------------------------------------------------------
-    // The SQLite engine itself, for what only it does (the update hook the held
-    // rows listen to, its LIKE run in memory, the online backup); null for others.
+    // The SQLite engine itself, for what only it does (its schema counter, the
+    // online backup); null for others.
     virtual SqliteEngine* sqlite() { return nullptr; }
+    // Change notes: every row this connection writes, and on a server every row the
+    // other seats write. Null while the engine cannot tell (then only reading
+    // everything again is sure to be current).
+    virtual ChangeNotes* changeNotes() { return nullptr; }
 
 protected:
     bool fail(ErrorKind kind, const QString& text)

@@ -57,19 +57,6 @@ void appendRow(QByteArray& out, const Statement& st, int texts, quint32* filled)
     }
 }
 
-// The selections match as SQLite's LIKE does.
-bool likeReadsBytes()
-{
-    return SqliteEngine::likeReadsBytes();
-}
-
-// Which handle the hook sits on (a reopened connection has another).
-const void* sqliteHandle(Connection& cnn)
-{
-    SqliteEngine* s = cnn.engine().sqlite();
-    return s ? s->handle() : nullptr;
-}
-
 // A LIKE pattern of nothing but %: every text matches it, and only Null does not.
 bool matchesEveryText(const QByteArray& pattern)
 {
@@ -107,16 +94,12 @@ HeldRows::HeldRows(Connection& connection, QString table, QStringList texts, QSt
     m_rows->columns = m_columns;
     m_rows->texts = static_cast<int>(m_texts.size());
     m_rows->cells = static_cast<int>(2 * m_texts.size() + m_others.size());
+    m_rows->like = engine.likeMatcher();
 }
 
 HeldRows::~HeldRows()
 {
-    if (m_hooked && m_hooked == sqliteHandle(m_cnn)) {
-        SqliteEngine* s = m_cnn.engine().sqlite();
-        void* was = s->setUpdateHook(nullptr, nullptr);
-        if (was != this) // someone else's: put back as it was found
-            s->setUpdateHook(nullptr, was);
-    }
+    QObject::disconnect(m_following);
 }
 
 bool HeldRows::fail(const QString& text)
@@ -125,26 +108,35 @@ bool HeldRows::fail(const QString& text)
     return false;
 }
 
-void HeldRows::noteChange(void* self, int, const char*, const char* table, long long key)
+void HeldRows::note(const RowChanges& changes)
 {
-    auto* h = static_cast<HeldRows*>(self);
-    if (h->m_tooMany || qstricmp(table, h->m_tableUtf8.constData()) != 0)
+    if (m_readAll || !changes.concerns(m_tableUtf8))
         return;
-    h->m_changed.insert(key);
-    if (h->m_changed.size() > kMostChanges) {
-        h->m_tooMany = true;
-        h->m_changed.clear();
+    if (changes.whole) {
+        m_readAll = true;
+        m_changed.clear();
+        return;
+    }
+    for (qint64 key : changes.keys)
+        m_changed.insert(key);
+    if (m_changed.size() > kMostChanges) {
+        m_readAll = true;
+        m_changed.clear();
     }
 }
 
-// True when the hook was ours already (nothing was missed).
-bool HeldRows::hook()
+// Follows the notes of the engine in use. True when they were followed already
+// (nothing was missed); false after another engine, or one that tells nothing.
+bool HeldRows::follow()
 {
-    const void* db = sqliteHandle(m_cnn);
-    void* was = db ? m_cnn.engine().sqlite()->setUpdateHook(&HeldRows::noteChange, this) : nullptr;
-    const bool same = db && db == m_hooked && was == this;
-    m_hooked = db;
-    return same;
+    ChangeNotes* notes = m_cnn.engine().changeNotes();
+    if (notes && notes == m_notes.data())
+        return true;
+    QObject::disconnect(m_following);
+    m_notes = notes;
+    m_following = notes ? QObject::connect(notes, &ChangeNotes::rowsChanged, [this](const RowChanges& c) { note(c); })
+                        : QMetaObject::Connection();
+    return false;
 }
 
 // As "order by <column> desc" sorts rows read in key order: the few distinct
@@ -199,9 +191,9 @@ bool HeldRows::reload()
 {
     m_error.clear();
     m_changed.clear();
-    m_tooMany = false;
+    m_readAll = false;
     m_loaded = false; // until every row is read
-    hook(); // from here on every change is noted
+    follow(); // from here on every change is noted
     Engine& engine = m_cnn.engine();
     if (!engine.isOpen())
         return fail(u"数据库没有打开。"_s);
@@ -214,6 +206,7 @@ bool HeldRows::reload()
     rows->columns = m_columns;
     rows->texts = static_cast<int>(m_texts.size());
     rows->cells = m_rows->cells;
+    rows->like = engine.likeMatcher();
     // Every row into one block; where each starts is an offset until the block
     // stops growing (and moving).
     QByteArray block;
@@ -295,8 +288,8 @@ int HeldRows::position(const char* row, qint64 key) const
 bool HeldRows::sync()
 {
     m_error.clear();
-    const bool hooked = hook();
-    if (!m_loaded || !hooked || m_tooMany || schemaVersion() != m_schema)
+    const bool followed = follow();
+    if (!m_loaded || !followed || m_readAll || schemaVersion() != m_schema)
         return reload();
     if (m_changed.isEmpty())
         return true;
@@ -353,9 +346,10 @@ void HeldRows::compact()
         rows.rows[i] = block.constData() + offsets[i];
 }
 
-bool HeldRows::readsRows(const Selection& sel)
+bool HeldRows::readsRows(const Rows& rows, const Selection& sel)
 {
-    return sel.test != Test::Every && !(sel.test == Test::Like && matchesEveryText(sel.value) && !likeReadsBytes());
+    const bool likeBytes = rows.like && rows.like->readsBytes();
+    return sel.test != Test::Every && !(sel.test == Test::Like && matchesEveryText(sel.value) && !likeBytes);
 }
 
 bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out, const std::atomic<bool>* cancel)
@@ -373,17 +367,20 @@ bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out,
     if (sel.test == Test::Every) {
         out->resize(n);
         std::iota(out->begin(), out->end(), 0);
-    } else if (!readsRows(sel)) {
+    } else if (!readsRows(rows, sel)) {
         // The empty search: the rows with any of the texts, known without reading them.
         out->reserve(n);
         for (int r = 0; r < n; ++r)
             if (rows.filled[r] & tested)
                 out->append(r);
     } else {
-        const char* pattern = sel.value.constData();
+        if (sel.test == Test::Like && !rows.like)
+            return true; // no rows were ever read
+        const LikeMatcher* like = rows.like.get();
+        const QByteArray pattern = like && sel.test == Test::Like ? like->prepare(sel.value) : QByteArray();
+        const bool likeBytes = like && like->readsBytes();
         // Only a text can be LIKE or equal to a text: rows without one are skipped.
-        const bool needsText = sel.test == Test::Equal || (sel.test == Test::Like && !likeReadsBytes());
-        const bool likeBytes = likeReadsBytes();
+        const bool needsText = sel.test == Test::Equal || (sel.test == Test::Like && !likeBytes);
         for (int r = 0; r < n; ++r) {
             if (cancel && (r & 0xfff) == 0 && cancel->load(std::memory_order_relaxed))
                 return false;
@@ -398,7 +395,7 @@ bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out,
                     const bool isBytes = cell.kind == packed::CellRead::Blob;
                     switch (sel.test) {
                     case Test::Like:
-                        keep = (isText || (isBytes && likeBytes)) && SqliteEngine::like(pattern, cell.data);
+                        keep = (isText || (isBytes && likeBytes)) && like->matches(pattern, cell.data, cell.size);
                         break;
                     case Test::Equal:
                     case Test::NotEqual: {

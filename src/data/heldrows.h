@@ -2,9 +2,9 @@
 // Some columns of every row of one table, held in memory in the order of
 // "order by <column> desc", so that a list over the table can be narrowed on every
 // keystroke without asking the engine. The rows stay what a fresh statement would
-// return: every row the connection inserts, updates or deletes in the table is
-// noted (SQLite's update hook, so far the only engine that tells them) and read
-// again before the next selection.
+// return: every row of the table the engine's change notes name (the connection's
+// own writes; on a server the other seats' too) is read again before the next
+// selection. An engine without notes is read whole every time.
 //
 // Rows are packed as the dataset packs them, one after another in a few shared
 // blocks (packed::RowSet, which data::Query::openWith reads in place): the text
@@ -12,10 +12,12 @@
 // a zero byte, so that every held text ends in a NUL and SQLite's LIKE reads it
 // in place; then the other held columns. The rest of the table's columns follow in
 // the column list, absent from the rows.
+#include "engine.h"
 #include "packedrows.h"
 
 #include <QByteArray>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QVector>
@@ -40,6 +42,7 @@ public:
     struct Rows : packed::RowSet {
         int texts = 0; // the first 2 * texts cells: text, then the Null that ends it
         QVector<quint32> filled; // per row: bit t set when text t holds a text (not Null, not bytes)
+        std::shared_ptr<const LikeMatcher> like; // the engine's LIKE, which Test::Like follows
     };
 
     // Reads every row again (after the file was replaced, or on the first use).
@@ -51,13 +54,14 @@ public:
     const Rows& rows() const { return *m_rows; }
     std::shared_ptr<const Rows> share() const { return m_rows; }
     bool isLoaded() const { return m_loaded; }
-    bool hasChanges() const { return !m_changed.isEmpty() || m_tooMany; }
+    // Rows were noted as changed since the last sync() or reload().
+    bool hasChanges() const { return !m_changed.isEmpty() || m_readAll; }
     QString lastError() const { return m_error; }
 
     // How a selection tests a row.
     enum class Test {
         Every, // no test
-        Like, // one of the columns LIKE the value (as SQLite's LIKE, no escape)
+        Like, // one of the columns LIKE the value, without case, as the engine matches
         Equal, // one of the columns equals the value in the column's collation
         NotEqual, // one of the columns is not Null and differs from the value
     };
@@ -73,12 +77,12 @@ public:
         const Rows& rows, const Selection& selection, QVector<int>* out, const std::atomic<bool>* cancel = nullptr);
     // False when select() answers without reading the rows (every row, or the empty
     // search): far quicker than a frame whatever the number of rows.
-    static bool readsRows(const Selection& selection);
+    static bool readsRows(const Rows& rows, const Selection& selection);
     int textIndex(const QString& column) const { return static_cast<int>(m_texts.indexOf(column)); }
 
 private:
-    static void noteChange(void* self, int op, const char* db, const char* table, long long key);
-    bool hook();
+    void note(const RowChanges& changes);
+    bool follow();
     int schemaVersion() const;
     void sortRows(Rows& rows, const QVector<qsizetype>& offsets) const;
     bool readRow(qint64 key, QByteArray* row, quint32* filled, bool* exists);
@@ -99,8 +103,9 @@ private:
     QSet<qint64> m_changed;
     bool m_loaded = false;
     int m_schema = -1;
-    bool m_tooMany = false;
-    const void* m_hooked = nullptr; // the SQLite handle the update hook sits on
+    bool m_readAll = false; // too many rows noted, or everything
+    QPointer<ChangeNotes> m_notes; // the engine's notes, followed since the last reload
+    QMetaObject::Connection m_following;
     QString m_error;
 };
 

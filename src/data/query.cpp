@@ -110,6 +110,8 @@ void Query::analyse()
     m_parsed = parseParams(statementText());
     m_execSql = m_parsed.sql;
     m_addsKey = false;
+    m_versioned = false;
+    m_versionColumn.clear();
     m_tableName.clear();
     m_table = nullptr;
 
@@ -147,8 +149,13 @@ void Query::analyse()
     m_table = findTable(m_tableName);
     m_addsKey = true;
     m_keyColumn = m_cnn ? m_cnn->engine().keyColumn(m_tableName) : u"rowid"_s;
-    m_execSql = m_parsed.sql.left(sel.capturedEnd()) + m_keyColumn + u" AS \"__rk\", "_s
-        + m_parsed.sql.mid(sel.capturedEnd());
+    QString hidden = m_keyColumn + u" AS \"__rk\", "_s;
+    if (m_cnn && m_cnn->engine().hasRowVersion(m_tableName)) {
+        m_versioned = true;
+        m_versionColumn = m_cnn->engine().quoted(rowVersionName().toString());
+        hidden += m_versionColumn + u" AS \"__rv\", "_s;
+    }
+    m_execSql = m_parsed.sql.left(sel.capturedEnd()) + hidden + m_parsed.sql.mid(sel.capturedEnd());
 }
 
 void Query::setParam(const QString& name, const QVariant& value)
@@ -201,11 +208,18 @@ void Query::masterMoved()
 
 // --- open / close ------------------------------------------------------------
 
-bool Query::fail(const QString& text)
+bool Query::fail(const QString& text, ErrorKind kind)
 {
     m_error = text;
+    m_errorKind = kind;
     emit error(text);
     return false;
+}
+
+bool Query::failFrom(const Engine& engine)
+{
+    return fail(
+        engine.lastError(), engine.lastErrorKind() == ErrorKind::None ? ErrorKind::Other : engine.lastErrorKind());
 }
 
 std::unique_ptr<Statement> Query::prepareAndBind(const QString& sql, const QStringList& params)
@@ -217,12 +231,12 @@ std::unique_ptr<Statement> Query::prepareAndBind(const QString& sql, const QStri
     Engine& engine = m_cnn->engine();
     auto st = engine.prepare(sql);
     if (!st) {
-        fail(engine.lastError());
+        failFrom(engine);
         return nullptr;
     }
     for (int i = 0; i < params.size(); ++i)
         if (!st->bind(i + 1, paramValue(params[i]))) {
-            fail(engine.lastError());
+            failFrom(engine);
             return nullptr;
         }
     return st;
@@ -233,6 +247,7 @@ bool Query::open()
     if (isOpen())
         return true;
     m_error.clear();
+    m_errorKind = ErrorKind::None;
     if (m_lines.isEmpty())
         return fail(u"没有要执行的查询语句。"_s);
 
@@ -246,20 +261,37 @@ bool Query::open()
     m_masterRow = m_master ? m_master->currentRow() : -1;
 
     const int n = st->columnCount();
-    const int from = m_addsKey ? 1 : 0;
+    const int from = m_addsKey ? (m_versioned ? 2 : 1) : 0;
+    // The row version is never one of the result's columns, also where "select *"
+    // or a join brings it: the columns are read in the runs between.
     QStringList cols;
-    for (int c = from; c < n; ++c)
-        cols << st->columnName(c);
+    QVector<std::pair<int, int>> runs; // [from, to) of the shown columns
+    for (int c = from; c < n; ++c) {
+        const QString name = st->columnName(c);
+        if (name.compare(rowVersionName(), Qt::CaseInsensitive) == 0)
+            continue;
+        cols << name;
+        if (!runs.isEmpty() && runs.last().second == c)
+            ++runs.last().second;
+        else
+            runs.append({ c, c + 1 });
+    }
 
     QVector<int> rows;
     QVector<OwnRow> own;
     Statement::Step step;
     while ((step = st->step()) == Statement::Step::Row) {
         rows.append(~static_cast<int>(own.size()));
-        own.append({ packRow(*st, from, n), m_addsKey ? st->integer(0) : 0 });
+        QByteArray cells;
+        if (runs.size() == 1)
+            cells = packRow(*st, runs[0].first, runs[0].second);
+        else
+            for (const auto& [a, b] : runs)
+                cells += packRow(*st, a, b);
+        own.append({ std::move(cells), m_addsKey ? st->integer(0) : 0, m_versioned ? st->integer(1) : 0 });
     }
     if (step != Statement::Step::Done)
-        return fail(m_cnn->engine().lastError());
+        return failFrom(m_cnn->engine());
     hold(cols, nullptr, std::move(rows), std::move(own));
     return true;
 }
@@ -269,6 +301,7 @@ bool Query::openWith(std::shared_ptr<const RowSet> set, QVector<int> picked)
     if (isOpen())
         return true;
     m_error.clear();
+    m_errorKind = ErrorKind::None;
     m_masterValues.clear();
     for (const auto& p : m_parsed.params)
         m_masterValues << paramValue(p);
@@ -360,6 +393,7 @@ bool Query::reopen()
 bool Query::execute()
 {
     m_error.clear();
+    m_errorKind = ErrorKind::None;
     m_affected = 0;
     const auto st = prepareAndBind(m_parsed.sql, m_parsed.params);
     if (!st)
@@ -371,7 +405,7 @@ bool Query::execute()
     Statement::Step step;
     while ((step = st->step()) == Statement::Step::Row) { }
     if (step != Statement::Step::Done)
-        return fail(engine.lastError());
+        return failFrom(engine);
     m_affected = static_cast<int>(engine.changes());
     m_insertKey = engine.lastInsertKey();
     return true;
@@ -501,6 +535,13 @@ QVariant Query::value(const QString& column) const
 qint64 Query::rowKey() const
 {
     return keyOf(m_current);
+}
+
+qint64 Query::rowVersion() const
+{
+    if (m_current < 0 || m_current >= m_rows.size() || m_rows[m_current] >= 0)
+        return 0;
+    return m_own[~m_rows[m_current]].version;
 }
 
 void Query::setCurrent(int row)

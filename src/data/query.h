@@ -2,7 +2,11 @@
 // The dataset ("query") every window works through: statement lines with named
 // parameters, the whole result held in memory, a current row, and editing states
 // whose pending changes are written back to the one table of the statement's
-// `from` clause, by that table's row key.
+// `from` clause, by that table's row key. Where the engine's tables carry a row
+// version (several seats), each row is read with its version and a save writes
+// only over the version it read: a row another seat changed meanwhile is refused
+// (ErrorKind::Conflict) and keeps the typed values.
+#include "engine.h"
 #include "params.h"
 
 #include <QByteArrayView>
@@ -14,6 +18,7 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <optional>
 
 namespace data {
 
@@ -94,6 +99,9 @@ public:
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString& column) const { return value(row, columnIndex(column)); }
     qint64 rowKey() const; // the table's row key of the current row, 0 for a new row
+    // The version the current row was read with; 0 for a new row or where the table
+    // carries none (a file: one seat).
+    qint64 rowVersion() const;
     // Several columns of one row, as value(row, column) gives each, read in one pass
     // over the row (for totals over many rows). `columns` ascending; `out` gets one
     // value per column.
@@ -131,8 +139,17 @@ public:
     // took from the master) is dropped instead of stored as an empty record.
     bool post();
     bool save(); // post if anything is pending, then read the current row again
-    void cancel(); // drops pending changes; a new row disappears
-    bool remove(); // deletes the current row (a new row is only discarded)
+    // Drops pending changes; a new row disappears. Where rows carry a version the row
+    // is read again, so that it shows what is stored now, not what was read before.
+    void cancel();
+    // Reads the current row again from the database, dropping its pending changes
+    // (after a refused save: the other seat's values). A new row has nothing stored
+    // to read and stays as it is. False with lastError() when the row cannot be read
+    // (gone from the table, or the engine failed); pending changes then stay.
+    bool refreshRow();
+    // Deletes the current row (a new row is only discarded). A row that is no longer
+    // in the table (another seat deleted it) is simply gone: no failure.
+    bool remove();
 
     // Checks and converts a pending value for its column as it will be stored.
     // Empty error text = fine.
@@ -142,6 +159,9 @@ public:
     // read-only connection every write (post, remove, a writing execute) is refused
     // before it is tried, with the connection's readOnlyText().
     QString lastError() const { return m_error; }
+    // What can be done about the last failure: Conflict for a row another seat
+    // changed since it was read (reload it, then try again).
+    ErrorKind lastErrorKind() const { return m_errorKind; }
     Connection* connection() const { return m_cnn; }
 
 signals:
@@ -168,15 +188,19 @@ private:
         int& count;
     };
 
-    bool fail(const QString& text);
+    bool fail(const QString& text, ErrorKind kind = ErrorKind::Other);
+    bool failFrom(const Engine& engine); // the engine's last failure, with its kind
     // Null after fail() when the statement does not compile or a value does not bind.
     std::unique_ptr<Statement> prepareAndBind(const QString& sql, const QStringList& params);
     QVariant paramValue(const QString& name) const;
     void analyse();
     bool readBack(int row, qint64 key);
+    // Whether a row of that key is in the table; nothing when the engine failed.
+    std::optional<bool> rowExists(qint64 key);
     struct OwnRow {
         QByteArray cells; // every column
         qint64 key = 0; // 0 for a new row
+        qint64 version = 0; // as read, where the table carries one
     };
     void hold(
         const QStringList& columns, std::shared_ptr<const packed::RowSet> set, QVector<int> rows, QVector<OwnRow> own);
@@ -197,6 +221,8 @@ private:
     QString m_execSql; // the statement sent to the engine (row key added when writable)
     QString m_keyColumn; // how the engine names a row of the table
     bool m_addsKey = false;
+    bool m_versioned = false; // rows are read with their version, written over it
+    QString m_versionColumn; // how the engine names the version column
     QString m_tableName;
     const TableDef* m_table = nullptr;
     QHash<QString, QVariant> m_params; // lower-case name -> value
@@ -218,6 +244,7 @@ private:
     QHash<int, QVariant> m_pending; // column index -> value, current row only
     QSet<int> m_given; // pending columns of a new row filled from the master
     QString m_error;
+    ErrorKind m_errorKind = ErrorKind::None;
     int m_affected = 0;
     qint64 m_insertKey = 0;
     int m_changingRows = 0;

@@ -2,6 +2,7 @@
 // current row, dropping pending changes, and which new row counts as blank.
 #include "query.h"
 
+#include "connection.h"
 #include "packedrows.h"
 
 using namespace Qt::StringLiterals;
@@ -98,6 +99,10 @@ void Query::cancel()
     }
     if (m_state == Edit) {
         m_pending.clear();
+        // Where several seats write, the row as stored now (a row that cannot be
+        // read stays as it was read).
+        if (m_versioned && m_cnn && m_cnn->engine().isOpen())
+            readBack(m_current, keyOf(m_current));
         setState(Browse);
         emit rowRefreshed(m_current);
     }

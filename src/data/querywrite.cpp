@@ -1,5 +1,6 @@
 // The dataset's write-back: checking pending values, INSERT / UPDATE of the changed
-// columns by the row key, reading the stored row back, DELETE.
+// columns by the row key (and over the row version read, where rows carry one),
+// reading the stored row back, DELETE.
 #include "query.h"
 
 #include "connection.h"
@@ -17,6 +18,13 @@ namespace data {
 
 using namespace packed;
 using detail::sameValue;
+
+namespace {
+
+const QString kRowGone = u"这条记录已经不在数据库里了（可能已被删除），修改没有保存。"_s;
+const QString kChangedElsewhere = u"该资料已被其他用户修改，请刷新后再改。"_s;
+
+} // namespace
 
 QVariant Query::toStored(const ColumnDef& col, const QVariant& v, QString* error)
 {
@@ -108,6 +116,7 @@ bool Query::post()
     if (!isEditing())
         return true;
     m_error.clear();
+    m_errorKind = ErrorKind::None;
     if (isBlankNewRow()) {
         cancel();
         return true;
@@ -153,6 +162,9 @@ bool Query::post()
     } else if (!names.isEmpty()) {
         sql = u"UPDATE "_s + quoted(m_tableName) + u" SET "_s + names.join(u" = ?, "_s) + u" = ? WHERE "_s + m_keyColumn
             + u" = ?"_s;
+        // Only over the version read: another seat's change since then is not overwritten.
+        if (m_versioned)
+            sql += u" AND "_s + m_versionColumn + u" = ?"_s;
     }
 
     if (!sql.isEmpty()) {
@@ -163,17 +175,28 @@ bool Query::post()
             return fail(m_cnn->readOnlyText()); // the row stays as edited: nothing was tried
         const auto st = engine.prepare(sql);
         if (!st)
-            return fail(engine.lastError());
+            return failFrom(engine);
         int at = 1;
         for (const auto& v : values)
             if (!st->bind(at++, v))
-                return fail(engine.lastError());
-        if (m_state == Edit)
-            st->bind(at, keyOf(row));
+                return failFrom(engine);
+        if (m_state == Edit) {
+            st->bind(at++, keyOf(row));
+            if (m_versioned)
+                st->bind(at, rowVersion());
+        }
         if (st->step() != Statement::Step::Done)
-            return fail(engine.lastError());
-        if (m_state == Edit && engine.changes() == 0)
-            return fail(u"这条记录已经不在数据库里了（可能已被删除），修改没有保存。"_s);
+            return failFrom(engine);
+        // Nothing changed: the row is gone, or (with a version) someone changed it
+        // since it was read. Either way the typed values stay, nothing is lost.
+        if (m_state == Edit && engine.changes() == 0) {
+            if (!m_versioned)
+                return fail(kRowGone);
+            const auto exists = rowExists(keyOf(row));
+            if (!exists)
+                return failFrom(engine);
+            return *exists ? fail(kChangedElsewhere, ErrorKind::Conflict) : fail(kRowGone);
+        }
         if (m_state == Insert)
             m_own[~m_rows[row]].key = engine.lastInsertKey(); // a new row is always read here
     }
@@ -193,6 +216,8 @@ bool Query::readBack(int row, qint64 key)
     QStringList sel;
     for (int c = 0; c < m_columns.size(); ++c)
         sel << ((m_table && m_defIndex[c] < 0) ? u"NULL"_s : engine.quoted(m_columns[c]));
+    if (m_versioned)
+        sel << m_versionColumn; // last, after the shown columns
     const QString sql = u"SELECT "_s + sel.join(u", "_s) + u" FROM "_s + engine.quoted(m_tableName) + u" WHERE "_s
         + m_keyColumn + u" = ?"_s;
     const auto st = engine.prepare(sql);
@@ -211,12 +236,57 @@ bool Query::readBack(int row, qint64 key)
             appendCell(r, *st, c);
         }
     }
+    const qint64 version = m_versioned ? st->integer(static_cast<int>(m_columns.size())) : 0;
     if (m_rows[row] < 0) {
         m_own[~m_rows[row]].cells = r;
+        m_own[~m_rows[row]].version = version;
     } else { // read here from now on
-        m_own.append({ r, key });
+        m_own.append({ r, key, version });
         m_rows[row] = ~static_cast<int>(m_own.size() - 1);
     }
+    return true;
+}
+
+std::optional<bool> Query::rowExists(qint64 key)
+{
+    Engine& engine = m_cnn->engine();
+    const auto st
+        = engine.prepare(u"SELECT 1 FROM "_s + engine.quoted(m_tableName) + u" WHERE "_s + m_keyColumn + u" = ?"_s);
+    if (!st || !st->bind(1, key))
+        return std::nullopt;
+    switch (st->step()) {
+    case Statement::Step::Row:
+        return true;
+    case Statement::Step::Done:
+        return false;
+    case Statement::Step::Failed:
+        break;
+    }
+    return std::nullopt;
+}
+
+bool Query::refreshRow()
+{
+    m_error.clear();
+    m_errorKind = ErrorKind::None;
+    if (!isOpen() || m_current < 0)
+        return fail(u"没有可以重新读取的记录。"_s);
+    if (m_state == Insert)
+        return true; // nothing stored yet
+    if (m_tableName.isEmpty())
+        return fail(u"这个数据集不能重新读取记录。"_s);
+    if (!m_cnn || !m_cnn->engine().isOpen())
+        return fail(u"数据库没有打开。"_s);
+    const int row = m_current;
+    if (!readBack(row, keyOf(row))) {
+        const Engine& engine = m_cnn->engine();
+        if (engine.lastErrorKind() != ErrorKind::None)
+            return failFrom(engine);
+        return fail(u"这条记录已经不在数据库里了（可能已被删除）。"_s);
+    }
+    m_pending.clear();
+    setState(Browse);
+    emit rowRefreshed(row);
     return true;
 }
 
@@ -252,9 +322,9 @@ bool Query::remove()
     const auto st
         = engine.prepare(u"DELETE FROM "_s + engine.quoted(m_tableName) + u" WHERE "_s + m_keyColumn + u" = ?"_s);
     if (!st)
-        return fail(engine.lastError());
+        return failFrom(engine);
     if (!st->bind(1, keyOf(row)) || st->step() != Statement::Step::Done)
-        return fail(engine.lastError());
+        return failFrom(engine);
     dropCurrentRow();
     return true;
 }

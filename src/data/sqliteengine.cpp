@@ -217,9 +217,28 @@ QString SqliteEngine::likeNoCase() const
     return u"LIKE"_s; // folds ASCII letters
 }
 
-void* SqliteEngine::setUpdateHook(ChangeNote note, void* context)
+void SqliteEngine::setHandle(sqlite3* db)
 {
-    return m_db ? sqlite3_update_hook(m_db, note, context) : nullptr;
+    if (db == m_db)
+        return;
+    m_db = db;
+    if (m_db)
+        sqlite3_update_hook(m_db, &SqliteEngine::rowWritten, this);
+    // Another file, or none: what was read from the last one says nothing.
+    RowChanges all;
+    all.whole = true;
+    m_notes.tell(all);
+}
+
+// SQLite's update hook: every row the handle inserts, updates or deletes, by rowid
+// (which is the key of the program's tables).
+void SqliteEngine::rowWritten(void* self, int, const char*, const char* table, sqlite3_int64 key)
+{
+    const qint64 k = key;
+    RowChanges note;
+    note.table = QByteArrayView(table);
+    note.keys = std::span<const qint64>(&k, 1);
+    static_cast<SqliteEngine*>(self)->m_notes.tell(note);
 }
 
 int SqliteEngine::schemaVersion() const
@@ -234,6 +253,25 @@ int SqliteEngine::schemaVersion() const
 bool SqliteEngine::like(const char* pattern, const char* text)
 {
     return sqlite3_strlike(pattern, text, 0) == 0;
+}
+
+namespace {
+
+class SqliteLike final : public LikeMatcher {
+public:
+    bool matches(const QByteArray& pattern, const char* text, qsizetype) const override
+    {
+        return SqliteEngine::like(pattern.constData(), text);
+    }
+    bool readsBytes() const override { return SqliteEngine::likeReadsBytes(); }
+};
+
+} // namespace
+
+std::shared_ptr<const LikeMatcher> SqliteEngine::likeMatcher() const
+{
+    static const auto matcher = std::make_shared<const SqliteLike>();
+    return matcher;
 }
 
 bool SqliteEngine::likeReadsBytes()

@@ -1,7 +1,8 @@
 #pragma once
 // The SQLite engine behind the seam (engine.h), over a handle the connection
-// opens and closes. What only SQLite does is here too: the update hook the held
-// rows listen to, its schema counter, and its LIKE run in memory over held text.
+// opens and closes. What only SQLite does is here too: its schema counter and its
+// LIKE run in memory over held text. The rows the handle writes are told as change
+// notes (SQLite's update hook), and a new or closed handle as "everything changed".
 #include "engine.h"
 
 #include <sqlite3.h>
@@ -28,7 +29,7 @@ int bindValue(sqlite3_stmt* st, int at, const QVariant& v);
 class SqliteEngine : public Engine {
 public:
     // The connection's handle, not owned; null while it is closed.
-    void setHandle(sqlite3* db) { m_db = db; }
+    void setHandle(sqlite3* db);
     sqlite3* handle() const { return m_db; }
     // Statements that would write are refused by exec() with `text`.
     void setReadOnly(bool readOnly, const QString& text)
@@ -52,15 +53,12 @@ public:
     // in files of older versions that lack the hidden key column.
     QString keyColumn(const QString& table) const override;
     QString likeNoCase() const override;
+    std::shared_ptr<const LikeMatcher> likeMatcher() const override;
     SqliteEngine* sqlite() override { return this; }
+    ChangeNotes* changeNotes() override { return &m_notes; }
 
     // The failure the handle holds now, kept as lastError(); always false.
     bool failFromHandle();
-    // SQLite's update hook: `note` is told of every row the handle inserts, updates
-    // or deletes, with the table and the rowid. Returns the context of the hook it
-    // replaces; a null `note` removes it.
-    using ChangeNote = void (*)(void* context, int op, const char* db, const char* table, long long key);
-    void* setUpdateHook(ChangeNote note, void* context);
     // PRAGMA schema_version: changes with every change of a table's definition.
     int schemaVersion() const;
     // SQLite's LIKE (ASCII letters without case, no escape) over NUL-ended text.
@@ -70,7 +68,10 @@ public:
     static bool likeReadsBytes();
 
 private:
+    static void rowWritten(void* self, int op, const char* db, const char* table, sqlite3_int64 key);
+
     sqlite3* m_db = nullptr;
+    ChangeNotes m_notes;
     bool m_readOnly = false;
     QString m_readOnlyText;
 };

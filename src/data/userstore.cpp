@@ -71,9 +71,17 @@ std::optional<int> UserStore::hashClearPasswords()
             fail(u"无法加密保存密码。"_s);
             return std::nullopt;
         }
-        if (!setPassword(u.key, hash))
+        // Only over the text read: a password another seat set meanwhile stays.
+        Query q(&m_connection);
+        q.setSql({ u"update usertable set 密码 = :password"_s, u"where _rowkey = :key and 密码 = :was"_s });
+        q.setParam(u"password"_s, hash);
+        q.setParam(u"key"_s, u.key);
+        q.setParam(u"was"_s, stored);
+        if (!q.execute()) {
+            fail(q.lastError());
             return std::nullopt;
-        ++replaced;
+        }
+        replaced += q.rowsAffected();
     }
     return replaced;
 }

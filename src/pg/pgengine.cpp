@@ -1,10 +1,13 @@
 #include "pgengine.h"
 
 #include "data/schema.h"
+#include "data/sqliteengine.h"
 #include "serverschema.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <utility>
@@ -286,10 +289,83 @@ void foldTextTerm(QString& out, qsizetype start)
 
 } // namespace
 
+PgEngine::PgEngine()
+{
+    m_server.setNotificationHandler([this](const Notification& n) { heard(n); });
+}
+
+PgEngine::~PgEngine()
+{
+    m_socketWatch.reset();
+    m_server.setNotificationHandler({});
+}
+
 bool PgEngine::open(const QString& conninfo)
 {
     clearError();
-    return m_server.open(conninfo) || failFromServer();
+    m_socketWatch.reset(); // its socket goes with the connection
+    m_listening = false;
+    if (!m_server.open(conninfo))
+        return failFromServer();
+    // Without it the seat still works, reading everything again where it needs
+    // the rows to be current.
+    m_listening = m_server.exec(u"LISTEN "_s + changeChannel());
+    if (m_listening && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        m_socketWatch = std::make_unique<QSocketNotifier>(m_server.socket(), QSocketNotifier::Read);
+        QObject::connect(m_socketWatch.get(), &QSocketNotifier::activated, [this] { readChanges(); });
+    }
+    data::RowChanges all;
+    all.whole = true;
+    all.otherSeat = true;
+    m_notes.tell(all);
+    return true;
+}
+
+void PgEngine::readChanges()
+{
+    if (!m_server.readNotifications() && m_socketWatch)
+        m_socketWatch->setEnabled(false); // lost: the next statement tells the user
+}
+
+bool PgEngine::parseNote(const QByteArray& payload, QByteArray* table, QVector<qint64>* keys, bool* whole)
+{
+    keys->clear();
+    const qsizetype colon = payload.indexOf(':');
+    if (colon <= 0)
+        return false;
+    *table = payload.left(colon);
+    const QByteArray rest = payload.sliced(colon + 1);
+    *whole = rest == "*";
+    if (*whole)
+        return true;
+    for (const QByteArray& k : rest.split(',')) {
+        bool ok = false;
+        keys->append(k.toLongLong(&ok));
+        if (!ok)
+            return false;
+    }
+    return !keys->isEmpty();
+}
+
+// A note of the program's tables; one it cannot read stands for every row.
+void PgEngine::heard(const Notification& n)
+{
+    if (n.channel != changeChannel().toUtf8())
+        return;
+    QByteArray table;
+    QVector<qint64> keys;
+    bool whole = false;
+    data::RowChanges note;
+    if (parseNote(n.payload, &table, &keys, &whole)) {
+        note.table = table;
+        note.keys = std::span<const qint64>(keys.constData(), static_cast<size_t>(keys.size()));
+        note.whole = whole;
+    } else {
+        note.whole = true;
+    }
+    note.otherSeat = n.sender != m_server.processId();
+    m_notes.tell(note);
 }
 
 bool PgEngine::failFromServer()
@@ -544,9 +620,35 @@ QString PgEngine::keyColumn(const QString& table) const
     return t ? pg::quoted(pg::keyColumn(*t)) : u"ctid"_s;
 }
 
+bool PgEngine::hasRowVersion(const QString& table) const
+{
+    return data::findTable(table) != nullptr; // every table of the program's layout
+}
+
 QString PgEngine::likeNoCase() const
 {
     return u"ILIKE"_s;
+}
+
+namespace {
+
+// The server engine's LIKE is the file's (translate()): the same matcher, and a
+// text column on the server never holds bytes.
+class FileLike final : public data::LikeMatcher {
+public:
+    bool matches(const QByteArray& pattern, const char* text, qsizetype) const override
+    {
+        return data::SqliteEngine::like(pattern.constData(), text);
+    }
+    bool readsBytes() const override { return false; }
+};
+
+} // namespace
+
+std::shared_ptr<const data::LikeMatcher> PgEngine::likeMatcher() const
+{
+    static const auto matcher = std::make_shared<const FileLike>();
+    return matcher;
 }
 
 } // namespace pg

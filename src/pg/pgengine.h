@@ -1,17 +1,28 @@
 #pragma once
 // The PostgreSQL engine behind the data layer's seam (data/engine.h), over one
 // pg::Server connection. Statements are written as for SQLite, with :name or ?
-// parameters; they reach the server with $1, $2 … and LIKE ignoring case as
-// SQLite's does (ILIKE). An INSERT into one of the program's tables returns the key
-// it made, read by lastInsertKey().
+// parameters; they reach the server with $1, $2 …, and text is matched, compared
+// and ordered as on the file (ASCII letters without case). An INSERT into one of the
+// program's tables returns the key it made, read by lastInsertKey().
+//
+// The connection listens to the change notes the program's tables send (see
+// serverschema.h): its own writes are told after each statement (at the commit of
+// a transaction), the other seats' as they arrive while the event loop runs.
 #include "data/engine.h"
 #include "server.h"
+
+#include <QSocketNotifier>
 
 namespace pg {
 
 class PgEngine : public data::Engine {
 public:
-    // False with lastError() when the server cannot be reached.
+    PgEngine();
+    ~PgEngine() override;
+
+    // False with lastError() when the server cannot be reached. Opened again (after
+    // a lost connection), it tells "everything changed": what happened meanwhile
+    // was not heard.
     bool open(const QString& conninfo);
     Server& server() { return m_server; }
 
@@ -28,9 +39,20 @@ public:
     QString quoted(const QString& name) const override;
     QString keyColumn(const QString& table) const override;
     QString likeNoCase() const override;
+    bool hasRowVersion(const QString& table) const override;
+    std::shared_ptr<const data::LikeMatcher> likeMatcher() const override;
+    // Null when the server refused to let the connection listen.
+    data::ChangeNotes* changeNotes() override { return m_listening ? &m_notes : nullptr; }
+    // Reads the notes that arrived, without waiting (the event loop does it too).
+    void readChanges();
 
-    // The statement as the server reads it: parameters numbered, LIKE as ILIKE;
-    // `names` gets the name of each numbered parameter (empty for a ?).
+    // A note's text: the table's name, a colon, and the keys separated by commas,
+    // or * for any row of the table.
+    static bool parseNote(const QByteArray& payload, QByteArray* table, QVector<qint64>* keys, bool* whole);
+
+    // The statement as the server reads it: parameters numbered; LIKE, = and <> of
+    // text and ORDER BY as the file runs them (docs/engine-seam.md); `names` gets the
+    // name of each numbered parameter (empty for a ?).
     static QString translate(const QString& sql, QStringList* names);
 
     // Kept from the server's failure (called by the statements).
@@ -42,9 +64,14 @@ public:
     }
 
 private:
+    void heard(const Notification& n);
+
     Server m_server;
     qint64 m_changes = 0;
     qint64 m_insertKey = 0;
+    data::ChangeNotes m_notes;
+    bool m_listening = false;
+    std::unique_ptr<QSocketNotifier> m_socketWatch; // before the connection closes
 };
 
 } // namespace pg

@@ -220,6 +220,13 @@ bool Server::exec(const QString& sql, const QVariantList& params, Rows* rows)
     std::shared_ptr<PGresult> result(PQexecParams(m_conn, statement.constData(), static_cast<int>(pointers.size()),
                                          nullptr, pointers.data(), nullptr, nullptr, 0),
         PQclear);
+    // What came with the answer (this statement's own, at its commit, and other
+    // seats'), before this statement's outcome is kept.
+    deliverNotifications();
+    if (!m_conn) {
+        fail(ErrorKind::Gone, "08006", lostMessage(QString(), place()));
+        return false;
+    }
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
@@ -238,6 +245,37 @@ bool Server::exec(const QString& sql, const QVariantList& params, Rows* rows)
     if (rows)
         rows->m_result = std::move(result);
     return true;
+}
+
+void Server::deliverNotifications()
+{
+    while (m_conn) {
+        PGnotify* n = PQnotifies(m_conn);
+        if (!n)
+            break;
+        const Notification note { QByteArray(n->relname), QByteArray(n->extra), n->be_pid };
+        PQfreemem(n);
+        if (m_onNotification)
+            m_onNotification(note);
+    }
+}
+
+bool Server::readNotifications()
+{
+    if (!m_conn || PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) != CONNECTION_OK)
+        return false;
+    deliverNotifications();
+    return true;
+}
+
+int Server::socket() const
+{
+    return m_conn ? PQsocket(m_conn) : -1;
+}
+
+int Server::processId() const
+{
+    return m_conn ? PQbackendPID(m_conn) : 0;
 }
 
 // --- Transaction ------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,13 @@ private:
     std::shared_ptr<pg_result> m_result;
 };
 
+// A notification of a channel the connection listens to (LISTEN, pg_notify).
+struct Notification {
+    QByteArray channel;
+    QByteArray payload;
+    int sender = 0; // the server process of the connection that sent it
+};
+
 class Server {
 public:
     Server() = default;
@@ -65,6 +73,21 @@ public:
     // Rows the last statement changed.
     qint64 rowsAffected() const { return m_affected; }
 
+    // Notifications of the channels listened to go to `handler` as they are read:
+    // after every statement, and by readNotifications(). The handler only takes
+    // note: it runs no statement.
+    void setNotificationHandler(std::function<void(const Notification&)> handler)
+    {
+        m_onNotification = std::move(handler);
+    }
+    // Reads what the server sent meanwhile, without waiting (when the socket can be
+    // read). False when the connection is lost.
+    bool readNotifications();
+    // The connection's socket (to watch for notifications), -1 when closed.
+    int socket() const;
+    // The server process serving this connection, 0 when closed.
+    int processId() const;
+
     QString lastError() const { return m_error; }
     ErrorKind lastErrorKind() const { return m_kind; }
     QByteArray lastSqlState() const { return m_state; }
@@ -75,6 +98,7 @@ public:
 private:
     friend class Transaction;
     void fail(ErrorKind kind, const QByteArray& state, const QString& text);
+    void deliverNotifications();
 
     pg_conn* m_conn = nullptr;
     QByteArray m_command; // the server's tag of the last statement ("COMMIT", "ROLLBACK" …)
@@ -82,6 +106,7 @@ private:
     ErrorKind m_kind = ErrorKind::None;
     QByteArray m_state;
     qint64 m_affected = 0;
+    std::function<void(const Notification&)> m_onNotification;
 };
 
 // A transaction that rolls back unless it was committed.

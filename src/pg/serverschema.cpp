@@ -153,6 +153,83 @@ QString createTableSql(const data::TableDef& table)
     return u"CREATE TABLE "_s + quoted(table.name) + u" (\n  "_s + cols.join(u",\n  "_s) + u"\n)"_s;
 }
 
+// --- change notes ------------------------------------------------------------
+
+namespace {
+
+// Keys in one note at most: 300 keys of up to 20 characters stay well below the
+// 8000 bytes a notification may carry.
+constexpr int kKeysPerNote = 300;
+
+QString literal(const QString& text)
+{
+    QString t = text;
+    t.replace(u'\'', u"''"_s);
+    return u'\'' + t + u'\'';
+}
+
+} // namespace
+
+QStringList changeNoteTables()
+{
+    return { u"cust_sp"_s, u"cust"_s, u"qctp"_s };
+}
+
+// One function for every table, given the table's key column. The rows a statement
+// changed come as transition tables; a statement that changed none sends nothing.
+QStringList changeNoteSql()
+{
+    const QString most = QString::number(kKeysPerNote);
+    QStringList sql { uR"(CREATE FUNCTION trfp_note_rows() RETURNS trigger LANGUAGE plpgsql AS $body$
+DECLARE
+  picked text;
+  many boolean;
+  rows_of text;
+BEGIN
+  IF TG_OP = 'TRUNCATE' THEN
+    PERFORM pg_notify('%1', TG_TABLE_NAME || ':*');
+    RETURN NULL;
+  END IF;
+  rows_of := CASE TG_OP
+    WHEN 'INSERT' THEN format('SELECT %I AS k FROM new_rows', TG_ARGV[0])
+    WHEN 'DELETE' THEN format('SELECT %I AS k FROM old_rows', TG_ARGV[0])
+    ELSE format('SELECT %I AS k FROM new_rows UNION SELECT %I FROM old_rows', TG_ARGV[0], TG_ARGV[0])
+  END;
+  EXECUTE 'SELECT string_agg(k::text, '','' ORDER BY k), count(*) > %2 FROM (SELECT DISTINCT k FROM ('
+    || rows_of || ') r WHERE k IS NOT NULL LIMIT %3) s' INTO picked, many;
+  IF picked IS NULL THEN
+    RETURN NULL;
+  END IF;
+  IF many OR octet_length(picked) > 7000 THEN
+    picked := '*';
+  END IF;
+  PERFORM pg_notify('%1', TG_TABLE_NAME || ':' || picked);
+  RETURN NULL;
+END
+$body$)"_s.arg(changeChannel(), most, QString::number(kKeysPerNote + 1)) };
+    for (const auto& name : changeNoteTables()) {
+        const data::TableDef* t = data::findTable(name);
+        if (!t)
+            continue;
+        const QString table = quoted(t->name);
+        const QString call
+            = u" FOR EACH STATEMENT EXECUTE FUNCTION trfp_note_rows("_s + literal(serverName(keyColumn(*t))) + u')';
+        const QString prefix = u"CREATE TRIGGER trfp_note_"_s;
+        sql << prefix + u"insert AFTER INSERT ON "_s + table + u" REFERENCING NEW TABLE AS new_rows"_s + call
+            << prefix + u"update AFTER UPDATE ON "_s + table
+                + u" REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows"_s + call
+            << prefix + u"delete AFTER DELETE ON "_s + table + u" REFERENCING OLD TABLE AS old_rows"_s + call
+            << prefix + u"truncate AFTER TRUNCATE ON "_s + table + call;
+    }
+    return sql;
+}
+
+QString rowVersionTriggerSql(const data::TableDef& table)
+{
+    return u"CREATE TRIGGER \"_rowversion\" BEFORE UPDATE ON "_s + quoted(table.name)
+        + u" FOR EACH ROW EXECUTE FUNCTION \"_next_rowversion\"()"_s;
+}
+
 SchemaResult createSchema(Server& server, QString* message)
 {
     QString text;
@@ -174,9 +251,13 @@ SchemaResult createSchema(Server& server, QString* message)
     }
 
     QStringList sql { u"CREATE COLLATION IF NOT EXISTS pinyin (provider = icu, locale = 'zh-u-co-pinyin')"_s };
+    // Every UPDATE moves the row version, also one that names the column itself.
+    sql << u"CREATE OR REPLACE FUNCTION \"_next_rowversion\"() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+           u"BEGIN\n  NEW.%1 := OLD.%1 + 1;\n  RETURN NEW;\nEND\n$$"_s.arg(quoted(rowVersionColumn()));
     for (const auto& t : data::tables())
-        sql << pg::createTableSql(t) << t.indexes;
+        sql << pg::createTableSql(t) << t.indexes << rowVersionTriggerSql(t);
     sql << u"CREATE TABLE \"_schema\" (version integer NOT NULL)"_s;
+    sql << changeNoteSql();
     for (const auto& s : sql)
         if (!server.exec(s))
             return failed();

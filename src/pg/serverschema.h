@@ -2,6 +2,7 @@
 // The program's tables on a PostgreSQL server: the same tables and columns as the
 // file (data::tables()), each with a key column and a row version, and the first
 // rows a new file gets.
+#include "data/engine.h"
 #include "data/schema.h"
 
 #include <QString>
@@ -17,12 +18,15 @@ class Server;
 QString serverName(const QString& name);
 QString quoted(const QString& name); // the folded name in double quotes
 
-// Every table carries it: 1 when a row is made, one more at every change, so that a
-// save can tell whether another seat changed the row since it was read.
+// Every table carries it: 1 when a row is made, one more at every change (a trigger
+// moves it, whatever statement writes the row), so that a save can tell whether
+// another seat changed the row since it was read.
 inline QString rowVersionColumn()
 {
-    return QStringLiteral("_rowversion");
+    return data::rowVersionName().toString();
 }
+// The trigger that moves the table's row version at every UPDATE.
+QString rowVersionTriggerSql(const data::TableDef& table);
 
 // The table's key: its auto number, or the hidden row key of a table without one.
 QString keyColumn(const data::TableDef& table);
@@ -33,8 +37,21 @@ QString keyColumn(const data::TableDef& table);
 QString columnType(const data::ColumnDef& column);
 QString createTableSql(const data::TableDef& table);
 
+// The channel the tables that seats show each other send their change notes on
+// (cust_sp, cust, qctp): after every statement that changes rows, one note
+// "<table>:<key>,<key>…", or "<table>:*" when more rows changed than a note holds.
+inline QString changeChannel()
+{
+    return QStringLiteral("trfp_rows");
+}
+// The tables that send them, and the statements that make them (a function and
+// statement triggers).
+QStringList changeNoteTables();
+QStringList changeNoteSql();
+
 // Version of the server layout, kept in the one-row table "_schema".
-constexpr int kLayoutVersion = 1;
+// 2: the row version moves by a trigger.
+constexpr int kLayoutVersion = 2;
 
 enum class SchemaResult {
     Created, // the database was empty: every table and the first rows made

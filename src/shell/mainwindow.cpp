@@ -7,6 +7,7 @@
 #include "cars/carlistfilter.h"
 #include "cars/carlistpage.h"
 #include "data/appdata.h"
+#include "pg/pgengine.h"
 #include "ui/dialogs.h"
 
 #include <QCloseEvent>
@@ -44,6 +45,26 @@ void scopeAccelerators(QWidget* panel)
         auto* sc = new QShortcut(key, panel, b, &QAbstractButton::click, Qt::WidgetWithChildrenShortcut);
         sc->setObjectName(b->objectName() + u"Key"_s);
     }
+}
+
+// The database in use, for the status bar: what it is, its name and the whole of it
+// for the tip. A server is named by its host ("本机" through the local socket) and
+// database; the connection string, and so any password, is never shown.
+struct DatabasePlace {
+    QString kind;
+    QString name;
+    QString tip;
+};
+DatabasePlace databasePlace(data::AppData& data)
+{
+    if (auto* engine = dynamic_cast<pg::PgEngine*>(&data.connection().engine())) {
+        const pg::Server& server = engine->server();
+        const QString host = server.host();
+        const QString shown = host.isEmpty() || host.startsWith(u'/') ? u"本机"_s : host;
+        return { u"数据库服务器："_s, shown + u'/' + server.database(), server.place() };
+    }
+    const QString path = QDir::toNativeSeparators(data.connection().path());
+    return { u"数据库："_s, path, path };
 }
 
 } // namespace
@@ -151,12 +172,13 @@ void MainWindow::buildUi()
     auto* status = statusBar();
     status->setObjectName(u"statusBar"_s);
     status->addWidget(new QLabel(u"绿色软件、快捷、实用、易上手的二手车销售管理软件！"_s), 1);
-    // Which database is in use: the file, shortened in the middle when long; whole in the tip.
+    // Which database is in use: the file or the server, shortened in the middle when
+    // long; whole in the tip.
     auto* database = new QLabel(status);
     database->setObjectName(u"databaseLabel"_s);
-    const QString place = QDir::toNativeSeparators(m_data.connection().path());
-    database->setText(u"数据库："_s + database->fontMetrics().elidedText(place, Qt::ElideMiddle, 360));
-    database->setToolTip(place);
+    const DatabasePlace place = databasePlace(m_data);
+    database->setText(place.kind + database->fontMetrics().elidedText(place.name, Qt::ElideMiddle, 360));
+    database->setToolTip(place.tip);
     status->addPermanentWidget(database);
     m_clockLabel = new QLabel(status);
     m_clockLabel->setObjectName(u"clockLabel"_s);

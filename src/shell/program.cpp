@@ -9,6 +9,9 @@
 #include "cars/cardetailwindow.h"
 #include "cars/carlistpage.h"
 #include "cars/optionlistsdialog.h"
+#include "pg/databasesetting.h"
+#include "pg/pgengine.h"
+#include "pg/serverschema.h"
 #include "stats/statisticswindow.h"
 
 #include <QCoreApplication>
@@ -28,14 +31,49 @@ void bringToFront(QWidget* w)
 
 Program::Program(const QString& programFolder)
     : appData(programFolder)
+    , m_opened(openDatabase(appData))
     , carFilter(appData.cars())
 {
-    m_result = appData.openDatabase();
-    if (m_result != data::Connection::Result::Opened && m_result != data::Connection::Result::Created) {
-        m_error = appData.connection().lastError();
-        return;
+    if (m_opened.result == data::Connection::Result::Opened || m_opened.result == data::Connection::Result::Created)
+        makeWindows();
+}
+
+// trfp.conf decides: the file of the program folder, or the database server. A
+// server database that is empty gets the tables and the first rows a new file has;
+// one holding other tables, or the program's in another layout, is left as it is
+// and refused.
+Program::Opened Program::openDatabase(data::AppData& data)
+{
+    using Result = data::Connection::Result;
+    const auto setting = pg::readDatabaseSetting(data.programFolder());
+    if (!setting.ok())
+        return { Result::Failed, setting.error };
+    if (setting.engine == pg::DatabaseSetting::Engine::Sqlite) {
+        const Result r = data.openDatabase();
+        return { r, r == Result::Opened || r == Result::Created ? QString() : data.connection().lastError() };
     }
-    makeWindows();
+
+    auto server = std::make_unique<pg::PgEngine>();
+    if (!server->open(setting.conninfo))
+        return { Result::Failed, server->lastError() };
+    QString message;
+    Result r = Result::Failed;
+    switch (pg::createSchema(server->server(), &message)) {
+    case pg::SchemaResult::Created:
+        r = Result::Created;
+        break;
+    case pg::SchemaResult::Present:
+        r = Result::Opened;
+        break;
+    case pg::SchemaResult::NotOurs:
+        return { Result::NotOurs, message };
+    case pg::SchemaResult::OtherLayout:
+        return { Result::Damaged, message };
+    case pg::SchemaResult::Failed:
+        return { Result::Failed, message };
+    }
+    data.useServer(std::move(server));
+    return { r, {} };
 }
 
 Program::~Program() = default;

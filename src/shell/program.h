@@ -1,6 +1,7 @@
 #pragma once
 // The program object: it owns the data first (the connection, the shared car list
 // and the stores), then every window in its fixed order, and wires them together.
+// The database is trfp.mdb of the program folder, or the server trfp.conf names.
 // Members go in the reverse order of their making, so no window outlives the data
 // it shows and nothing is torn down by hand.
 #include "cars/carlistfilter.h"
@@ -32,17 +33,18 @@ class MainWindow;
 
 class Program {
 public:
-    // Opens (or creates) the database of the program folder and, when it is ready,
-    // makes every window.
+    // Opens (or creates) the database of the program folder, or the database server
+    // that trfp.conf beside it asks for (its tables made on an empty database), and,
+    // when it is ready, makes every window.
     explicit Program(const QString& programFolder);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
     bool isReady() const { return mainWindow != nullptr; }
-    data::Connection::Result databaseResult() const { return m_result; }
+    data::Connection::Result databaseResult() const { return m_opened.result; }
     // The message for the user when the database could not be used.
-    QString error() const { return m_error; }
+    QString error() const { return m_opened.error; }
 
     // Sign-in, then the main window shown and prepared; false when the user quit.
     bool signInAndShow();
@@ -60,6 +62,16 @@ private:
 
 public:
     data::AppData appData;
+
+private:
+    struct Opened {
+        data::Connection::Result result = data::Connection::Result::Failed;
+        QString error;
+    };
+    // Before the car list: it asks the engine in use how a row is named.
+    Opened m_opened;
+
+public:
     cars::CarListFilter carFilter; // what the car list shows
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<LoginDialog> login;
@@ -71,13 +83,12 @@ public:
     std::unique_ptr<stats::StatisticsWindow> statistics;
 
 private:
+    static Opened openDatabase(data::AppData& data);
     void makeWindows();
 
     void dropWindows();
 
     std::function<QDateTime()> m_now;
-    data::Connection::Result m_result;
-    QString m_error;
 };
 
 } // namespace shell

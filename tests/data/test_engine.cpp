@@ -135,6 +135,42 @@ private slots:
         QCOMPARE(count->integer(0), qint64(0));
     }
 
+    // Every row the connection writes is told by table and key as its own; a file
+    // opened again is told as "everything changed".
+    void theFileTellsItsOwnWrites()
+    {
+        if (db->onServer())
+            QSKIP("the file's own notes (the server's: tests/pg/test_pgnotes.cpp)");
+        struct Heard {
+            QByteArray table;
+            QList<qint64> keys;
+            bool whole;
+        };
+        QList<Heard> heard;
+        data::ChangeNotes* notes = engine().changeNotes();
+        QVERIFY(notes);
+        const auto link = QObject::connect(notes, &data::ChangeNotes::rowsChanged, [&](const data::RowChanges& n) {
+            QVERIFY(!n.otherSeat);
+            heard << Heard { n.table.toByteArray(), QList<qint64>(n.keys.begin(), n.keys.end()), n.whole };
+        });
+        QVERIFY(engine().exec(u"INSERT INTO cust (psid, 客户名称) VALUES (4, '德系'), (9, '日系')"_s));
+        QVERIFY(engine().exec(u"UPDATE cust SET 客户名称 = 'x' WHERE psid = 9"_s));
+        QVERIFY(engine().exec(u"DELETE FROM cust WHERE psid = 4"_s));
+        QVERIFY(engine().exec(u"UPDATE cust SET 客户名称 = 'x' WHERE psid = 100"_s)); // no row
+        QCOMPARE(heard.size(), 4);
+        const QList<qint64> keys { 4, 9, 9, 4 };
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(heard[i].table, QByteArray("cust"));
+            QCOMPARE(heard[i].keys, QList<qint64> { keys[i] });
+            QVERIFY(!heard[i].whole);
+        }
+        QString error;
+        QVERIFY2(db->app().reopenDatabase(&error), qPrintable(error));
+        QVERIFY(heard.size() > 4);
+        QVERIFY(heard.last().whole && heard.last().table.isEmpty());
+        QObject::disconnect(link);
+    }
+
     // Each failure tells what the program can do about it.
     void failuresHaveAKind()
     {

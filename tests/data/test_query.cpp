@@ -138,7 +138,17 @@ private slots:
         QVERIFY(db->otherExec(u"update cust_sp set 车主名称='王五' where id=2"_s));
         QVERIFY(q.setValue(u"名称"_s, u"奥迪A6L"_s));
         QCOMPARE(q.state(), Query::Edit);
-        QVERIFY(q.save());
+        if (db->onServer()) {
+            // Another seat changed the row since it was read: refused, the typed value
+            // kept; once the row is read again the edit goes over the other seat's.
+            QVERIFY(!q.save());
+            QCOMPARE(q.lastErrorKind(), data::ErrorKind::Conflict);
+            QCOMPARE(q.lastError(), u"该资料已被其他用户修改，请刷新后再改。"_s);
+            QCOMPARE(q.value(u"名称"_s).toString(), u"奥迪A6L"_s);
+            QVERIFY(q.refreshRow());
+            QVERIFY(q.setValue(u"名称"_s, u"奥迪A6L"_s));
+        }
+        QVERIFY2(q.save(), qPrintable(q.lastError()));
         QCOMPARE(look(u"select 名称, 车主名称 from cust_sp where id=2"_s), u"奥迪A6L|王五"_s);
         QCOMPARE(q.value(u"车主名称"_s).toString(), u"王五"_s); // save reads the row again
     }

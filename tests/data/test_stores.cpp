@@ -103,6 +103,25 @@ private slots:
         QCOMPARE(carBrands(), u"上汽'大众,丰田,大众汽车,上汽'大众,1000,百分百,宝马,宝马,ＢＭＷ"_s);
     }
 
+    // The rename writes only over the name the caller read: a brand without a name
+    // (read as empty text) is renamed with the cars filed under no name; a name that
+    // is no longer the brand's changes nothing.
+    void brandRenameOverTheNameRead()
+    {
+        auto& brands = app().brands();
+        QVERIFY(db->exec(u"insert into cust (psid, 客户名称) values (7, NULL), (8, '丰田')"_s));
+        QVERIFY(db->exec(u"insert into cust_sp (id, 客户名称) values (1, ''), (2, '丰田'), (3, NULL)"_s));
+        QVERIFY2(brands.rename(7, QString(), u"大众"_s), qPrintable(brands.lastError()));
+        QCOMPARE(brandNames(), u"大众,丰田"_s);
+        QCOMPARE(list(u"select coalesce('''' || 客户名称 || '''', 'NULL') from cust_sp order by id"_s),
+            u"'大众','丰田',NULL"_s);
+
+        QVERIFY(!brands.rename(8, u"一汽丰田"_s, u"广汽丰田"_s));
+        QCOMPARE(brands.lastError(), u"该资料已被其他用户修改，请刷新后再改。"_s);
+        QCOMPARE(brandNames(), u"大众,丰田"_s);
+        QCOMPARE(carBrands(), u"大众,丰田,"_s); // the third car still without a brand
+    }
+
     // Either statement failing leaves both tables as they were, and the connection
     // usable afterwards.
     void brandRenameIsAllOrNothing_data()

@@ -159,7 +159,7 @@ private slots:
             expected += t.columns.size() + 1;
         }
         QCOMPARE(columns.size(), expected); // nothing more
-        QCOMPARE(serverRows(*s, u"SELECT version FROM _schema"_s), QStringList { u"1"_s });
+        QCOMPARE(serverRows(*s, u"SELECT version FROM _schema"_s), QStringList { QString::number(pg::kLayoutVersion) });
         QCOMPARE(serverRows(*s, u"SELECT indexname FROM pg_indexes WHERE tablename = 'qctp' ORDER BY 1"_s),
             (QStringList { u"qctp_id"_s, u"qctp_pkey"_s }));
     }
@@ -353,8 +353,8 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("older layout") << u"UPDATE _schema SET version = 0"_s << u"资料结构版本为 0，本程序使用版本 1"_s;
-        QTest::newRow("newer layout") << u"UPDATE _schema SET version = 2"_s << u"资料结构版本为 2"_s;
+        QTest::newRow("older layout") << u"UPDATE _schema SET version = 1"_s << u"资料结构版本为 1，本程序使用版本 2"_s;
+        QTest::newRow("newer layout") << u"UPDATE _schema SET version = 3"_s << u"资料结构版本为 3"_s;
         QTest::newRow("no layout record") << u"DROP TABLE _schema"_s << u"没有资料结构版本的记录"_s;
         QTest::newRow("a table missing") << u"DROP TABLE bktime"_s << u"缺少表“bktime”"_s;
         QTest::newRow("a column missing")

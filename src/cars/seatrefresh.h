@@ -1,0 +1,58 @@
+#pragma once
+// Keeps a view over some tables current while other seats of a server write them:
+// their change notes (data::Engine::changeNotes) start a short timer, so that a
+// burst of notes makes one refresh, and the refresh waits while the user is busy
+// (an edit, a dialog, a drag) and is tried again until they are done. The seat's
+// own writes, and a single-seat file, refresh nothing here: the view made them.
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+
+namespace data {
+class Connection;
+class ChangeNotes;
+struct RowChanges;
+} // namespace data
+
+namespace cars {
+
+class SeatRefresh : public QObject {
+    Q_OBJECT
+public:
+    // Notes gathered this long make one refresh; a busy user is asked again this often.
+    static constexpr int kGatherMs = 250;
+    static constexpr int kRetryMs = 300;
+
+    // `busy` says whether the view's user is in the middle of something; a modal
+    // dialog or an open pop-up anywhere counts as busy too. `refresh` runs when
+    // notes came and the user is not.
+    SeatRefresh(data::Connection& connection, QStringList tables, std::function<bool()> busy,
+        std::function<void()> refresh, QObject* parent);
+
+    // Follows the notes of the engine the connection uses now (after it changed).
+    void follow();
+    // A refresh is due: notes came that it has not yet shown.
+    bool isWaiting() const { return m_waiting; }
+    // A refresh as if notes had come (the view knows it is behind).
+    void schedule();
+
+    // A modal dialog or a pop-up (menu, list of a box) is open.
+    static bool dialogOpen();
+
+private:
+    void noted(const data::RowChanges& changes);
+    void due();
+
+    data::Connection& m_connection;
+    QList<QByteArray> m_tables;
+    std::function<bool()> m_busy;
+    std::function<void()> m_refresh;
+    QPointer<data::ChangeNotes> m_notes;
+    QMetaObject::Connection m_following;
+    QTimer m_timer;
+    bool m_waiting = false;
+};
+
+} // namespace cars
