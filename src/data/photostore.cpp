@@ -9,7 +9,7 @@ namespace data {
 
 QStringList PhotoStore::photosOfCar()
 {
-    return { u"select * from qctp where id=:id "_s };
+    return { u"select * from qctp where id=:id "_s, u"order by tpid"_s };
 }
 
 std::optional<int> PhotoStore::countOfCar(const QVariant& carId)
