@@ -15,9 +15,13 @@
 #include "ui/skin.h"
 
 #include "../../bench/demodata.h"
+#include "../../tests/support/pgserver.h"
+#include "pg/pgengine.h"
+#include "pg/serverbackup.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -120,5 +124,40 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
     save(report, out, u"statistics_halfdate"_s);
     report->hide();
+    p.reset();
+
+    // The main window on a database server: a throw-away server made the program's at
+    // its first start, given the same stock by a restore; the status bar names it.
+    testing::PgServer server;
+    const QString conninfo = server.isRunning() ? server.createDatabase(u"trfp"_s) : QString();
+    if (conninfo.isEmpty()) {
+        qWarning("no server for main_server.png: %s", qPrintable(server.error()));
+        return 0;
+    }
+    QTemporaryDir seat;
+    QFile conf(seat.filePath(u"trfp.conf"_s));
+    if (!conf.open(QIODevice::WriteOnly))
+        return 1;
+    conf.write("engine=postgresql\nconninfo=" + conninfo.toUtf8() + '\n');
+    conf.close();
+    auto onServer = std::make_unique<shell::Program>(seat.path());
+    if (!onServer->isReady()) {
+        qCritical("%s", qPrintable(onServer->error()));
+        return 1;
+    }
+    auto& engine = static_cast<pg::PgEngine&>(onServer->appData.connection().engine());
+    if (!pg::restoreFromFile(engine.server(), folder.filePath(u"trfp.mdb"_s), seat.filePath(u"safety.mdb"_s), {},
+            &error)) {
+        qCritical("%s", qPrintable(error));
+        return 1;
+    }
+    login = onServer->login.get();
+    QTimer::singleShot(0, login, [login] { login->signInButton()->click(); });
+    if (!onServer->signInAndShow())
+        return 1;
+    onServer->mainWindow->showNormal();
+    onServer->mainWindow->resize(1366, 768);
+    QApplication::processEvents();
+    save(onServer->mainWindow.get(), out, u"main_server"_s);
     return 0;
 }
