@@ -90,8 +90,8 @@ void CarDetailWindow::photosFromOtherSeats()
     for (int r = 0; r < m_photos->rowCount(); ++r)
         shown << m_photos->value(r, kPhotoKey).toLongLong();
     const SeatRefresh::Noted& noted = m_photoSeats->noted();
-    bool changed = noted.whole
-        || std::any_of(shown.cbegin(), shown.cend(), [&](qint64 k) { return noted.keys.contains(k); });
+    bool changed
+        = noted.whole || std::any_of(shown.cbegin(), shown.cend(), [&](qint64 k) { return noted.keys.contains(k); });
     if (!changed) {
         auto& store = m_app.photos();
         const auto stored = store.keysOfCar(carId);
