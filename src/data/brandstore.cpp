@@ -10,7 +10,7 @@ namespace data {
 std::optional<QVector<BrandRow>> BrandStore::all()
 {
     Query q(&m_connection);
-    if (!select(q, { u"select psid, FatherId, 客户名称 from cust"_s }))
+    if (!select(q, { u"select psid, FatherId, 客户名称 from cust"_s, u"order by psid"_s }))
         return std::nullopt;
     QVector<BrandRow> rows;
     rows.reserve(q.rowCount());
@@ -85,7 +85,7 @@ bool BrandStore::move(qint64 key, qint64 newParent)
 std::optional<QString> BrandStore::firstContaining(const QString& text)
 {
     Query q(&m_connection);
-    if (!select(q, { u"select 客户名称 from cust"_s, u"where (客户名称 like :name) "_s },
+    if (!select(q, { u"select 客户名称 from cust"_s, u"where (客户名称 like :name) "_s, u"order by psid"_s },
             { { u"name"_s, QString(u'%' + text.trimmed() + u'%') } }))
         return std::nullopt;
     return q.isEmpty() ? QString() : q.value(0, 0).toString();
@@ -94,7 +94,8 @@ std::optional<QString> BrandStore::firstContaining(const QString& text)
 std::optional<QStringList> BrandStore::names()
 {
     Query q(&m_connection);
-    if (!select(q, { u"SELECT distinct  客户名称 FROM cust"_s }))
+    // Each name once, where it first stands in key order.
+    if (!select(q, { u"SELECT 客户名称 FROM cust"_s, u"group by 客户名称 order by min(psid)"_s }))
         return std::nullopt;
     QStringList names;
     for (int r = 0; r < q.rowCount(); ++r)

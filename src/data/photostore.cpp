@@ -9,9 +9,7 @@ namespace data {
 
 QStringList PhotoStore::photosOfCar()
 {
-    // The server hands out rows in no set order: the strip keeps its order when it
-    // reads the photos again.
-    return { u"select * from qctp where id=:id order by tpid"_s };
+    return { u"select * from qctp where id=:id "_s, u"order by tpid"_s };
 }
 
 std::optional<QList<qint64>> PhotoStore::keysOfCar(const QVariant& carId)

@@ -7,8 +7,8 @@ using namespace Qt::StringLiterals;
 namespace data {
 namespace {
 
-// The settings row is the first in this order.
-const QStringList kRow { u"select _rowkey, 是否按客户 from 销货单位 order by 中文简称"_s };
+// The settings row is the first in this order (rows of the same short name by key).
+const QStringList kRow { u"select _rowkey, 是否按客户 from 销货单位 order by 中文简称, _rowkey"_s };
 
 } // namespace
 

@@ -1,13 +1,16 @@
 #include "pgengine.h"
 
 #include "data/schema.h"
-#include "serverlike.h"
+#include "data/sqliteengine.h"
 #include "serverschema.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 #include <QThread>
+#include <cstdlib>
 #include <libpq-fe.h>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -47,8 +50,11 @@ bool isNamePart(QChar c)
     return isNameStart(c) || (c >= u'0' && c <= u'9');
 }
 
-// Rows come whole from the server; the statement walks them. Text and bytes of
-// the current row are held here while the caller reads them.
+// Type numbers of the server's built-in types read in place (pg_type.oid).
+constexpr unsigned kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat8 = 701, kVarchar = 1043;
+
+// Rows come whole from the server; the statement walks them. Bytes and the few
+// values converted of the current row are held here while the caller reads them.
 class PgStatement final : public data::Statement {
 public:
     PgStatement(PgEngine& engine, QString sql, QStringList names, QString insertKey)
@@ -96,42 +102,79 @@ public:
     }
     int columnCount() const override { return const_cast<PgStatement*>(this)->run() ? m_rows.columns() : 0; }
     QString columnName(int column) const override { return m_rows.name(column); }
+    // Text and whole numbers are read where the server's answer holds them; other
+    // values (bytes, doubles the server spells out, booleans) through Rows::value.
     void cells(int from, int to, data::Cell* out) const override
     {
-        m_held.resize(std::max<size_t>(m_held.size(), static_cast<size_t>(to)));
         for (int c = from; c < to; ++c, ++out) {
             *out = {};
-            const QVariant v = m_rows.value(m_row, c);
-            switch (v.typeId()) {
-            case QMetaType::LongLong:
+            int length = 0;
+            const char* text = m_rows.cellText(m_row, c, &length);
+            if (!text)
+                continue;
+            switch (m_rows.columnType(c)) {
+            case kText:
+            case kVarchar:
+                out->type = data::Cell::Text;
+                out->data = text; // NUL-ended, as SQLite's text is
+                out->size = length;
+                continue;
+            case kInt2:
+            case kInt4:
+            case kInt8:
                 out->type = data::Cell::Integer;
-                out->i = v.toLongLong();
-                break;
-            case QMetaType::Bool:
-                out->type = data::Cell::Integer;
-                out->i = v.toBool() ? 1 : 0;
-                break;
-            case QMetaType::Double:
-                out->type = data::Cell::Real;
-                out->d = v.toDouble();
-                break;
-            case QMetaType::QByteArray:
-            case QMetaType::QString: {
-                const bool bytes = v.typeId() == QMetaType::QByteArray;
-                QByteArray& held = m_held[static_cast<size_t>(c)];
-                held = bytes ? v.toByteArray() : v.toString().toUtf8();
-                out->type = bytes ? data::Cell::Bytes : data::Cell::Text;
-                out->data = held.constData(); // NUL-ended, as SQLite's text is
-                out->size = held.size();
-                break;
+                out->i = std::strtoll(text, nullptr, 10);
+                continue;
+            case kFloat8: {
+                bool ok = false;
+                out->d = QByteArray::fromRawData(text, length).toDouble(&ok);
+                if (ok) {
+                    out->type = data::Cell::Real;
+                    continue;
+                }
+                break; // Infinity, NaN
             }
             default:
                 break;
             }
+            converted(c, out);
         }
     }
 
 private:
+    // The cell through Rows::value, its text or bytes held here.
+    void converted(int c, data::Cell* out) const
+    {
+        m_held.resize(std::max<size_t>(m_held.size(), static_cast<size_t>(c) + 1));
+        const QVariant v = m_rows.value(m_row, c);
+        switch (v.typeId()) {
+        case QMetaType::LongLong:
+            out->type = data::Cell::Integer;
+            out->i = v.toLongLong();
+            break;
+        case QMetaType::Bool:
+            out->type = data::Cell::Integer;
+            out->i = v.toBool() ? 1 : 0;
+            break;
+        case QMetaType::Double:
+            out->type = data::Cell::Real;
+            out->d = v.toDouble();
+            break;
+        case QMetaType::QByteArray:
+        case QMetaType::QString: {
+            const bool bytes = v.typeId() == QMetaType::QByteArray;
+            QByteArray& held = m_held[static_cast<size_t>(c)];
+            held = bytes ? v.toByteArray() : v.toString().toUtf8();
+            out->type = bytes ? data::Cell::Bytes : data::Cell::Text;
+            out->data = held.constData(); // NUL-ended, as SQLite's text is
+            out->size = held.size();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
     // Runs the statement once, at the first step or the first look at its columns.
     bool run()
     {
@@ -164,6 +207,85 @@ private:
     bool m_failed = false;
     mutable std::vector<QByteArray> m_held;
 };
+
+// Whether `name` is a text column of the program's tables (and no other kind of
+// column in any of them).
+bool isTextColumn(const QString& name)
+{
+    static const QSet<QString> text = [] {
+        QSet<QString> yes, no;
+        for (const auto& t : data::tables())
+            for (const auto& c : t.columns)
+                (c.type == data::ColType::Text ? yes : no).insert(c.name.toLower());
+        return yes - no;
+    }();
+    return text.contains(name.toLower());
+}
+
+// The length of the equality or inequality operator at `i` (=, <>, !=), or 0.
+qsizetype comparisonAt(const QString& sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    const QChar c = sql[i];
+    const QChar next = i + 1 < n ? sql[i + 1] : QChar();
+    if (c == u'=')
+        return (i > 0 && QStringView(u"<>!=").contains(sql[i - 1])) || next == u'=' ? 0 : 1;
+    return (c == u'<' && next == u'>') || (c == u'!' && next == u'=') ? 2 : 0;
+}
+
+// Whether one parameter or literal stands at `i` (after blanks), on its own.
+bool valueFollows(const QString& sql, qsizetype i)
+{
+    const qsizetype n = sql.size();
+    while (i < n && sql[i].isSpace())
+        ++i;
+    if (i >= n)
+        return false;
+    if (sql[i] == u'?') {
+        ++i;
+    } else if (sql[i] == u':' && i + 1 < n && isNameStart(sql[i + 1])) {
+        for (++i; i < n && isNamePart(sql[i]);)
+            ++i;
+    } else if (sql[i] == u'\'') {
+        for (++i; i < n && (sql[i] != u'\'' || (i + 1 < n && sql[i + 1] == u'\''));)
+            i += sql[i] == u'\'' ? 2 : 1;
+        if (i++ >= n)
+            return false;
+    } else {
+        return false;
+    }
+    while (i < n && sql[i].isSpace())
+        ++i;
+    return i == n || sql[i] == u')' || sql[i] == u',' || sql[i] == u';' || isNameStart(sql[i]);
+}
+
+// When `out` ends in a text column of the program's tables (with or without its
+// table, in parentheses or not), wraps it in lower(… COLLATE "C"): ASCII letters
+// lowered, nothing else. True when it did.
+bool foldTextColumn(QString& out)
+{
+    static const QRegularExpression column(
+        uR"((?:^|(?<=[\s(,]))((?:[^\s."(),=<>!']+\.)?("?)([^\s."(),=<>!']+)\2)([\s)]*)$)"_s);
+    const auto m = column.match(out);
+    if (!m.hasMatch() || !isTextColumn(m.captured(3)))
+        return false;
+    out = out.left(m.capturedStart(1)) + u"lower("_s + m.captured(1) + u" COLLATE \"C\")"_s + m.captured(4);
+    return true;
+}
+
+// An ORDER BY term from `start` to the end of `out` that is a text column, with
+// or without its table and direction, ordered by its text with ASCII letters
+// lowered ("C" lowers nothing else) under the pinyin collation.
+void foldTextTerm(QString& out, qsizetype start)
+{
+    static const QRegularExpression term(uR"(^(\s*)((?:[^\s."()]+\.)?("?)([^\s."()]+)\3)(\s+(?:asc|desc))?$)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = term.match(QStringView(out).mid(start));
+    if (!m.hasMatch() || !isTextColumn(m.captured(4)))
+        return;
+    out = out.left(start) + m.captured(1) + u"lower("_s + m.captured(2) + u" COLLATE \"C\") COLLATE pinyin"_s
+        + m.captured(5);
+}
 
 } // namespace
 
@@ -257,17 +379,84 @@ QString PgEngine::translate(const QString& sql, QStringList* names)
     QString out;
     out.reserve(sql.size() + 16);
     const qsizetype n = sql.size();
+    // After LIKE: its pattern, when it is one parameter or literal, is matched as
+    // SQLite's LIKE matches it: ASCII letters without case and no escape character
+    // (the server's ILIKE would fold every letter its collation knows, Ａ and ａ,
+    // and read a backslash as an escape).
+    bool pattern = false;
+    const auto patternEnds = [&](qsizetype next) {
+        if (!pattern)
+            return;
+        pattern = false;
+        while (next < n && sql[next].isSpace())
+            ++next;
+        const bool ownEscape = QStringView(sql).mid(next, 6).compare(u"escape"_s, Qt::CaseInsensitive) == 0
+            && (next + 6 == n || !isNamePart(sql[next + 6]));
+        const bool alone = next == n || sql[next] == u')' || sql[next] == u';' || sql[next] == u','
+            || (isNameStart(sql[next]) && !ownEscape);
+        if (alone)
+            out += u" COLLATE \"C\" ESCAPE ''"_s;
+    };
+    // In ORDER BY, terms sort as on the file: Nulls first going up and last going
+    // down (the server puts them last going up), unless the term says where; and a
+    // text column of the program's tables without regard to the case of ASCII
+    // letters, Chinese by pinyin, as the file's NOCASE collation does (the server's
+    // pinyin collation alone puts "bmw" before "BMW" where the file sees a tie and
+    // goes on to the next term). Not in a DISTINCT or compound select, where the
+    // server orders only by what the select lists.
+    int depth = 0;
+    int orderDepth = -1; // the depth of the ORDER BY whose terms are read, or none
+    qsizetype termStart = 0; // where the term begins in `out`
+    QString previousWord;
+    QString lastWord; // of the term, lower case; empty when something else came after it
+    bool termHasNulls = false;
+    bool termHasContent = false;
+    bool onlyListed = false; // DISTINCT or a compound select seen
+    // A text column of the program's tables compared (=, <>) with one value is
+    // compared as on the file: ASCII letters without case, everything else exactly.
+    int setDepth = -1; // the depth of the SET list of an UPDATE (where = assigns), or none
+    bool foldOperand = false; // the next value is the other side of such a comparison
+    const auto termEnds = [&] {
+        if (orderDepth >= 0 && termHasContent) {
+            qsizetype blanks = 0;
+            while (blanks < out.size() && out[out.size() - 1 - blanks].isSpace())
+                ++blanks;
+            const QString tail = out.right(blanks);
+            out.chop(blanks);
+            if (!onlyListed)
+                foldTextTerm(out, termStart);
+            if (!termHasNulls)
+                out += lastWord == u"desc"_s ? u" NULLS LAST"_s : u" NULLS FIRST"_s;
+            out += tail;
+        }
+        lastWord.clear();
+        termHasNulls = termHasContent = false;
+    };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = sql[i];
         if (c == u'\'' || c == u'"') { // a literal or a quoted name, as it is
             qsizetype j = i + 1;
-            while (j < n && sql[j] != c)
-                ++j;
+            while (j < n && (sql[j] != c || (j + 1 < n && sql[j + 1] == c)))
+                j += sql[j] == c ? 2 : 1; // a doubled quote stands for one
+            const bool fold = std::exchange(foldOperand, false);
+            if (fold)
+                out += u"lower("_s;
             out += QStringView(sql).mid(i, j - i + 1);
+            if (fold)
+                out += u" COLLATE \"C\")"_s;
             i = j;
+            if (c == u'\'')
+                patternEnds(i + 1);
+            pattern = false;
+            termHasContent = true;
+            lastWord.clear();
         } else if (c == u'?') {
             names->append(QString());
-            out += u'$' + QString::number(names->size());
+            const bool fold = std::exchange(foldOperand, false);
+            out += fold ? u"lower($%1 COLLATE \"C\")"_s.arg(names->size()) : u'$' + QString::number(names->size());
+            patternEnds(i + 1);
+            termHasContent = true;
+            lastWord.clear();
         } else if (c == u':' && i + 1 < n && isNameStart(sql[i + 1]) && (i == 0 || sql[i - 1] != u':')) {
             qsizetype j = i + 1;
             while (j < n && isNamePart(sql[j]))
@@ -278,22 +467,81 @@ QString PgEngine::translate(const QString& sql, QStringList* names)
                 names->append(name);
                 at = names->size() - 1;
             }
-            out += u'$' + QString::number(at + 1);
+            const bool fold = std::exchange(foldOperand, false);
+            out += fold ? u"lower($%1 COLLATE \"C\")"_s.arg(at + 1) : u'$' + QString::number(at + 1);
             i = j - 1;
+            patternEnds(j);
+            termHasContent = true;
+            lastWord.clear();
         } else if (isNameStart(c) && (i == 0 || !isNamePart(sql[i - 1]))) {
             qsizetype j = i;
             while (j < n && isNamePart(sql[j]))
                 ++j;
             const QStringView word = QStringView(sql).mid(i, j - i);
-            if (word.compare(u"like"_s, Qt::CaseInsensitive) == 0)
-                out += u"ILIKE"_s;
-            else
-                out += word;
+            const QString lower = word.toString().toLower();
+            static const QStringList clauseAfterOrder { u"limit"_s, u"offset"_s, u"fetch"_s, u"for"_s, u"union"_s,
+                u"except"_s, u"intersect"_s, u"window"_s };
+            if (lower == u"by"_s && previousWord == u"order"_s && orderDepth < 0) {
+                // (one inside a term of another, a window's, is part of that term)
+                orderDepth = depth;
+                termStart = out.size() + word.size();
+                lastWord.clear();
+                termHasNulls = termHasContent = false;
+            } else if (orderDepth == depth && clauseAfterOrder.contains(lower)) {
+                termEnds();
+                orderDepth = -1;
+            } else {
+                termHasContent = true;
+                termHasNulls = termHasNulls || lower == u"nulls"_s;
+                lastWord = lower;
+            }
+            if (lower == u"set"_s)
+                setDepth = depth;
+            else if (depth == setDepth && (lower == u"where"_s || lower == u"from"_s || lower == u"returning"_s))
+                setDepth = -1;
+            previousWord = lower;
+            static const QStringList listedOnly { u"distinct"_s, u"union"_s, u"intersect"_s, u"except"_s };
+            onlyListed = onlyListed || listedOnly.contains(lower);
+            pattern = lower == u"like"_s;
+            out += pattern ? u"ILIKE"_s : word;
             i = j - 1;
+        } else if (const qsizetype length = comparisonAt(sql, i); length > 0) {
+            if (depth != setDepth && valueFollows(sql, i + length))
+                foldOperand = foldTextColumn(out);
+            out += QStringView(sql).mid(i, length);
+            i += length - 1;
+            pattern = false;
+            previousWord.clear();
+            termHasContent = true;
+            lastWord.clear();
         } else {
+            if (!c.isSpace()) {
+                pattern = false; // a pattern made by an expression: left as written
+                previousWord.clear();
+            }
+            if (c == u'(') {
+                ++depth;
+            } else if (c == u')') {
+                if (depth == orderDepth) {
+                    termEnds();
+                    orderDepth = -1;
+                }
+                --depth;
+            } else if ((c == u',' || c == u';') && depth == orderDepth) {
+                termEnds();
+                if (c == u';')
+                    orderDepth = -1;
+            }
+            if (!c.isSpace() && !(c == u',' && depth == orderDepth)) {
+                termHasContent = true;
+                lastWord.clear();
+            }
             out += c;
+            if (c == u',' && depth == orderDepth)
+                termStart = out.size();
         }
     }
+    termEnds();
     return out;
 }
 
@@ -330,6 +578,12 @@ bool PgEngine::exec(const QString& sql)
 
 bool PgEngine::begin()
 {
+    // The server would only warn and carry on in the open transaction, and the
+    // second guard's rollback would then undo the first one's work: refused, as
+    // the file engine refuses it.
+    if (inTransaction())
+        return fail(data::ErrorKind::Other,
+            serverMessage("25001", u"there is already a transaction in progress"_s, m_server.place()));
     return exec(u"BEGIN"_s);
 }
 
@@ -376,9 +630,25 @@ QString PgEngine::likeNoCase() const
     return u"ILIKE"_s;
 }
 
+namespace {
+
+// The server engine's LIKE is the file's (translate()): the same matcher, and a
+// text column on the server never holds bytes.
+class FileLike final : public data::LikeMatcher {
+public:
+    bool matches(const QByteArray& pattern, const char* text, qsizetype) const override
+    {
+        return data::SqliteEngine::like(pattern.constData(), text);
+    }
+    bool readsBytes() const override { return false; }
+};
+
+} // namespace
+
 std::shared_ptr<const data::LikeMatcher> PgEngine::likeMatcher() const
 {
-    return ServerLike::instance();
+    static const auto matcher = std::make_shared<const FileLike>();
+    return matcher;
 }
 
 } // namespace pg

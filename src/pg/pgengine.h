@@ -1,9 +1,9 @@
 #pragma once
 // The PostgreSQL engine behind the data layer's seam (data/engine.h), over one
 // pg::Server connection. Statements are written as for SQLite, with :name or ?
-// parameters; they reach the server with $1, $2 … and LIKE ignoring case as
-// SQLite's does (ILIKE). An INSERT into one of the program's tables returns the key
-// it made, read by lastInsertKey().
+// parameters; they reach the server with $1, $2 …, and text is matched, compared
+// and ordered as on the file (ASCII letters without case). An INSERT into one of the
+// program's tables returns the key it made, read by lastInsertKey().
 //
 // The connection listens to the change notes the program's tables send (see
 // serverschema.h): its own writes are told after each statement (at the commit of
@@ -50,8 +50,9 @@ public:
     // or * for any row of the table.
     static bool parseNote(const QByteArray& payload, QByteArray* table, QVector<qint64>* keys, bool* whole);
 
-    // The statement as the server reads it: parameters numbered, LIKE as ILIKE;
-    // `names` gets the name of each numbered parameter (empty for a ?).
+    // The statement as the server reads it: parameters numbered; LIKE, = and <> of
+    // text and ORDER BY as the file runs them (docs/engine-seam.md); `names` gets the
+    // name of each numbered parameter (empty for a ?).
     static QString translate(const QString& sql, QStringList* names);
 
     // Kept from the server's failure (called by the statements).

@@ -56,6 +56,22 @@ QString Rows::text(int row, int column) const
     return QString::fromUtf8(PQgetvalue(m_result.get(), row, column), PQgetlength(m_result.get(), row, column));
 }
 
+const char* Rows::cellText(int row, int column, int* length) const
+{
+    PGresult* r = m_result.get();
+    if (PQgetisnull(r, row, column)) {
+        *length = 0;
+        return nullptr;
+    }
+    *length = PQgetlength(r, row, column);
+    return PQgetvalue(r, row, column);
+}
+
+unsigned Rows::columnType(int column) const
+{
+    return PQftype(m_result.get(), column);
+}
+
 QVariant Rows::value(int row, int column) const
 {
     PGresult* r = m_result.get();

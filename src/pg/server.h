@@ -29,6 +29,11 @@ public:
     // double, bytea as QByteArray, boolean as bool, anything else as text; Null as
     // a null QVariant.
     QVariant value(int row, int column) const;
+    // The cell as the server sent it, read in place: its text (NUL-ended, valid while
+    // the rows are held) and its length in bytes; null for Null.
+    const char* cellText(int row, int column, int* length) const;
+    // The server's type number of a column (pg_type.oid).
+    unsigned columnType(int column) const;
 
 private:
     friend class Server;

@@ -43,8 +43,9 @@ struct ModeDef {
 const QVector<ModeDef>& modes()
 {
     static const QVector<ModeDef> defs = [] {
-        const QString byPurchase = u"order BY 购车日期 ,客户名称,名称 "_s;
-        const QString bySale = u"order BY 卖出日期 ,客户名称,名称 "_s;
+        // Cars alike in date, brand and name by their key: the same order on every engine.
+        const QString byPurchase = u"order BY 购车日期 ,客户名称,名称 ,id "_s;
+        const QString bySale = u"order BY 卖出日期 ,客户名称,名称 ,id "_s;
         const QStringList allFields { u"购车日期"_s, u"卖出日期"_s, u"客户名称"_s, u"名称"_s, u"车主名称"_s,
             u"客户名称1"_s, u"介绍人"_s, u"业务员"_s, u"卖出价格"_s, u"购车价格"_s, u"其它总费用"_s, u"利润"_s,
             u"汽车备注"_s, u"介绍费"_s, u"业务提成"_s, u"购车欠款"_s, u"客户欠款"_s };

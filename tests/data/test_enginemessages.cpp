@@ -102,6 +102,31 @@ private slots:
 
     // --- real failures -----------------------------------------------------------
 
+    // Each result code by what the program can do about it.
+    void resultCodesByKind_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<data::ErrorKind>("kind");
+        QTest::newRow("busy") << SQLITE_BUSY << data::ErrorKind::Locked;
+        QTest::newRow("busy in recovery") << SQLITE_BUSY_RECOVERY << data::ErrorKind::Locked;
+        QTest::newRow("locked") << SQLITE_LOCKED << data::ErrorKind::Locked;
+        QTest::newRow("read-only") << SQLITE_READONLY << data::ErrorKind::ReadOnly;
+        QTest::newRow("no rights") << SQLITE_PERM << data::ErrorKind::ReadOnly;
+        QTest::newRow("disk full") << SQLITE_FULL << data::ErrorKind::Full;
+        QTest::newRow("no memory") << SQLITE_NOMEM << data::ErrorKind::Full;
+        QTest::newRow("no memory while reading") << SQLITE_IOERR_NOMEM << data::ErrorKind::Full;
+        QTest::newRow("file gone") << SQLITE_CANTOPEN << data::ErrorKind::Gone;
+        QTest::newRow("disk error") << SQLITE_IOERR_READ << data::ErrorKind::Gone;
+        QTest::newRow("duplicate key") << SQLITE_CONSTRAINT_UNIQUE << data::ErrorKind::Other;
+        QTest::newRow("damaged") << SQLITE_CORRUPT << data::ErrorKind::Other;
+    }
+    void resultCodesByKind()
+    {
+        QFETCH(int, code);
+        QFETCH(data::ErrorKind, kind);
+        QCOMPARE(data::engineErrorKind(code), kind);
+    }
+
     // Another program holds an exclusive lock: every read and write says so once the
     // wait is over, and works again when the lock goes.
     void anotherProgramsLockIsNamed_data()

@@ -1,6 +1,7 @@
-// What the dataset writes back: money in ten-thousandths, which statements can be
-// written to and into which table, and new rows nothing was put into.
-#include "support/tempfolder.h"
+// What the dataset writes back, on both engines: money in ten-thousandths, which
+// statements can be written to and into which table, and new rows nothing was put
+// into.
+#include "support/enginefixture.h"
 
 #include <QTest>
 #include <cmath>
@@ -8,38 +9,40 @@
 
 using namespace Qt::StringLiterals;
 using data::Query;
-using testing::TempProgram;
 
 class TestQueryWrite : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempProgram> t;
+    std::unique_ptr<testing::EngineDatabase> db;
+    data::Connection* cnn() { return &db->connection(); }
 
     void addBrandsAndCars()
     {
-        QVERIFY(t->exec(
+        QVERIFY(db->exec(
             u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '德系'), (2, 1, '大众'), (7, 0, '丰田')"_s));
-        QVERIFY(t->exec(u"insert into cust_sp (id, 汽车状态, 客户名称, 名称) values "
-                        "(1, '已卖出', '大众', '宝马525Li'), (2, '在售', '大众', '奥迪A4L'), "
-                        "(3, '已卖出', '丰田', '大众迈腾'), (4, '在售', '丰田', '丰田汉兰达')"_s));
+        QVERIFY(db->exec(u"insert into cust_sp (id, 汽车状态, 客户名称, 名称) values "
+                         "(1, '已卖出', '大众', '宝马525Li'), (2, '在售', '大众', '奥迪A4L'), "
+                         "(3, '已卖出', '丰田', '大众迈腾'), (4, '在售', '丰田', '丰田汉兰达')"_s));
     }
-    QString tool(const QString& sql) const { return testing::sqlite3Tool(t->dbPath(), sql); }
+    QString tool(const QString& sql) { return db->look(sql); }
     // Every row of the tables a statement could write to, as another program reads them.
-    QString everything() const
+    QString everything()
     {
-        return tool(u"select * from cust_sp order by id; select * from cust order by psid; select * from 销货单位"_s);
+        return tool(u"select * from cust_sp order by id"_s) + tool(u"select * from cust order by psid"_s)
+            + tool(u"select * from 销货单位"_s);
     }
 
 private slots:
-    void init() { t = std::make_unique<TempProgram>(); }
-    void cleanup() { t.reset(); }
+    void initTestCase_data() { testing::addEngineRows(); }
+    void init() { ENGINE_DATABASE_FOR_ROW(db); }
+    void cleanup() { db.reset(); }
 
     // --- money -------------------------------------------------------------------
 
     void moneyIsStoredInTenThousandths_data()
     {
         QTest::addColumn<QVariant>("typed");
-        QTest::addColumn<QString>("stored"); // what sqlite3 prints; "!" = refused
+        QTest::addColumn<QString>("stored"); // as another program reads it; "!" = refused
         QTest::addColumn<double>("back"); // what the dataset reads back, exactly
         QTest::newRow("tenth") << QVariant(0.1) << u"1000"_s << 0.1;
         QTest::newRow("tenth typed") << QVariant(u"0.1"_s) << u"1000"_s << 0.1;
@@ -59,7 +62,7 @@ private slots:
         QTest::newRow("negative half rounds away from zero") << QVariant(-1.23455) << u"-12346"_s << -1.2346;
         QTest::newRow("smallest half") << QVariant(0.00005) << u"1"_s << 0.0001;
         QTest::newRow("whole number") << QVariant(7) << u"70000"_s << 7.0;
-        QTest::newRow("empty is Null") << QVariant(u""_s) << u"null|"_s << 0.0;
+        QTest::newRow("empty is Null") << QVariant(u""_s) << u""_s << 0.0;
         QTest::newRow("not a number") << QVariant(u"十万"_s) << u"!"_s << 0.0;
         QTest::newRow("beyond what the column holds") << QVariant(u"1e15"_s) << u"!"_s << 0.0;
         QTest::newRow("just beyond the bound") << QVariant(900000000000000.1) << u"!"_s << 0.0;
@@ -73,7 +76,7 @@ private slots:
         QFETCH(QVariant, typed);
         QFETCH(QString, stored);
         QFETCH(double, back);
-        Query q(&t->app->connection());
+        Query q(cnn());
         q.setSql({ u"select * from cust_sp"_s });
         QVERIFY(q.open());
 
@@ -94,19 +97,21 @@ private slots:
         QVERIFY(q.setValue(u"金额"_s, typed));
         QVERIFY2(q.post(), qPrintable(q.lastError()));
 
-        const QString typeAndValue = u"select typeof(%1) || '|' || ifnull(%1, '') from cust_sp where id=%2"_s;
-        const QString expected = stored.contains(u'|') ? stored : u"integer|"_s + stored;
-        QCOMPARE(tool(typeAndValue.arg(u"售价"_s).arg(key)), expected);
-        QCOMPARE(tool(typeAndValue.arg(u"金额"_s).arg(key)), expected);
+        for (const auto& column : { u"售价"_s, u"金额"_s }) {
+            QCOMPARE(tool(u"select %1 from cust_sp where id=%2"_s.arg(column).arg(key)), stored);
+            // The file keeps the type of each value: a whole number, never a real.
+            if (!db->onServer() && !stored.isEmpty())
+                QCOMPARE(tool(u"select typeof(%1) from cust_sp where id=%2"_s.arg(column).arg(key)), u"integer"_s);
+        }
 
         // Read back exactly, by this dataset and by a fresh one.
-        Query fresh(&t->app->connection());
+        Query fresh(cnn());
         fresh.setSql({ u"select * from cust_sp"_s });
         QVERIFY(fresh.open());
         for (const Query* r : { &q, &fresh }) {
             for (const auto& column : { u"售价"_s, u"金额"_s }) {
                 const QVariant v = r->value(column);
-                if (expected.startsWith(u"null"_s)) {
+                if (stored.isEmpty()) {
                     QVERIFY(v.isNull());
                     continue;
                 }
@@ -120,10 +125,17 @@ private slots:
     // the double read back count as the same value).
     void unchangedMoneyIsNotWrittenAgain()
     {
-        QVERIFY(t->exec(u"insert into cust (psid, FatherId, 客户名称, 已收金额) values (1, 0, '德系', 5700)"_s));
-        QVERIFY(t->exec(u"create table writes (n integer); insert into writes values (0); "
-                        "create trigger counted after update on cust begin update writes set n = n + 1; end"_s));
-        Query q(&t->app->connection());
+        QVERIFY(db->exec(u"insert into cust (psid, FatherId, 客户名称, 已收金额) values (1, 0, '德系', 5700)"_s));
+        QVERIFY(db->exec(u"create table writes (n integer)"_s));
+        QVERIFY(db->exec(u"insert into writes values (0)"_s));
+        if (db->onServer()) {
+            QVERIFY(db->exec(u"create function counted() returns trigger language plpgsql as "
+                             "'begin update writes set n = n + 1; return new; end'"_s));
+            QVERIFY(db->exec(u"create trigger counted after update on cust for each row execute function counted()"_s));
+        } else {
+            QVERIFY(db->exec(u"create trigger counted after update on cust begin update writes set n = n + 1; end"_s));
+        }
+        Query q(cnn());
         q.setSql({ u"select * from cust"_s });
         QVERIFY(q.open());
         QCOMPARE(q.value(u"已收金额"_s).toDouble(), 0.57);
@@ -183,8 +195,10 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QString, table);
         QFETCH(QString, column);
+        if (db->onServer() && lines.join(u' ').contains(u'['))
+            QSKIP("a name in brackets is the file engine's own quoting");
         addBrandsAndCars();
-        Query q(&t->app->connection());
+        Query q(cnn());
         q.setSql(lines);
         QVERIFY2(q.open(), qPrintable(q.lastError()));
         QCOMPARE(q.isWritable(), !table.isEmpty());
@@ -210,7 +224,8 @@ private slots:
         const QString where = u" where \"%1\" = '改过'"_s.arg(column);
         QCOMPARE(tool(u"select count(*) from \"%1\""_s.arg(table) + where), u"1"_s);
         if (key != 0)
-            QCOMPARE(tool(u"select rowid from \"%1\""_s.arg(table) + where), QString::number(key));
+            QCOMPARE(tool(u"select %1 from \"%2\""_s.arg(db->engine().keyColumn(table), table) + where),
+                QString::number(key));
         QCOMPARE(tool(u"select (select count(*) from cust_sp where 名称 = '改过' or 客户名称 = '改过')"
                       " + (select count(*) from cust where 客户名称 = '改过')"
                       " + (select count(*) from 销货单位 where 中文名称 = '改过')"_s),
@@ -244,7 +259,7 @@ private slots:
         QFETCH(QVariant, value);
         QFETCH(bool, stored);
         addBrandsAndCars();
-        Query q(&t->app->connection());
+        Query q(cnn());
         q.setSql({ u"select * from cust_sp order by id"_s });
         QVERIFY(q.open());
         QVERIFY(q.moveTo(1));
@@ -269,14 +284,17 @@ private slots:
         QCOMPARE(q.currentRow(), 3);
         QCOMPARE(q.value(u"id"_s).toLongLong(), 4);
         QCOMPARE(tool(u"select count(*) from cust_sp"_s), u"4"_s);
-        // Never stored and deleted again: the next car still gets number 5.
-        QCOMPARE(tool(u"select seq from sqlite_sequence where name = 'cust_sp'"_s), u"4"_s);
+        // Never stored: the next car still gets number 5.
+        QVERIFY(q.append());
+        QVERIFY(q.setValue(u"名称"_s, u"迈腾"_s));
+        QVERIFY2(q.post(), qPrintable(q.lastError()));
+        QCOMPARE(q.rowKey(), 5);
     }
 
     void anExistingRowEmptiedIsStored()
     {
         addBrandsAndCars();
-        Query q(&t->app->connection());
+        Query q(cnn());
         q.setSql({ u"select * from cust_sp order by id"_s });
         QVERIFY(q.open());
         QVERIFY(q.setValue(u"名称"_s, u""_s));
@@ -284,16 +302,19 @@ private slots:
         QVERIFY(!q.isBlankNewRow());
         QVERIFY(q.post());
         QCOMPARE(q.rowCount(), 4);
-        QCOMPARE(tool(u"select count(*), quote(名称), quote(汽车状态) from cust_sp where id=1"_s), u"1|''|NULL"_s);
+        QCOMPARE(
+            tool(
+                u"select coalesce('''' || 名称 || '''', 'NULL'), coalesce(汽车状态, 'NULL') from cust_sp where id=1"_s),
+            u"''|NULL"_s);
     }
 
     void detailRowWithOnlyTheMastersKeyIsDropped()
     {
-        Query cats(&t->app->connection());
+        Query cats(cnn());
         cats.setSql({ u"select * from zllb order by zid"_s });
         QVERIFY(cats.open());
         QVERIFY(cats.moveTo(1)); // 配件, zid 2
-        Query entries(&t->app->connection());
+        Query entries(cnn());
         entries.setSql({ u"select * from zlmc where zid=:zid"_s });
         entries.setMaster(&cats);
         QVERIFY(entries.open());

@@ -1,31 +1,28 @@
-// The small stores and the program's data object, each on a fresh database.
-#include "support/tempfolder.h"
+// The small stores and the program's data object, each on a fresh database of
+// either engine.
+#include "support/enginefixture.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using data::Query;
-using testing::TempProgram;
 
 class TestStores : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempProgram> t;
+    std::unique_ptr<testing::EngineDatabase> db;
 
-    data::AppData& app() { return *t->app; }
-    QString tool(const QString& sql) const { return testing::sqlite3Tool(t->dbPath(), sql); }
-    QString brandNames() const
-    {
-        return tool(u"select group_concat(客户名称, ',') from (select 客户名称 from cust order by psid)"_s);
-    }
-    QString carBrands() const
-    {
-        return tool(u"select group_concat(客户名称, ',') from (select 客户名称 from cust_sp order by id)"_s);
-    }
+    data::AppData& app() { return db->app(); }
+    QString tool(const QString& sql) { return db->look(sql); }
+    // The rows another program reads, joined by commas.
+    QString list(const QString& sql) { return db->rows(sql).join(u','); }
+    QString brandNames() { return list(u"select 客户名称 from cust order by psid"_s); }
+    QString carBrands() { return list(u"select 客户名称 from cust_sp order by id"_s); }
 
 private slots:
-    void init() { t = std::make_unique<TempProgram>(); }
-    void cleanup() { t.reset(); }
+    void initTestCase_data() { testing::addEngineRows(); }
+    void init() { ENGINE_DATABASE_FOR_ROW(db); }
+    void cleanup() { db.reset(); }
 
     // --- brands --------------------------------------------------------------------
 
@@ -38,7 +35,7 @@ private slots:
         const auto vw = brands.add(*german, u"大众"_s);
         const auto odd = brands.add(0, u"路虎'揽胜 100%"_s);
         QVERIFY(vw && odd);
-        QVERIFY(t->exec(u"insert into cust (客户名称) values ('无上级')"_s));
+        QVERIFY(db->exec(u"insert into cust (客户名称) values ('无上级')"_s));
 
         const auto all = brands.all();
         QVERIFY(all);
@@ -57,6 +54,15 @@ private slots:
         QCOMPARE(brands.hasChildren(*german), std::optional<bool>(false));
         QCOMPARE(brands.hasChildren(*odd), std::optional<bool>(true));
         QCOMPARE(tool(u"select FatherId from cust where psid=%1"_s.arg(*vw)), QString::number(*odd));
+        // A changed brand keeps its place: the list comes in key order, not in the
+        // order the engine happens to keep rows in.
+        QVERIFY(brands.move(*german, 0));
+        const auto moved = brands.all();
+        QVERIFY(moved);
+        QList<qint64> keys;
+        for (const auto& b : *moved)
+            keys << b.key;
+        QVERIFY(std::is_sorted(keys.begin(), keys.end()));
 
         QVERIFY(brands.remove(*vw));
         QCOMPARE(brandNames(), u"德系,路虎'揽胜 100%,无上级"_s);
@@ -75,8 +81,8 @@ private slots:
         auto& brands = app().brands();
         const qint64 vw = *brands.add(0, u"大众"_s);
         const qint64 pct = *brands.add(0, u"100%"_s);
-        QVERIFY(t->exec(u"insert into cust_sp (id, 客户名称) values (1, '大众'), (2, '丰田'), (3, '大众汽车'), "
-                        "(4, '大众'), (5, '1000'), (6, '100%')"_s));
+        QVERIFY(db->exec(u"insert into cust_sp (id, 客户名称) values (1, '大众'), (2, '丰田'), (3, '大众汽车'), "
+                         "(4, '大众'), (5, '1000'), (6, '100%')"_s));
         QVERIFY2(brands.rename(vw, u"大众"_s, u"上汽'大众"_s), qPrintable(brands.lastError()));
         QCOMPARE(brandNames(), u"上汽'大众,100%"_s);
         QCOMPARE(carBrands(), u"上汽'大众,丰田,大众汽车,上汽'大众,1000,100%"_s);
@@ -86,6 +92,15 @@ private slots:
         QCOMPARE(brands.hasCars(u"百分百"_s), std::optional<bool>(true));
         QCOMPARE(brands.hasCars(u"大众"_s), std::optional<bool>(false));
         QCOMPARE(brands.hasCars(u"100%"_s), std::optional<bool>(false));
+
+        // Latin letters in other case are the same brand, as the file compares them;
+        // full-width ones are not.
+        const qint64 bmw = *brands.add(0, u"BMW"_s);
+        QVERIFY(db->exec(u"insert into cust_sp (id, 客户名称) values (7, 'bmw'), (8, 'Bmw'), (9, 'ＢＭＷ')"_s));
+        QCOMPARE(brands.hasCars(u"bMw"_s), std::optional<bool>(true));
+        QCOMPARE(brands.hasCars(u"ｂｍｗ"_s), std::optional<bool>(false));
+        QVERIFY2(brands.rename(bmw, u"BMW"_s, u"宝马"_s), qPrintable(brands.lastError()));
+        QCOMPARE(carBrands(), u"上汽'大众,丰田,大众汽车,上汽'大众,1000,百分百,宝马,宝马,ＢＭＷ"_s);
     }
 
     // The rename writes only over the name the caller read: a brand without a name
@@ -94,17 +109,17 @@ private slots:
     void brandRenameOverTheNameRead()
     {
         auto& brands = app().brands();
-        QVERIFY(t->exec(u"insert into cust (psid, 客户名称) values (7, NULL), (8, '丰田')"_s));
-        QVERIFY(t->exec(u"insert into cust_sp (id, 客户名称) values (1, ''), (2, '丰田'), (3, NULL)"_s));
+        QVERIFY(db->exec(u"insert into cust (psid, 客户名称) values (7, NULL), (8, '丰田')"_s));
+        QVERIFY(db->exec(u"insert into cust_sp (id, 客户名称) values (1, ''), (2, '丰田'), (3, NULL)"_s));
         QVERIFY2(brands.rename(7, QString(), u"大众"_s), qPrintable(brands.lastError()));
         QCOMPARE(brandNames(), u"大众,丰田"_s);
-        QCOMPARE(tool(u"select group_concat(quote(客户名称), ',') from (select 客户名称 from cust_sp order by id)"_s),
+        QCOMPARE(list(u"select coalesce('''' || 客户名称 || '''', 'NULL') from cust_sp order by id"_s),
             u"'大众','丰田',NULL"_s);
 
         QVERIFY(!brands.rename(8, u"一汽丰田"_s, u"广汽丰田"_s));
         QCOMPARE(brands.lastError(), u"该资料已被其他用户修改，请刷新后再改。"_s);
         QCOMPARE(brandNames(), u"大众,丰田"_s);
-        QCOMPARE(carBrands(), u"大众,丰田"_s);
+        QCOMPARE(carBrands(), u"大众,丰田,"_s); // the third car still without a brand
     }
 
     // Either statement failing leaves both tables as they were, and the connection
@@ -120,15 +135,14 @@ private slots:
         QFETCH(QString, table);
         auto& brands = app().brands();
         const qint64 vw = *brands.add(0, u"大众"_s);
-        QVERIFY(t->exec(u"insert into cust_sp (客户名称) values ('大众'), ('丰田')"_s));
-        QVERIFY(t->exec(
-            u"create trigger refuse before update on %1 begin select raise(abort, '不许改'); end"_s.arg(table)));
+        QVERIFY(db->exec(u"insert into cust_sp (客户名称) values ('大众'), ('丰田')"_s));
+        QVERIFY(db->refuseUpdates(table, u"不许改"_s));
         QVERIFY(!brands.rename(vw, u"大众"_s, u"上汽大众"_s));
         QVERIFY2(brands.lastError().contains(u"不许改"_s), qPrintable(brands.lastError()));
         QCOMPARE(brandNames(), u"大众"_s);
         QCOMPARE(carBrands(), u"大众,丰田"_s);
 
-        QVERIFY(t->exec(u"drop trigger refuse"_s));
+        QVERIFY(db->allowUpdates(table));
         QVERIFY2(brands.rename(vw, u"大众"_s, u"上汽大众"_s), qPrintable(brands.lastError()));
         QCOMPARE(brandNames(), u"上汽大众"_s);
         QCOMPARE(carBrands(), u"上汽大众,丰田"_s);
@@ -146,14 +160,17 @@ private slots:
         // Typed % and _ act as wildcards, as in every search box of the program.
         QTest::newRow("percent sign is a wildcard") << u"100%"_s << u"1000电动"_s;
         QTest::newRow("underscore is a wildcard") << u"A_1"_s << u"AB1"_s;
+        QTest::newRow("backslash is a plain letter") << u"A\\B"_s << u"A\\B电动"_s;
     }
     void brandFirstContaining()
     {
         QFETCH(QString, text);
         QFETCH(QString, found);
         for (const auto& name : { u"一汽大众"_s, u"上汽大众"_s, u"丰田汉兰达"_s, u"路虎'揽胜"_s, u"BMW宝马"_s,
-                 u"1000电动"_s, u"100%电动"_s, u"AB1"_s, u"A_1"_s })
+                 u"1000电动"_s, u"100%电动"_s, u"AB1"_s, u"A_1"_s, u"A\\B电动"_s })
             QVERIFY(app().brands().add(0, name));
+        // The first brand changed since: still the first.
+        QVERIFY(db->exec(u"update cust set 备注 = '改过' where 客户名称 = '一汽大众'"_s));
         const auto r = app().brands().firstContaining(text);
         QVERIFY(r);
         QCOMPARE(*r, found);
@@ -163,8 +180,11 @@ private slots:
 
     void photosOfACarAndRemovingThem()
     {
-        QVERIFY(t->exec(u"insert into cust_sp (id, 名称) values (1, 'a'), (2, 'b')"_s));
-        QVERIFY(t->exec(u"insert into qctp (id, 图片) values (1, x'01'), (2, x'02'), (1, x'0300ff'), (2, x'04')"_s));
+        QVERIFY(db->exec(u"insert into cust_sp (id, 名称) values (1, 'a'), (2, 'b')"_s));
+        QVERIFY(db->exec(
+            u"insert into qctp (id, 图片) values (1, %1), (2, %2), (1, %3), (2, %4)"_s.arg(db->bytesLiteral("\x01"),
+                db->bytesLiteral("\x02"), db->bytesLiteral(QByteArray("\x03\x00\xff", 3)), db->bytesLiteral("\x04"))));
+        QVERIFY(db->exec(u"update qctp set id = 1 where tpid = 1"_s)); // a changed photo keeps its place
         Query cars(&app().connection());
         cars.setSql({ u"select * from cust_sp order by id"_s });
         QVERIFY(cars.open());
@@ -173,20 +193,25 @@ private slots:
         photos.setMaster(&cars);
         QVERIFY(photos.open());
         QCOMPARE(photos.rowCount(), 2);
+        QCOMPARE(photos.value(0, u"图片"_s).toByteArray(), QByteArray("\x01"));
         QCOMPARE(photos.value(1, u"图片"_s).toByteArray(), QByteArray("\x03\x00\xff", 3));
         QVERIFY(photos.isWritable());
 
         QVERIFY(app().photos().removeAll(cars.value(u"id"_s)));
-        QCOMPARE(tool(u"select group_concat(hex(图片)) from qctp"_s), u"02,04"_s);
+        QCOMPARE(list(u"select 图片 from qctp order by tpid"_s), u"02,04"_s);
         QVERIFY(cars.moveTo(1));
         QCOMPARE(photos.rowCount(), 2);
     }
 
     void optionListsCategoriesEntriesAndNames()
     {
-        QVERIFY(t->exec(u"insert into zllb (zid, 资料类别) values (3, '车况''等级')"_s));
-        QVERIFY(t->exec(u"insert into zlmc (zid, 名称) values (1, '张伟'), (2, '轮胎'), (1, '李娜'), (1, '张伟'), "
-                        "(3, 'A级'), (2, '脚垫')"_s));
+        QVERIFY(db->exec(u"insert into zllb (zid, 资料类别) values (3, '车况''等级')"_s));
+        QVERIFY(db->exec(u"insert into zlmc (zid, 名称) values (1, '张伟'), (2, '轮胎'), (1, '李娜'), (1, '张伟'), "
+                         "(3, 'A级'), (2, '脚垫')"_s));
+        // Rows changed since they were made keep their place (key order).
+        QVERIFY(db->exec(u"update zllb set 资料类别 = '业务员' where zid = 1"_s));
+        QVERIFY(db->exec(u"update zlmc set 名称 = '轮胎' where 名称 = '轮胎'"_s));
+        QVERIFY(db->exec(u"update zlmc set 名称 = '张伟' where 名称 = '张伟'"_s));
         Query cats(&app().connection());
         cats.setSql(data::OptionListStore::categoriesStatement());
         QVERIFY(cats.open());
@@ -203,10 +228,9 @@ private slots:
         QCOMPARE(entries.value(0, u"名称"_s).toString(), u"轮胎"_s);
 
         auto& lists = app().optionLists();
-        auto names = lists.names(u"业务员"_s);
-        QVERIFY(names);
-        std::sort(names->begin(), names->end());
-        QCOMPARE(*names, (QStringList { u"张伟"_s, u"李娜"_s }));
+        // Each name once, in the order they were first entered.
+        QCOMPARE(lists.names(u"业务员"_s), std::optional<QStringList>(QStringList { u"张伟"_s, u"李娜"_s }));
+        QCOMPARE(lists.names(u"配件"_s), std::optional<QStringList>(QStringList { u"轮胎"_s, u"脚垫"_s }));
         QCOMPARE(lists.names(u"车况'等级"_s), std::optional<QStringList>(QStringList { u"A级"_s }));
         QCOMPARE(lists.names(u"没有这个类别"_s), std::optional<QStringList>(QStringList()));
     }
@@ -215,9 +239,9 @@ private slots:
 
     void usersFindIsExactAndTakesTheFirstOfTwo()
     {
-        QVERIFY(t->exec(u"insert into usertable (_rowkey, 用户, 密码, 权限) values "
-                        "(10, 'zhang', 'p1', '查看'), (11, 'Zhang', 'p2', '管理'), (12, 'Zhang', 'p3', '录入'), "
-                        "(13, 'O''Brien', NULL, '查看'), (14, '王%', 'p5', '查看')"_s));
+        QVERIFY(db->exec(u"insert into usertable (_rowkey, 用户, 密码, 权限) values "
+                         "(10, 'zhang', 'p1', '查看'), (11, 'Zhang', 'p2', '管理'), (12, 'Zhang', 'p3', '录入'), "
+                         "(13, 'O''Brien', NULL, '查看'), (14, '王%', 'p5', '查看')"_s));
         auto& users = app().users();
         const auto all = users.all();
         QVERIFY(all);
@@ -249,9 +273,9 @@ private slots:
         QVERIFY(users.setPassword(admin, hash));
         QCOMPARE(users.byKey(admin)->password, QVariant(hash));
         QVERIFY(users.setPassword(admin, u""_s));
-        QCOMPARE(tool(u"select quote(密码) from usertable"_s), u"''"_s);
+        QCOMPARE(tool(u"select coalesce(%1 || 密码 || %1, 'NULL') from usertable"_s.arg(u"''''"_s)), u"''"_s);
         QVERIFY(users.setPassword(admin, QVariant()));
-        QCOMPARE(tool(u"select quote(密码) from usertable"_s), u"NULL"_s);
+        QCOMPARE(tool(u"select coalesce(%1 || 密码 || %1, 'NULL') from usertable"_s.arg(u"''''"_s)), u"NULL"_s);
     }
 
     void signedInRightIsReadFresh()
@@ -261,9 +285,9 @@ private slots:
         app().signIn(admin);
         QVERIFY(app().isSignedIn());
         QCOMPARE(app().signedInRight(), u"管理"_s);
-        QVERIFY(t->exec(u"update usertable set 权限 = '查看'"_s));
+        QVERIFY(db->exec(u"update usertable set 权限 = '查看'"_s));
         QCOMPARE(app().signedInRight(), u"查看"_s);
-        QVERIFY(t->exec(u"delete from usertable"_s));
+        QVERIFY(db->exec(u"delete from usertable"_s));
         QCOMPARE(app().signedInRight(), QString());
     }
 
@@ -275,23 +299,29 @@ private slots:
         QCOMPARE(settings.onSaleOnly(), std::nullopt);
         QCOMPARE(settings.lastError(), QString());
         QVERIFY(settings.setOnSaleOnly(true));
-        QCOMPARE(tool(u"select count(*), 是否按客户 from 销货单位"_s), u"1|1"_s);
+        QCOMPARE(tool(u"select 是否按客户 from 销货单位"_s), u"1"_s);
         QCOMPARE(settings.onSaleOnly(), std::optional<bool>(true));
         QVERIFY(settings.setOnSaleOnly(false));
-        QCOMPARE(tool(u"select count(*), 是否按客户 from 销货单位"_s), u"1|0"_s);
+        QCOMPARE(tool(u"select 是否按客户 from 销货单位"_s), u"0"_s);
         QCOMPARE(settings.onSaleOnly(), std::optional<bool>(false));
     }
 
     void settingsRowIsTheFirstByShortName()
     {
-        QVERIFY(t->exec(u"insert into 销货单位 (中文简称, 是否按客户) values ('乙', 1), ('甲', NULL)"_s));
+        QVERIFY(db->exec(u"insert into 销货单位 (中文简称, 是否按客户) values ('乙', 1), ('甲', NULL)"_s));
         auto& settings = app().settings();
         QCOMPARE(settings.onSaleOnly(), std::nullopt); // 甲 (jia) comes before 乙 (yi) and holds none
         QCOMPARE(settings.lastError(), QString());
         QVERIFY(settings.setOnSaleOnly(true));
-        QCOMPARE(tool(u"select group_concat(中文简称 || '=' || 是否按客户) from 销货单位"_s), u"乙=1,甲=1"_s);
+        QCOMPARE(list(u"select 中文简称 || '=' || 是否按客户 from 销货单位 order by _rowkey"_s), u"乙=1,甲=1"_s);
         QVERIFY(settings.setOnSaleOnly(false));
-        QCOMPARE(tool(u"select group_concat(中文简称 || '=' || 是否按客户) from 销货单位"_s), u"乙=1,甲=0"_s);
+        QCOMPARE(list(u"select 中文简称 || '=' || 是否按客户 from 销货单位 order by _rowkey"_s), u"乙=1,甲=0"_s);
+
+        // Rows of the same short name: the first made, even when another was changed since.
+        QVERIFY(db->exec(u"delete from 销货单位"_s));
+        QVERIFY(db->exec(u"insert into 销货单位 (是否按客户) values (1), (0)"_s));
+        QVERIFY(db->exec(u"update 销货单位 set 公司电话 = '8888' where 是否按客户 = 1"_s));
+        QCOMPARE(settings.onSaleOnly(), std::optional<bool>(true));
     }
 
     void backupRecordWritesItsFirstRow()
@@ -300,20 +330,18 @@ private slots:
         QVERIFY(!record.last());
         QCOMPARE(record.lastError(), QString());
         QVERIFY(record.record(QDateTime(QDate(2026, 12, 13), QTime(10, 5, 9)), u"/备份/it's 100%/20261213"_s));
-        QCOMPARE(tool(u"select count(*), bk_time, bk_path from bktime"_s),
-            u"1|2026-12-13 10:05:09|/备份/it's 100%/20261213"_s);
+        QCOMPARE(tool(u"select bk_time, bk_path from bktime"_s), u"2026-12-13 10:05:09|/备份/it's 100%/20261213"_s);
         QVERIFY(record.record(QDateTime(QDate(2026, 12, 14), QTime(8, 0)), u"/备份/20261214"_s));
-        QCOMPARE(tool(u"select count(*), bk_time, bk_path from bktime"_s), u"1|2026-12-14 08:00:00|/备份/20261214"_s);
+        QCOMPARE(tool(u"select bk_time, bk_path from bktime"_s), u"2026-12-14 08:00:00|/备份/20261214"_s);
         const auto last = record.last();
         QVERIFY(last);
         QCOMPARE(last->time, u"2026-12-14 08:00:00"_s);
         QCOMPARE(last->folder, u"/备份/20261214"_s);
 
         // With more rows than one, the first is the record.
-        QVERIFY(t->exec(u"insert into bktime (bk_time, bk_path) values ('2020-01-01', '/旧')"_s));
+        QVERIFY(db->exec(u"insert into bktime (bk_time, bk_path) values ('2020-01-01', '/旧')"_s));
         QVERIFY(record.record(QDateTime(QDate(2026, 12, 15), QTime(9, 0)), u"/备份/20261215"_s));
-        QCOMPARE(tool(u"select group_concat(bk_path) from (select bk_path from bktime order by _rowkey)"_s),
-            u"/备份/20261215,/旧"_s);
+        QCOMPARE(list(u"select bk_path from bktime order by _rowkey"_s), u"/备份/20261215,/旧"_s);
         QCOMPARE(record.last()->folder, u"/备份/20261215"_s);
     }
 
@@ -321,7 +349,7 @@ private slots:
 
     void everyStoreReportsAClosedDatabase()
     {
-        app().connection().close();
+        db->closeDatabase();
         QVERIFY(!app().brands().all());
         QVERIFY(!app().brands().lastError().isEmpty());
         QVERIFY(!app().brands().add(0, u"德系"_s));
@@ -346,12 +374,14 @@ private slots:
 
     void reopenRestoresTheDatasetsThatWereOpen()
     {
-        QVERIFY(t->exec(u"insert into cust_sp (id, 名称) values (1, '旧车')"_s));
-        QVERIFY(t->exec(u"insert into qctp (id, 图片) values (2, x'02'), (2, x'03')"_s));
-        const QString copy = t->dir.filePath(u"copy.mdb"_s);
-        QVERIFY(t->exec(u"insert into cust_sp (id, 名称) values (2, '新车')"_s));
+        if (db->onServer())
+            QSKIP("a file put in place of the file (the server's restore: tests/pg)");
+        QVERIFY(db->exec(u"insert into cust_sp (id, 名称) values (1, '旧车')"_s));
+        QVERIFY(db->exec(u"insert into qctp (id, 图片) values (2, x'02'), (2, x'03')"_s));
+        const QString copy = db->folder().filePath(u"copy.mdb"_s);
+        QVERIFY(db->exec(u"insert into cust_sp (id, 名称) values (2, '新车')"_s));
         QVERIFY(app().connection().backupTo(copy)); // the file a restore puts back: two cars
-        QVERIFY(t->exec(u"delete from cust_sp where id = 2"_s));
+        QVERIFY(db->exec(u"delete from cust_sp where id = 2"_s));
 
         Query& cars = app().cars();
         cars.setSql({ u"select * from cust_sp order by id"_s });
@@ -366,8 +396,8 @@ private slots:
         QVERIFY(cars.setValue(u"名称"_s, u"未保存"_s)); // pending: dropped with the old file
 
         // The restore replaces the file under the open connection.
-        QVERIFY(QFile::remove(t->dbPath()));
-        QVERIFY(QFile::copy(copy, t->dbPath()));
+        QVERIFY(QFile::remove(db->filePath()));
+        QVERIFY(QFile::copy(copy, db->filePath()));
         QString error;
         QVERIFY2(app().reopenDatabase(&error), qPrintable(error));
         QCOMPARE(error, QString());
@@ -388,11 +418,13 @@ private slots:
 
     void reopenReportsAFileThatIsNotOurs()
     {
+        if (db->onServer())
+            QSKIP("the file's own check");
         Query& cars = app().cars();
         cars.setSql({ u"select * from cust_sp"_s });
         QVERIFY(cars.open());
-        QVERIFY(QFile::remove(t->dbPath()));
-        QFile f(t->dbPath());
+        QVERIFY(QFile::remove(db->filePath()));
+        QFile f(db->filePath());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not a database at all");
         f.close();

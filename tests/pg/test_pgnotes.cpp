@@ -14,7 +14,6 @@
 #include "data/query.h"
 #include "data/settingsstore.h"
 #include "pg/pgengine.h"
-#include "pg/serverlike.h"
 #include "pg/serverschema.h"
 #include "support/pgserver.h"
 #include "support/tempfolder.h"
@@ -291,10 +290,11 @@ private slots:
         QVERIFY2(held.sync(), qPrintable(held.lastError()));
         QCOMPARE(keysHeld(), QList<qint64> { 7 });
 
-        // Found by the server's letter case, which the file would not fold.
+        // Found as the engine's LIKE finds it: ASCII letters without case, full-width
+        // and accented ones as they are (as the server's statements and the file do).
         data::HeldRows::Selection search;
         search.test = data::HeldRows::Test::Like;
-        search.value = u"%ａｕｄｉ ä%"_s.toUtf8();
+        search.value = u"%ｕｄｉ Ä6%"_s.toUtf8();
         search.columns = { held.textIndex(u"名称"_s) };
         QVector<int> picked;
         QVERIFY(data::HeldRows::select(held.rows(), search, &picked));
@@ -317,58 +317,50 @@ private slots:
         QCOMPARE(keysHeld(), QList<qint64> { 8 });
     }
 
+    // The server engine's LIKE is the file's: ASCII letters without case, every other
+    // letter as it is, no escape character (so that a search gives the same cars on
+    // both, and the held rows' matcher is the same for both).
     void likeMatchesAsEachEngine_data()
     {
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("onServer");
-        QTest::addColumn<bool>("onFile");
-        QTest::newRow("ASCII letters") << u"%bmw%"_s << u"BMW X5"_s << true << true;
-        QTest::newRow("full-width letters") << u"%ａｕｄｉ%"_s << u"ＡＵＤＩ Ａ6"_s << true << false;
-        QTest::newRow("full-width pattern") << u"%ＢＭＷ%"_s << u"ｂｍｗ"_s << true << false;
-        QTest::newRow("accented letters") << u"%märz%"_s << u"MÄRZ"_s << true << false;
-        QTest::newRow("Cyrillic") << u"лада%"_s << u"ЛАДА Нива"_s << true << false;
-        QTest::newRow("Chinese as it is") << u"%大众%"_s << u"上汽大众"_s << true << true;
-        QTest::newRow("one character is one Chinese character") << u"大_"_s << u"大众"_s << true << true;
-        QTest::newRow("one character, not two") << u"大_"_s << u"大众汽车"_s << false << false;
-        QTest::newRow("capital I with a dot keeps its dot") << u"%istanbul%"_s << u"İSTANBUL"_s << false << false;
-        QTest::newRow("capital I with a dot, dot and all") << u"%i\u0307stanbul%"_s << u"İSTANBUL"_s << true << false;
-        QTest::newRow("sigma at the end of a word") << u"%ος"_s << u"ΟΔΟΣ"_s << true << false;
-        QTest::newRow("sigma inside a word") << u"%σα%"_s << u"ΟΔΟΣΑ"_s << true << false;
-        QTest::newRow("a backslash escapes on the server") << u"%10\\%%"_s << u"九折10%"_s << true << false;
-        QTest::newRow("an escaped percent is no wildcard") << u"%10\\%%"_s << u"九折100"_s << false << false;
-        QTest::newRow("a backslash is a backslash in the file") << u"%a\\b%"_s << u"a\\b"_s << false << true;
-        QTest::newRow("no text is like a longer pattern") << u"_%"_s << u""_s << false << false;
-        QTest::newRow("percent alone") << u"%"_s << u""_s << true << true;
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("ASCII letters") << u"%bmw%"_s << u"BMW X5"_s << true;
+        QTest::newRow("full-width letters") << u"%ａｕｄｉ%"_s << u"ＡＵＤＩ Ａ6"_s << false;
+        QTest::newRow("full-width letters as typed") << u"%ａｕｄｉ%"_s << u"ａｕｄｉ Ａ6"_s << true;
+        QTest::newRow("full-width pattern") << u"%ＢＭＷ%"_s << u"ｂｍｗ"_s << false;
+        QTest::newRow("accented letters") << u"%märz%"_s << u"MÄRZ"_s << false;
+        QTest::newRow("accented letters, ASCII ones in other case") << u"%märz%"_s << u"MäRZ"_s << true;
+        QTest::newRow("Cyrillic") << u"лада%"_s << u"ЛАДА Нива"_s << false;
+        QTest::newRow("Chinese as it is") << u"%大众%"_s << u"上汽大众"_s << true;
+        QTest::newRow("one character is one Chinese character") << u"大_"_s << u"大众"_s << true;
+        QTest::newRow("one character, not two") << u"大_"_s << u"大众汽车"_s << false;
+        QTest::newRow("capital I with a dot") << u"%istanbul%"_s << u"İSTANBUL"_s << false;
+        QTest::newRow("sigma") << u"%ος"_s << u"ΟΔΟΣ"_s << false;
+        QTest::newRow("a backslash is no escape") << u"%10\\%%"_s << u"九折10%"_s << false;
+        QTest::newRow("a backslash is a backslash") << u"%a\\b%"_s << u"a\\b"_s << true;
+        QTest::newRow("no text is like a longer pattern") << u"_%"_s << u""_s << false;
+        QTest::newRow("percent alone") << u"%"_s << u""_s << true;
     }
     // Each engine's matcher keeps the rows its engine keeps, checked against the
-    // engine itself.
+    // engine itself (its LIKE as the program writes it).
     void likeMatchesAsEachEngine()
     {
         QFETCH(QString, pattern);
         QFETCH(QString, text);
-        QFETCH(bool, onServer);
-        QFETCH(bool, onFile);
-
-        pg::Rows r;
-        QVERIFY2(static_cast<pg::PgEngine&>(writer->engine())
-                     .server()
-                     .exec(u"SELECT $2::text COLLATE pinyin ILIKE $1"_s, { pattern, text }, &r),
-            qPrintable(writer->engine().lastError()));
-        QCOMPARE(r.value(0, 0).toBool(), onServer);
+        QFETCH(bool, matches);
 
         testing::TempProgram file;
         data::Engine& sqlite = file.app->connection().engine();
-        auto st = sqlite.prepare(u"SELECT :text LIKE :pattern"_s);
-        QVERIFY(st && st->bind(u"text"_s, text) && st->bind(u"pattern"_s, pattern));
-        QCOMPARE(st->step(), data::Statement::Step::Row);
-        QCOMPARE(st->integer(0) == 1, onFile);
-
         const QByteArray t = text.toUtf8();
-        for (auto [engine, expected] : { std::pair<data::Engine*, bool> { &writer->engine(), onServer },
-                 std::pair<data::Engine*, bool> { &sqlite, onFile } }) {
+        for (data::Engine* engine : { &writer->engine(), &sqlite }) {
+            auto st = engine->prepare(u"SELECT :text LIKE :pattern"_s);
+            QVERIFY2(
+                st && st->bind(u"text"_s, text) && st->bind(u"pattern"_s, pattern), qPrintable(engine->lastError()));
+            QCOMPARE(st->step(), data::Statement::Step::Row);
+            QCOMPARE(st->integer(0) == 1, matches);
             const auto like = engine->likeMatcher();
-            QCOMPARE(like->matches(like->prepare(pattern.toUtf8()), t.constData(), t.size()), expected);
+            QCOMPARE(like->matches(like->prepare(pattern.toUtf8()), t.constData(), t.size()), matches);
         }
     }
 

@@ -157,8 +157,8 @@ private slots:
         const QString detailFirst = columns + u"from cust_sp "_s;
         const QString detailWhere = u"WHERE (1=1)  "_s;
         const QString first = columns + u"FROM Cust_sp "_s;
-        const QString byPurchase = u"order BY 购车日期 ,客户名称,名称 "_s;
-        const QString bySale = u"order BY 卖出日期 ,客户名称,名称 "_s;
+        const QString byPurchase = u"order BY 购车日期 ,客户名称,名称 ,id "_s;
+        const QString bySale = u"order BY 卖出日期 ,客户名称,名称 ,id "_s;
         const QString purchaseDates = u"  AND ((购车日期)>=:fd And (购车日期)<=:td)"_s;
         const QString saleDates = u"  AND ((卖出日期)>=:fd And (卖出日期)<=:td)"_s;
         const QString status = u" and (汽车状态 like :qzt)"_s;
