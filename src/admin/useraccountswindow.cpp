@@ -277,11 +277,28 @@ bool UserAccountsWindow::storePending()
         }
     }
     if (!q.save()) {
-        ui::showError(this, q.lastError()); // the typed values stay
+        tellNotStored(); // the typed values stay unless the user reads the account again
         return false;
     }
     showPassword();
     return true;
+}
+
+// Why the account was not stored. Another seat changed it since it was read: the
+// user either reads it again (the boxes show what is stored, the password box its
+// mask) or keeps the typed values.
+void UserAccountsWindow::tellNotStored()
+{
+    data::Query& q = *m_accounts;
+    if (q.lastErrorKind() != data::ErrorKind::Conflict) {
+        ui::showError(this, q.lastError());
+        return;
+    }
+    if (!ui::dialogs().ask(this, u"信息"_s,
+            q.lastError() + u"\n\n要重新读取这个用户现在的资料吗？（选“否”保留您输入的内容）"_s, ui::Icon::Warning))
+        return;
+    if (!q.refreshRow())
+        ui::showError(this, q.lastError());
 }
 
 void UserAccountsWindow::addAccount()

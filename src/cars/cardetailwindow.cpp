@@ -4,6 +4,7 @@
 #include "photostrip.h"
 #include "photoviewer.h"
 #include "profit.h"
+#include "seatrefresh.h"
 
 #include "data/appdata.h"
 #include "data/values.h"
@@ -45,6 +46,12 @@ CarDetailWindow::CarDetailWindow(data::AppData& app, CarListFilter& filter, QWid
     m_photos->setMaster(&m_car);
     m_photoStrip = new PhotoStrip(m_photos, this);
     m_viewer = new PhotoViewer(m_photos, this);
+    // Another seat's photos wait while a photo is being stored here (or a dialog,
+    // such as the viewer, is open).
+    m_photoSeats = new SeatRefresh(
+        app.connection(), { u"qctp"_s },
+        [this] { return m_photos->isEditing() || m_photos->isChangingRows() || m_car.isChangingRows(); },
+        [this] { photosFromOtherSeats(); }, this);
 
     buildUi();
     resize(1280, 900);
@@ -144,6 +151,8 @@ void CarDetailWindow::reloadOnShow()
     m_purchaseDatePicker->setDate(QDate::currentDate());
     m_saleDatePicker->setDate(QDate::currentDate());
     m_settingPickers = false;
+
+    m_photoSeats->follow(); // the engine in use now that the program has opened it
 
     if (!m_photos->reopen())
         ui::showError(this, m_photos->lastError());

@@ -2,7 +2,8 @@
 // The car detail window "汽车详细信息": every field of the current car (the row the
 // car list stands on), its further costs and profit worked out as the
 // amounts are typed, the status decided on 保存, moving through and searching the
-// list, and the car's photo strip with its buttons.
+// list, and the car's photo strip with its buttons. Photos other seats add to the
+// car or delete from it show within a second.
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
@@ -32,6 +33,7 @@ namespace cars {
 class CarListFilter;
 class PhotoStrip;
 class PhotoViewer;
+class SeatRefresh;
 
 class CarDetailWindow : public QWidget {
     Q_OBJECT
@@ -70,6 +72,10 @@ public:
     void nextCar(); // 下一辆
     void saveCar(); // 保存 (decides the status)
     void search(const QString& text);
+
+    // Photos other seats added or deleted are still to be shown (the photos are
+    // being worked on, a dialog is open, or the notes are being gathered).
+    bool isPhotoRefreshWaiting() const;
 
     // Opens the photo viewer; tests replace the modal viewer with their own call.
     void setViewerOpener(std::function<void()> f) { m_openViewer = std::move(f); }
@@ -134,6 +140,9 @@ private:
     bool storePendingCar();
     void tellNotStored(); // after a failed save of the car
     void move(int step);
+    // The photos read again when other seats changed the car's photos, on the same
+    // photo and scroll position.
+    void photosFromOtherSeats();
 
     data::AppData& m_app;
     CarListFilter& m_filter;
@@ -143,6 +152,7 @@ private:
     ui::FocusMover* m_mover;
     PhotoStrip* m_photoStrip;
     PhotoViewer* m_viewer;
+    SeatRefresh* m_photoSeats;
     QScrollArea* m_scroll;
     QWidget* m_dataArea;
     QHash<QString, QWidget*> m_fields;

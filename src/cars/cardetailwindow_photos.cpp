@@ -1,8 +1,10 @@
 // The detail window's photo buttons: adding files as photos of the car, deleting
-// one or all of them, and the viewer.
+// one or all of them, and the viewer; the photos other seats add and delete.
 #include "cardetailwindow.h"
 
+#include "photostrip.h"
 #include "photoviewer.h"
+#include "seatrefresh.h"
 
 #include "data/appdata.h"
 #include "ui/dialogs.h"
@@ -10,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollBar>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -63,7 +67,65 @@ QString addingReport(const QStringList& added, const QList<QPair<QString, QStrin
     return lines.join(u'\n');
 }
 
+const QString kPhotoKey = u"tpid"_s;
+
 } // namespace
+
+bool CarDetailWindow::isPhotoRefreshWaiting() const
+{
+    return m_photoSeats->isWaiting();
+}
+
+// Other seats' notes of photos name photo keys, not cars: the car's photos are read
+// again when a noted photo is one of them, or when the keys stored for the car are
+// not those shown (a photo added). A hidden window reads them when it is shown.
+void CarDetailWindow::photosFromOtherSeats()
+{
+    if (!isVisible() || !m_car.isOpen() || !m_photos->isOpen())
+        return;
+    const QVariant carId = m_car.value(u"id"_s);
+    if (carId.isNull())
+        return; // a new car has nothing stored
+    QList<qint64> shown;
+    for (int r = 0; r < m_photos->rowCount(); ++r)
+        shown << m_photos->value(r, kPhotoKey).toLongLong();
+    const SeatRefresh::Noted& noted = m_photoSeats->noted();
+    bool changed
+        = noted.whole || std::any_of(shown.cbegin(), shown.cend(), [&](qint64 k) { return noted.keys.contains(k); });
+    if (!changed) {
+        auto& store = m_app.photos();
+        const auto stored = store.keysOfCar(carId);
+        if (!stored) {
+            ui::showError(this, store.lastError());
+            return;
+        }
+        std::sort(shown.begin(), shown.end());
+        changed = *stored != shown;
+    }
+    if (!changed)
+        return;
+
+    // The same photo stays current (else the row where it stood), the strip scrolled
+    // as it was.
+    const int row = m_photos->currentRow();
+    const QVariant current = row >= 0 ? m_photos->value(kPhotoKey) : QVariant();
+    QScrollBar* scroll = m_photoStrip->verticalScrollBar();
+    const int top = scroll->value();
+    if (!m_photos->reopen()) {
+        ui::showError(this, m_photos->lastError());
+        return;
+    }
+    const int n = m_photos->rowCount();
+    if (n > 0) {
+        int to = qBound(0, row, n - 1);
+        for (int r = 0; r < n; ++r)
+            if (!current.isNull() && m_photos->value(r, kPhotoKey) == current)
+                to = r;
+        if (to != m_photos->currentRow() && !m_photos->moveTo(to))
+            ui::showError(this, m_photos->lastError());
+    }
+    scroll->setValue(top);
+}
 
 void CarDetailWindow::addPhotos()
 {

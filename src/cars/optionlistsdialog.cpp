@@ -111,10 +111,8 @@ OptionListsDialog::OptionListsDialog(data::AppData& app, QWidget* parent)
     m_categorySync = new ui::GridSync(m_categoryGrid, m_categories, this);
     m_categorySync->setBeforeMove([this] { return storeEntry(); });
     m_entrySync = new ui::GridSync(m_entryGrid, m_entries, this);
-    m_entrySync->setBeforeMove([this] {
-        commitEditor();
-        return true;
-    });
+    // Moving to another entry stores the one typed, as 保存 does.
+    m_entrySync->setBeforeMove([this] { return storeEntry(); });
 }
 
 OptionListsDialog::~OptionListsDialog() = default;
@@ -163,10 +161,26 @@ bool OptionListsDialog::storeEntry()
     if (!m_entries->isOpen() || !m_entries->isEditing())
         return true;
     if (!m_entries->save()) {
-        ui::showError(this, m_entries->lastError());
+        tellNotStored();
         return false;
     }
     return true;
+}
+
+// Why the entry was not stored. Another seat changed it since it was read: the user
+// either reads it again (the grid shows the stored name) or keeps the typed name.
+void OptionListsDialog::tellNotStored()
+{
+    if (m_entries->lastErrorKind() != data::ErrorKind::Conflict) {
+        ui::showError(this, m_entries->lastError());
+        return;
+    }
+    if (!ui::dialogs().ask(this, u"信息"_s,
+            m_entries->lastError() + u"\n\n要重新读取这一项现在的名称吗？（选“否”保留您输入的内容）"_s,
+            ui::Icon::Warning))
+        return;
+    if (!m_entries->refreshRow())
+        ui::showError(this, m_entries->lastError());
 }
 
 void OptionListsDialog::editName()

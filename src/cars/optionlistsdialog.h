@@ -52,6 +52,7 @@ protected:
 
 private:
     void commitEditor();
+    void tellNotStored(); // after a failed save of the entry
     void editName();
 
     data::Query* m_categories;

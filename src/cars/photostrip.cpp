@@ -203,7 +203,17 @@ void PhotoStrip::rebuild()
     m_cache.fill(std::nullopt, n);
     for (auto* p : std::as_const(m_panels))
         p->update();
+    placePanels();
     markCurrent();
+}
+
+// The column takes its new height at once, not at the next layout pass: the scroll
+// bar's range and the panels' places are current for whoever scrolls next.
+void PhotoStrip::placePanels()
+{
+    for (auto* p : std::as_const(m_panels))
+        p->show(); // a new panel of a shown strip would only show later, unplaced till then
+    m_box->layout()->activate();
 }
 
 void PhotoStrip::insertRow(int row)
@@ -214,6 +224,7 @@ void PhotoStrip::insertRow(int row)
     static_cast<QVBoxLayout*>(m_box->layout())->insertWidget(row, p);
     m_panels.insert(row, p);
     m_cache.insert(row, std::nullopt);
+    placePanels();
     markCurrent();
 }
 
@@ -225,6 +236,7 @@ void PhotoStrip::removeRow(int row)
     m_cache.remove(row);
     for (auto* p : std::as_const(m_panels))
         p->update();
+    placePanels();
     markCurrent();
 }
 

@@ -60,6 +60,7 @@ private:
     void rebuild();
     void insertRow(int row);
     void removeRow(int row);
+    void placePanels();
     void invalidate(int row);
     void markCurrent();
     void panelClicked(int row);

@@ -4,6 +4,7 @@
 #include "data/engine.h"
 
 #include <QApplication>
+#include <utility>
 
 namespace cars {
 
@@ -29,21 +30,37 @@ void SeatRefresh::follow()
     disconnect(m_following);
     m_notes = notes;
     if (notes)
-        m_following = connect(notes, &data::ChangeNotes::rowsChanged, this, &SeatRefresh::noted);
+        m_following = connect(notes, &data::ChangeNotes::rowsChanged, this, &SeatRefresh::take);
 }
 
-void SeatRefresh::noted(const data::RowChanges& changes)
+void SeatRefresh::take(const data::RowChanges& changes)
 {
     if (!changes.otherSeat)
         return;
     for (const auto& t : m_tables)
         if (changes.concerns(t)) {
-            schedule();
+            // Past a few thousand keys reading everything is as quick as looking.
+            if (changes.whole || m_gathered.keys.size() + changes.keys.size() > kMostKeys) {
+                m_gathered.whole = true;
+                m_gathered.keys.clear();
+            } else if (!m_gathered.whole) {
+                for (qint64 k : changes.keys)
+                    m_gathered.keys.insert(k);
+            }
+            wait();
             return;
         }
 }
 
 void SeatRefresh::schedule()
+{
+    // What put the view behind is not known by its keys.
+    m_gathered.whole = true;
+    m_gathered.keys.clear();
+    wait();
+}
+
+void SeatRefresh::wait()
 {
     m_waiting = true;
     if (!m_timer.isActive())
@@ -64,9 +81,11 @@ void SeatRefresh::due()
         return;
     }
     m_waiting = false; // notes that come while it runs make another
+    m_shown = std::exchange(m_gathered, {});
     follow();
     if (m_refresh)
         m_refresh();
+    m_shown = {};
 }
 
 } // namespace cars

@@ -6,6 +6,7 @@
 // own writes, and a single-seat file, refresh nothing here: the view made them.
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <functional>
@@ -24,6 +25,8 @@ public:
     // Notes gathered this long make one refresh; a busy user is asked again this often.
     static constexpr int kGatherMs = 250;
     static constexpr int kRetryMs = 300;
+    // More keys than this gathered count as the whole table.
+    static constexpr int kMostKeys = 2000;
 
     // `busy` says whether the view's user is in the middle of something; a modal
     // dialog or an open pop-up anywhere counts as busy too. `refresh` runs when
@@ -41,8 +44,18 @@ public:
     // A modal dialog or a pop-up (menu, list of a box) is open.
     static bool dialogOpen();
 
+    // The rows the notes of this refresh named (valid while `refresh` runs): the keys
+    // of the followed tables, or `whole` when any row may have changed. A view over
+    // one table reads only what concerns it.
+    struct Noted {
+        QSet<qint64> keys;
+        bool whole = false;
+    };
+    const Noted& noted() const { return m_shown; }
+
 private:
-    void noted(const data::RowChanges& changes);
+    void take(const data::RowChanges& changes);
+    void wait(); // the refresh is due once the notes are gathered
     void due();
 
     data::Connection& m_connection;
@@ -53,6 +66,8 @@ private:
     QMetaObject::Connection m_following;
     QTimer m_timer;
     bool m_waiting = false;
+    Noted m_gathered; // since the last refresh
+    Noted m_shown; // what the refresh running now shows
 };
 
 } // namespace cars

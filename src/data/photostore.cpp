@@ -12,6 +12,18 @@ QStringList PhotoStore::photosOfCar()
     return { u"select * from qctp where id=:id "_s, u"order by tpid"_s };
 }
 
+std::optional<QList<qint64>> PhotoStore::keysOfCar(const QVariant& carId)
+{
+    Query q(&m_connection);
+    if (!select(q, { u"select tpid from qctp"_s, u"where id =:carId order by tpid"_s }, { { u"carId"_s, carId } }))
+        return std::nullopt;
+    QList<qint64> keys;
+    keys.reserve(q.rowCount());
+    for (int r = 0; r < q.rowCount(); ++r)
+        keys << q.value(r, 0).toLongLong();
+    return keys;
+}
+
 std::optional<int> PhotoStore::countOfCar(const QVariant& carId)
 {
     Query q(&m_connection);
