@@ -289,16 +289,7 @@ bool UserAccountsWindow::storePending()
 // mask) or keeps the typed values.
 void UserAccountsWindow::tellNotStored()
 {
-    data::Query& q = *m_accounts;
-    if (q.lastErrorKind() != data::ErrorKind::Conflict) {
-        ui::showError(this, q.lastError());
-        return;
-    }
-    if (!ui::dialogs().ask(this, u"信息"_s,
-            q.lastError() + u"\n\n要重新读取这个用户现在的资料吗？（选“否”保留您输入的内容）"_s, ui::Icon::Warning))
-        return;
-    if (!q.refreshRow())
-        ui::showError(this, q.lastError());
+    ui::tellNotStored(this, *m_accounts, u"要重新读取这个用户现在的资料吗？"_s);
 }
 
 void UserAccountsWindow::addAccount()

@@ -264,15 +264,7 @@ bool CarDetailWindow::storePendingCar()
 // the typed values in the boxes.
 void CarDetailWindow::tellNotStored()
 {
-    if (m_car.lastErrorKind() != data::ErrorKind::Conflict) {
-        ui::showError(this, m_car.lastError());
-        return;
-    }
-    if (!ui::dialogs().ask(this, u"信息"_s,
-            m_car.lastError() + u"\n\n要重新读取这辆车现在的资料吗？（选“否”保留您输入的内容）"_s, ui::Icon::Warning))
-        return;
-    if (!m_car.refreshRow())
-        ui::showError(this, m_car.lastError());
+    ui::tellNotStored(this, m_car, u"要重新读取这辆车现在的资料吗？"_s);
 }
 
 void CarDetailWindow::move(int step)

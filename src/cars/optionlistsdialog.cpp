@@ -171,16 +171,7 @@ bool OptionListsDialog::storeEntry()
 // either reads it again (the grid shows the stored name) or keeps the typed name.
 void OptionListsDialog::tellNotStored()
 {
-    if (m_entries->lastErrorKind() != data::ErrorKind::Conflict) {
-        ui::showError(this, m_entries->lastError());
-        return;
-    }
-    if (!ui::dialogs().ask(this, u"信息"_s,
-            m_entries->lastError() + u"\n\n要重新读取这一项现在的名称吗？（选“否”保留您输入的内容）"_s,
-            ui::Icon::Warning))
-        return;
-    if (!m_entries->refreshRow())
-        ui::showError(this, m_entries->lastError());
+    ui::tellNotStored(this, *m_entries, u"要重新读取这一项现在的名称吗？"_s);
 }
 
 void OptionListsDialog::editName()

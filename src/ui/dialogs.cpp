@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "data/query.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -84,6 +86,19 @@ void setDialogs(Dialogs* d)
 void showError(QWidget* parent, const QString& text)
 {
     dialogs().message(parent, u"错误"_s, text, Icon::Critical);
+}
+
+void tellNotStored(QWidget* parent, data::Query& rows, const QString& question)
+{
+    if (rows.lastErrorKind() != data::ErrorKind::Conflict) {
+        showError(parent, rows.lastError());
+        return;
+    }
+    if (!dialogs().ask(parent, u"信息"_s, rows.lastError() + u"\n\n"_s + question + u"（选“否”保留您输入的内容）"_s,
+            Icon::Warning))
+        return;
+    if (!rows.refreshRow())
+        showError(parent, rows.lastError());
 }
 
 } // namespace ui

@@ -7,6 +7,10 @@
 
 class QWidget;
 
+namespace data {
+class Query;
+}
+
 namespace ui {
 
 enum class Icon { None, Information, Warning, Question, Critical };
@@ -43,6 +47,11 @@ void setDialogs(Dialogs* d);
 // The general error box: a database or file error with its own text; the
 // handler that got it stops there.
 void showError(QWidget* parent, const QString& text);
+
+// Why the edited row of `rows` was not stored. When another seat changed it since
+// it was read, the user chooses: read it again (`question` asks it, naming the row)
+// or keep the typed values; any other failure is an error box.
+void tellNotStored(QWidget* parent, data::Query& rows, const QString& question);
 
 // Shorthands for the program's usual boxes.
 inline void warn(QWidget* parent, const QString& caption, const QString& text)
