@@ -15,7 +15,7 @@
 #include "data/query.h"
 #include "pg/pgengine.h"
 #include "pg/serverschema.h"
-#include "support/pgserver.h"
+#include "support/serverseats.h"
 #include "ui/scripteddialogs.h"
 
 #include <QBuffer>
@@ -50,26 +50,8 @@ QByteArray png(QRgb colour)
 
 } // namespace
 
-class TestPgOtherSeats : public QObject {
+class TestPgOtherSeats : public QObject, testing::ServerSeats {
     Q_OBJECT
-
-    testing::PgServer server;
-    int databases = 0;
-    QString info; // the database of the test running
-
-    std::unique_ptr<pg::PgEngine> engine()
-    {
-        auto e = std::make_unique<pg::PgEngine>();
-        if (!e->open(info))
-            qFatal("cannot connect: %s", qPrintable(e->lastError()));
-        return e;
-    }
-    std::unique_ptr<data::Connection> seat()
-    {
-        auto c = std::make_unique<data::Connection>();
-        c->useEngine(engine());
-        return c;
-    }
 
     // A photo of the car, stored by `c`; its key.
     static qint64 addPhoto(data::Connection& c, qint64 car, QRgb colour = qRgb(200, 30, 30))
@@ -99,14 +81,7 @@ class TestPgOtherSeats : public QObject {
 private slots:
     void initTestCase() { PG_SERVER_REQUIRED(server); }
 
-    void init()
-    {
-        info = server.createDatabase(u"seats%1"_s.arg(++databases));
-        QVERIFY2(!info.isEmpty(), qPrintable(server.error()));
-        auto e = engine();
-        QString message;
-        QCOMPARE(pg::createSchema(e->server(), &message), pg::SchemaResult::Created);
-    }
+    void init() { QVERIFY2(freshDatabase(u"seats"_s), qPrintable(server.error())); }
 
     // The strip shows the photos the other seat adds to the shown car and deletes
     // from it, on the same photo and scroll position; photos of other cars and the

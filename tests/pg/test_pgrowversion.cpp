@@ -11,7 +11,7 @@
 #include "data/schema.h"
 #include "pg/pgengine.h"
 #include "pg/serverschema.h"
-#include "support/pgserver.h"
+#include "support/serverseats.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -25,28 +25,8 @@ const QString kChanged = u"该资料已被其他用户修改，请刷新后再�
 
 } // namespace
 
-class TestRowVersion : public QObject {
+class TestRowVersion : public QObject, testing::ServerSeats {
     Q_OBJECT
-
-    testing::PgServer server;
-    int databases = 0;
-    QString info; // the database of the test running
-
-    std::unique_ptr<pg::PgEngine> engine()
-    {
-        auto e = std::make_unique<pg::PgEngine>();
-        if (!e->open(info))
-            qFatal("cannot connect: %s", qPrintable(e->lastError()));
-        return e;
-    }
-
-    // One seat of the program: its own connection to the test's database.
-    std::unique_ptr<data::Connection> seat()
-    {
-        auto c = std::make_unique<data::Connection>();
-        c->useEngine(engine());
-        return c;
-    }
 
     static QVariant stored(data::Connection& c, const QString& sql, qint64 key)
     {
@@ -85,14 +65,7 @@ class TestRowVersion : public QObject {
 private slots:
     void initTestCase() { PG_SERVER_REQUIRED(server); }
 
-    void init()
-    {
-        info = server.createDatabase(u"rows%1"_s.arg(++databases));
-        QVERIFY2(!info.isEmpty(), qPrintable(server.error()));
-        auto e = engine();
-        QString message;
-        QCOMPARE(pg::createSchema(e->server(), &message), pg::SchemaResult::Created);
-    }
+    void init() { QVERIFY2(freshDatabase(u"rows"_s), qPrintable(server.error())); }
 
     // Whatever statement writes a row, of any table, moves its version by one; a
     // version the statement sets itself is no way back.
