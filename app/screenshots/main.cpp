@@ -145,9 +145,8 @@ int main(int argc, char* argv[])
         qCritical("%s", qPrintable(onServer->error()));
         return 1;
     }
-    auto& engine = static_cast<pg::PgEngine&>(onServer->appData.connection().engine());
-    if (!pg::restoreFromFile(engine.server(), folder.filePath(u"trfp.mdb"_s), seat.filePath(u"safety.mdb"_s), {},
-            &error)) {
+    if (!pg::restoreFromFile(*pg::serverOf(onServer->appData.connection()), folder.filePath(u"trfp.mdb"_s),
+            seat.filePath(u"safety.mdb"_s), {}, &error)) {
         qCritical("%s", qPrintable(error));
         return 1;
     }

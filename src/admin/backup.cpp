@@ -35,13 +35,6 @@ std::function<void()> stepsOf(CopyProgress* p)
     return [p] { p->step(); };
 }
 
-// The server the connection speaks to; null on the file.
-pg::Server* serverOf(data::Connection& connection)
-{
-    auto* engine = dynamic_cast<pg::PgEngine*>(&connection.engine());
-    return engine ? &engine->server() : nullptr;
-}
-
 // A server's copy tells its stages (named in the status line) and steps along
 // within them; the bar runs to and fro, since the rows to come are not known in bytes.
 pg::ProgressCallback serverSteps(CopyProgress* p)
@@ -120,7 +113,7 @@ bool copyDatabase(data::Connection& connection, const QString& folder, QString* 
         return false;
     }
     CopyingGuard copying;
-    if (pg::Server* server = serverOf(connection)) {
+    if (pg::Server* server = pg::serverOf(connection)) {
         // The copy reads in a transaction of its own on the same connection.
         if (connection.engine().inTransaction()) {
             if (error)
@@ -215,7 +208,7 @@ bool restoreDatabase(data::AppData& app, const QString& source, const QDateTime&
             *error = why;
         return false;
     };
-    if (pg::Server* server = serverOf(app.connection()))
+    if (pg::Server* server = pg::serverOf(app.connection()))
         return restoreOnServer(app, *server, source, when, error, keptAt, progress);
     data::Connection& connection = app.connection();
     const QString live = connection.path();

@@ -277,19 +277,13 @@ bool UserAccountsWindow::storePending()
         }
     }
     if (!q.save()) {
-        tellNotStored(); // the typed values stay unless the user reads the account again
+        // The typed values stay unless the user reads the account again (the boxes then
+        // show what is stored, the password box its mask).
+        ui::tellNotStored(this, q, u"要重新读取这个用户现在的资料吗？"_s);
         return false;
     }
     showPassword();
     return true;
-}
-
-// Why the account was not stored. Another seat changed it since it was read: the
-// user either reads it again (the boxes show what is stored, the password box its
-// mask) or keeps the typed values.
-void UserAccountsWindow::tellNotStored()
-{
-    ui::tellNotStored(this, *m_accounts, u"要重新读取这个用户现在的资料吗？"_s);
 }
 
 void UserAccountsWindow::addAccount()

@@ -61,7 +61,6 @@ private:
     // administrator) with a typed password as its hash. True when nothing is pending.
     bool storePending();
     bool refuse(const QString& text, QWidget* focus);
-    void tellNotStored(); // after a failed save of the account
     void showPassword();
     void passwordTyped();
 

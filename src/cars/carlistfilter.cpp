@@ -129,7 +129,7 @@ void CarListFilter::startSearch(const QString& text)
     // A short list, or a search that reads no row (the empty text), takes less than
     // a frame: done at once, with nothing shown in between.
     if (!m_held->isLoaded() || m_held->rows().rows.size() < m_backgroundFrom
-        || !data::HeldRows::readsRows(m_held->rows(), smartSearch(text).held)) {
+        || !data::HeldRows::readsRows(smartSearch(text).held)) {
         if (!search(text))
             emit failed(m_error);
         return;

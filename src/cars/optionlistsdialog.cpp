@@ -161,17 +161,11 @@ bool OptionListsDialog::storeEntry()
     if (!m_entries->isOpen() || !m_entries->isEditing())
         return true;
     if (!m_entries->save()) {
-        tellNotStored();
+        // Another seat's change: the user reads the stored name or keeps the typed one.
+        ui::tellNotStored(this, *m_entries, u"要重新读取这一项现在的名称吗？"_s);
         return false;
     }
     return true;
-}
-
-// Why the entry was not stored. Another seat changed it since it was read: the user
-// either reads it again (the grid shows the stored name) or keeps the typed name.
-void OptionListsDialog::tellNotStored()
-{
-    ui::tellNotStored(this, *m_entries, u"要重新读取这一项现在的名称吗？"_s);
 }
 
 void OptionListsDialog::editName()

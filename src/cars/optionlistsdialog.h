@@ -52,7 +52,6 @@ protected:
 
 private:
     void commitEditor();
-    void tellNotStored(); // after a failed save of the entry
     void editName();
 
     data::Query* m_categories;

@@ -69,18 +69,6 @@ signals:
     void rowsChanged(const data::RowChanges& changes);
 };
 
-// LIKE without letter case, as the engine runs it, over text held in memory.
-class LikeMatcher {
-public:
-    virtual ~LikeMatcher() = default;
-    // The pattern as matches() reads it, made once per selection.
-    virtual QByteArray prepare(const QByteArray& pattern) const { return pattern; }
-    // `text` is UTF-8 ending in a NUL, `size` bytes before it.
-    virtual bool matches(const QByteArray& prepared, const char* text, qsizetype size) const = 0;
-    // Whether bytes (not text) are matched as text is; otherwise they never match.
-    virtual bool readsBytes() const = 0;
-};
-
 class Statement {
 public:
     virtual ~Statement() = default;
@@ -151,9 +139,6 @@ public:
         Q_UNUSED(table);
         return false;
     }
-
-    // How the engine's LIKE without case matches, for selections in memory.
-    virtual std::shared_ptr<const LikeMatcher> likeMatcher() const = 0;
 
     // --- capabilities --------------------------------------------------------
     // The SQLite engine itself, for what only it does (its schema counter, the

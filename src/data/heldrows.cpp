@@ -57,6 +57,13 @@ void appendRow(QByteArray& out, const Statement& st, int texts, quint32* filled)
     }
 }
 
+// The selections match as SQLite's LIKE does, on either engine: the server's
+// statements match a pattern as the file does, and its text columns hold no bytes.
+bool likeReadsBytes()
+{
+    return SqliteEngine::likeReadsBytes();
+}
+
 // A LIKE pattern of nothing but %: every text matches it, and only Null does not.
 bool matchesEveryText(const QByteArray& pattern)
 {
@@ -94,7 +101,6 @@ HeldRows::HeldRows(Connection& connection, QString table, QStringList texts, QSt
     m_rows->columns = m_columns;
     m_rows->texts = static_cast<int>(m_texts.size());
     m_rows->cells = static_cast<int>(2 * m_texts.size() + m_others.size());
-    m_rows->like = engine.likeMatcher();
 }
 
 HeldRows::~HeldRows()
@@ -206,7 +212,6 @@ bool HeldRows::reload()
     rows->columns = m_columns;
     rows->texts = static_cast<int>(m_texts.size());
     rows->cells = m_rows->cells;
-    rows->like = engine.likeMatcher();
     // Every row into one block; where each starts is an offset until the block
     // stops growing (and moving).
     QByteArray block;
@@ -346,10 +351,9 @@ void HeldRows::compact()
         rows.rows[i] = block.constData() + offsets[i];
 }
 
-bool HeldRows::readsRows(const Rows& rows, const Selection& sel)
+bool HeldRows::readsRows(const Selection& sel)
 {
-    const bool likeBytes = rows.like && rows.like->readsBytes();
-    return sel.test != Test::Every && !(sel.test == Test::Like && matchesEveryText(sel.value) && !likeBytes);
+    return sel.test != Test::Every && !(sel.test == Test::Like && matchesEveryText(sel.value) && !likeReadsBytes());
 }
 
 bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out, const std::atomic<bool>* cancel)
@@ -367,20 +371,17 @@ bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out,
     if (sel.test == Test::Every) {
         out->resize(n);
         std::iota(out->begin(), out->end(), 0);
-    } else if (!readsRows(rows, sel)) {
+    } else if (!readsRows(sel)) {
         // The empty search: the rows with any of the texts, known without reading them.
         out->reserve(n);
         for (int r = 0; r < n; ++r)
             if (rows.filled[r] & tested)
                 out->append(r);
     } else {
-        if (sel.test == Test::Like && !rows.like)
-            return true; // no rows were ever read
-        const LikeMatcher* like = rows.like.get();
-        const QByteArray pattern = like && sel.test == Test::Like ? like->prepare(sel.value) : QByteArray();
-        const bool likeBytes = like && like->readsBytes();
+        const char* pattern = sel.value.constData();
         // Only a text can be LIKE or equal to a text: rows without one are skipped.
-        const bool needsText = sel.test == Test::Equal || (sel.test == Test::Like && !likeBytes);
+        const bool needsText = sel.test == Test::Equal || (sel.test == Test::Like && !likeReadsBytes());
+        const bool likeBytes = likeReadsBytes();
         for (int r = 0; r < n; ++r) {
             if (cancel && (r & 0xfff) == 0 && cancel->load(std::memory_order_relaxed))
                 return false;
@@ -395,7 +396,7 @@ bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out,
                     const bool isBytes = cell.kind == packed::CellRead::Blob;
                     switch (sel.test) {
                     case Test::Like:
-                        keep = (isText || (isBytes && likeBytes)) && like->matches(pattern, cell.data, cell.size);
+                        keep = (isText || (isBytes && likeBytes)) && SqliteEngine::like(pattern, cell.data);
                         break;
                     case Test::Equal:
                     case Test::NotEqual: {

@@ -42,7 +42,6 @@ public:
     struct Rows : packed::RowSet {
         int texts = 0; // the first 2 * texts cells: text, then the Null that ends it
         QVector<quint32> filled; // per row: bit t set when text t holds a text (not Null, not bytes)
-        std::shared_ptr<const LikeMatcher> like; // the engine's LIKE, which Test::Like follows
     };
 
     // Reads every row again (after the file was replaced, or on the first use).
@@ -61,7 +60,7 @@ public:
     // How a selection tests a row.
     enum class Test {
         Every, // no test
-        Like, // one of the columns LIKE the value, without case, as the engine matches
+        Like, // one of the columns LIKE the value (as SQLite's LIKE, no escape, on both engines)
         Equal, // one of the columns equals the value in the column's collation
         NotEqual, // one of the columns is not Null and differs from the value
     };
@@ -77,7 +76,7 @@ public:
         const Rows& rows, const Selection& selection, QVector<int>* out, const std::atomic<bool>* cancel = nullptr);
     // False when select() answers without reading the rows (every row, or the empty
     // search): far quicker than a frame whatever the number of rows.
-    static bool readsRows(const Rows& rows, const Selection& selection);
+    static bool readsRows(const Selection& selection);
     int textIndex(const QString& column) const { return static_cast<int>(m_texts.indexOf(column)); }
 
 private:

@@ -110,7 +110,6 @@ void Query::analyse()
     m_parsed = parseParams(statementText());
     m_execSql = m_parsed.sql;
     m_addsKey = false;
-    m_versioned = false;
     m_versionColumn.clear();
     m_tableName.clear();
     m_table = nullptr;
@@ -151,7 +150,6 @@ void Query::analyse()
     m_keyColumn = m_cnn ? m_cnn->engine().keyColumn(m_tableName) : u"rowid"_s;
     QString hidden = m_keyColumn + u" AS \"__rk\", "_s;
     if (m_cnn && m_cnn->engine().hasRowVersion(m_tableName)) {
-        m_versioned = true;
         m_versionColumn = m_cnn->engine().quoted(rowVersionName().toString());
         hidden += m_versionColumn + u" AS \"__rv\", "_s;
     }
@@ -246,8 +244,7 @@ bool Query::open()
 {
     if (isOpen())
         return true;
-    m_error.clear();
-    m_errorKind = ErrorKind::None;
+    clearError();
     if (m_lines.isEmpty())
         return fail(u"没有要执行的查询语句。"_s);
 
@@ -261,7 +258,7 @@ bool Query::open()
     m_masterRow = m_master ? m_master->currentRow() : -1;
 
     const int n = st->columnCount();
-    const int from = m_addsKey ? (m_versioned ? 2 : 1) : 0;
+    const int from = m_addsKey ? (isVersioned() ? 2 : 1) : 0;
     // The row version is never one of the result's columns, also where "select *"
     // or a join brings it: the columns are read in the runs between.
     QStringList cols;
@@ -288,7 +285,7 @@ bool Query::open()
         else
             for (const auto& [a, b] : runs)
                 cells += packRow(*st, a, b);
-        own.append({ std::move(cells), m_addsKey ? st->integer(0) : 0, m_versioned ? st->integer(1) : 0 });
+        own.append({ std::move(cells), m_addsKey ? st->integer(0) : 0, isVersioned() ? st->integer(1) : 0 });
     }
     if (step != Statement::Step::Done)
         return failFrom(m_cnn->engine());
@@ -300,8 +297,7 @@ bool Query::openWith(std::shared_ptr<const RowSet> set, QVector<int> picked)
 {
     if (isOpen())
         return true;
-    m_error.clear();
-    m_errorKind = ErrorKind::None;
+    clearError();
     m_masterValues.clear();
     for (const auto& p : m_parsed.params)
         m_masterValues << paramValue(p);
@@ -392,8 +388,7 @@ bool Query::reopen()
 
 bool Query::execute()
 {
-    m_error.clear();
-    m_errorKind = ErrorKind::None;
+    clearError();
     m_affected = 0;
     const auto st = prepareAndBind(m_parsed.sql, m_parsed.params);
     if (!st)

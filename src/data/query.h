@@ -189,6 +189,12 @@ private:
     };
 
     bool fail(const QString& text, ErrorKind kind = ErrorKind::Other);
+    void clearError()
+    {
+        m_error.clear();
+        m_errorKind = ErrorKind::None;
+    }
+    bool isVersioned() const { return !m_versionColumn.isEmpty(); }
     bool failFrom(const Engine& engine); // the engine's last failure, with its kind
     // Null after fail() when the statement does not compile or a value does not bind.
     std::unique_ptr<Statement> prepareAndBind(const QString& sql, const QStringList& params);
@@ -221,8 +227,9 @@ private:
     QString m_execSql; // the statement sent to the engine (row key added when writable)
     QString m_keyColumn; // how the engine names a row of the table
     bool m_addsKey = false;
-    bool m_versioned = false; // rows are read with their version, written over it
-    QString m_versionColumn; // how the engine names the version column
+    // How the engine names the version column; empty where rows carry none. Rows
+    // are read with their version and written over it.
+    QString m_versionColumn;
     QString m_tableName;
     const TableDef* m_table = nullptr;
     QHash<QString, QVariant> m_params; // lower-case name -> value

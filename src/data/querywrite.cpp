@@ -115,8 +115,7 @@ bool Query::post()
 {
     if (!isEditing())
         return true;
-    m_error.clear();
-    m_errorKind = ErrorKind::None;
+    clearError();
     if (isBlankNewRow()) {
         cancel();
         return true;
@@ -163,7 +162,7 @@ bool Query::post()
         sql = u"UPDATE "_s + quoted(m_tableName) + u" SET "_s + names.join(u" = ?, "_s) + u" = ? WHERE "_s + m_keyColumn
             + u" = ?"_s;
         // Only over the version read: another seat's change since then is not overwritten.
-        if (m_versioned)
+        if (isVersioned())
             sql += u" AND "_s + m_versionColumn + u" = ?"_s;
     }
 
@@ -182,7 +181,7 @@ bool Query::post()
                 return failFrom(engine);
         if (m_state == Edit) {
             st->bind(at++, keyOf(row));
-            if (m_versioned)
+            if (isVersioned())
                 st->bind(at, rowVersion());
         }
         if (st->step() != Statement::Step::Done)
@@ -190,7 +189,7 @@ bool Query::post()
         // Nothing changed: the row is gone, or (with a version) someone changed it
         // since it was read. Either way the typed values stay, nothing is lost.
         if (m_state == Edit && engine.changes() == 0) {
-            if (!m_versioned)
+            if (!isVersioned())
                 return fail(kRowGone);
             const auto exists = rowExists(keyOf(row));
             if (!exists)
@@ -216,7 +215,7 @@ bool Query::readBack(int row, qint64 key)
     QStringList sel;
     for (int c = 0; c < m_columns.size(); ++c)
         sel << ((m_table && m_defIndex[c] < 0) ? u"NULL"_s : engine.quoted(m_columns[c]));
-    if (m_versioned)
+    if (isVersioned())
         sel << m_versionColumn; // last, after the shown columns
     const QString sql = u"SELECT "_s + sel.join(u", "_s) + u" FROM "_s + engine.quoted(m_tableName) + u" WHERE "_s
         + m_keyColumn + u" = ?"_s;
@@ -236,7 +235,7 @@ bool Query::readBack(int row, qint64 key)
             appendCell(r, *st, c);
         }
     }
-    const qint64 version = m_versioned ? st->integer(static_cast<int>(m_columns.size())) : 0;
+    const qint64 version = isVersioned() ? st->integer(static_cast<int>(m_columns.size())) : 0;
     if (m_rows[row] < 0) {
         m_own[~m_rows[row]].cells = r;
         m_own[~m_rows[row]].version = version;
@@ -267,8 +266,7 @@ std::optional<bool> Query::rowExists(qint64 key)
 
 bool Query::refreshRow()
 {
-    m_error.clear();
-    m_errorKind = ErrorKind::None;
+    clearError();
     if (!isOpen() || m_current < 0)
         return fail(u"没有可以重新读取的记录。"_s);
     if (m_state == Insert)

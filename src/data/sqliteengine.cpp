@@ -255,25 +255,6 @@ bool SqliteEngine::like(const char* pattern, const char* text)
     return sqlite3_strlike(pattern, text, 0) == 0;
 }
 
-namespace {
-
-class SqliteLike final : public LikeMatcher {
-public:
-    bool matches(const QByteArray& pattern, const char* text, qsizetype) const override
-    {
-        return SqliteEngine::like(pattern.constData(), text);
-    }
-    bool readsBytes() const override { return SqliteEngine::likeReadsBytes(); }
-};
-
-} // namespace
-
-std::shared_ptr<const LikeMatcher> SqliteEngine::likeMatcher() const
-{
-    static const auto matcher = std::make_shared<const SqliteLike>();
-    return matcher;
-}
-
 bool SqliteEngine::likeReadsBytes()
 {
     static const bool reads = sqlite3_compileoption_used("LIKE_DOESNT_MATCH_BLOBS") == 0;

@@ -53,7 +53,6 @@ public:
     // in files of older versions that lack the hidden key column.
     QString keyColumn(const QString& table) const override;
     QString likeNoCase() const override;
-    std::shared_ptr<const LikeMatcher> likeMatcher() const override;
     SqliteEngine* sqlite() override { return this; }
     ChangeNotes* changeNotes() override { return &m_notes; }
 

@@ -1,7 +1,7 @@
 #include "pgengine.h"
 
+#include "data/connection.h"
 #include "data/schema.h"
-#include "data/sqliteengine.h"
 #include "serverschema.h"
 
 #include <QCoreApplication>
@@ -630,25 +630,10 @@ QString PgEngine::likeNoCase() const
     return u"ILIKE"_s;
 }
 
-namespace {
-
-// The server engine's LIKE is the file's (translate()): the same matcher, and a
-// text column on the server never holds bytes.
-class FileLike final : public data::LikeMatcher {
-public:
-    bool matches(const QByteArray& pattern, const char* text, qsizetype) const override
-    {
-        return data::SqliteEngine::like(pattern.constData(), text);
-    }
-    bool readsBytes() const override { return false; }
-};
-
-} // namespace
-
-std::shared_ptr<const data::LikeMatcher> PgEngine::likeMatcher() const
+Server* serverOf(data::Connection& connection)
 {
-    static const auto matcher = std::make_shared<const FileLike>();
-    return matcher;
+    auto* engine = dynamic_cast<PgEngine*>(&connection.engine());
+    return engine ? &engine->server() : nullptr;
 }
 
 } // namespace pg

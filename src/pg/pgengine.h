@@ -13,6 +13,10 @@
 
 #include <QSocketNotifier>
 
+namespace data {
+class Connection;
+}
+
 namespace pg {
 
 class PgEngine : public data::Engine {
@@ -40,7 +44,6 @@ public:
     QString keyColumn(const QString& table) const override;
     QString likeNoCase() const override;
     bool hasRowVersion(const QString& table) const override;
-    std::shared_ptr<const data::LikeMatcher> likeMatcher() const override;
     // Null when the server refused to let the connection listen.
     data::ChangeNotes* changeNotes() override { return m_listening ? &m_notes : nullptr; }
     // Reads the notes that arrived, without waiting (the event loop does it too).
@@ -73,5 +76,8 @@ private:
     bool m_listening = false;
     std::unique_ptr<QSocketNotifier> m_socketWatch; // before the connection closes
 };
+
+// The server the connection speaks to; null on the file.
+Server* serverOf(data::Connection& connection);
 
 } // namespace pg

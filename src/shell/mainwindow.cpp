@@ -57,11 +57,10 @@ struct DatabasePlace {
 };
 DatabasePlace databasePlace(data::AppData& data)
 {
-    if (auto* engine = dynamic_cast<pg::PgEngine*>(&data.connection().engine())) {
-        const pg::Server& server = engine->server();
-        const QString host = server.host();
+    if (const pg::Server* server = pg::serverOf(data.connection())) {
+        const QString host = server->host();
         const QString shown = host.isEmpty() || host.startsWith(u'/') ? u"本机"_s : host;
-        return { u"数据库服务器："_s, shown + u'/' + server.database(), server.place() };
+        return { u"数据库服务器："_s, shown + u'/' + server->database(), server->place() };
     }
     const QString path = QDir::toNativeSeparators(data.connection().path());
     return { u"数据库："_s, path, path };

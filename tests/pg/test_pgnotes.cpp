@@ -13,6 +13,7 @@
 #include "data/heldrows.h"
 #include "data/query.h"
 #include "data/settingsstore.h"
+#include "data/sqliteengine.h"
 #include "pg/pgengine.h"
 #include "pg/serverschema.h"
 #include "support/pgserver.h"
@@ -342,7 +343,7 @@ private slots:
         QTest::newRow("no text is like a longer pattern") << u"_%"_s << u""_s << false;
         QTest::newRow("percent alone") << u"%"_s << u""_s << true;
     }
-    // Each engine's matcher keeps the rows its engine keeps, checked against the
+    // The held rows' matcher keeps the rows each engine keeps, checked against the
     // engine itself (its LIKE as the program writes it).
     void likeMatchesAsEachEngine()
     {
@@ -359,8 +360,7 @@ private slots:
                 st && st->bind(u"text"_s, text) && st->bind(u"pattern"_s, pattern), qPrintable(engine->lastError()));
             QCOMPARE(st->step(), data::Statement::Step::Row);
             QCOMPARE(st->integer(0) == 1, matches);
-            const auto like = engine->likeMatcher();
-            QCOMPARE(like->matches(like->prepare(pattern.toUtf8()), t.constData(), t.size()), matches);
+            QCOMPARE(data::SqliteEngine::like(pattern.toUtf8().constData(), t.constData()), matches);
         }
     }
 
