@@ -103,9 +103,9 @@ protected:
 
 private:
     void buildUi();
-    QWidget* buildOwnerGroup();
+    enum class Person { Owner, Buyer };
+    QWidget* buildPersonGroup(Person person); // the old owner's block, or the buyer's
     QWidget* buildCostGroup();
-    QWidget* buildBuyerGroup();
     QLineEdit* addLine(const QString& column);
     QPlainTextEdit* addText(const QString& column);
     QComboBox* addCombo(const QString& column);

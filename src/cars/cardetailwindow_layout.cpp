@@ -94,6 +94,16 @@ QDateEdit* makePicker(const QString& name)
     return d;
 }
 
+// A date field with its picker beside it.
+QHBoxLayout* dateRow(QLineEdit* date, QDateEdit* picker)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(2);
+    row->addWidget(date, 1);
+    row->addWidget(picker);
+    return row;
+}
+
 } // namespace
 
 QString CarDetailWindow::fieldName(const QString& column)
@@ -167,47 +177,51 @@ QComboBox* CarDetailWindow::addCombo(const QString& column)
     return c;
 }
 
-QWidget* CarDetailWindow::buildOwnerGroup()
+// The old owner's block and the buyer's hold the same fields of a person: name,
+// mobile, phone, mail, QQ, ID card number, the address across the row and a
+// remark. The owner's block also holds the car's purchase date, brand and name: a
+// row above, and the place of the name.
+QWidget* CarDetailWindow::buildPersonGroup(Person person)
 {
-    auto* box = new QGroupBox(u"旧车主资料"_s);
-    box->setObjectName(u"ownerGroup"_s);
+    const bool owner = person == Person::Owner;
+    const QString prefix = owner ? u"车主"_s : u"客户"_s;
+    auto* box = new QGroupBox(owner ? u"旧车主资料"_s : u"新车主资料"_s);
+    box->setObjectName(owner ? u"ownerGroup"_s : u"buyerGroup"_s);
     PairGrid g(new QGridLayout(box));
+    const auto put = [&](int row, int pair, const QString& caption, auto* field, int span = 1) {
+        g.put(row, pair, label(caption, field), field, span);
+        m_order << field;
+    };
 
-    auto* gcrq = addLine(u"购车日期"_s);
-    m_purchaseDatePicker = makePicker(u"选择购车日期"_s);
-    auto* dateRow = new QHBoxLayout;
-    dateRow->setSpacing(2);
-    dateRow->addWidget(gcrq, 1);
-    dateRow->addWidget(m_purchaseDatePicker);
-    g.put(0, 0, label(u"购车日期"_s, gcrq), dateRow);
-    auto* owner = addLine(u"车主名称"_s);
-    g.put(0, 1, label(u"车主"_s, owner), owner);
-    m_brandCombo = addCombo(u"客户名称"_s);
-    g.put(0, 2, label(u"汽车类别"_s, m_brandCombo), m_brandCombo);
-
-    auto* name = addLine(u"名称"_s);
-    g.put(1, 0, label(u"汽车名称"_s, name), name);
-    auto* mobile = addLine(u"车主手机"_s);
-    g.put(1, 1, label(u"手机"_s, mobile), mobile);
-    auto* phone = addLine(u"车主电话"_s);
-    g.put(1, 2, label(u"电话"_s, phone), phone);
-
-    auto* mail = addLine(u"车主邮箱"_s);
-    g.put(2, 0, label(u"邮箱"_s, mail), mail);
-    auto* qq = addLine(u"车主QQ"_s);
-    g.put(2, 1, label(u"QQ"_s, qq), qq);
-    auto* idcard = addLine(u"车主身份证号"_s);
-    g.put(2, 2, label(u"身份证号"_s, idcard), idcard);
-
-    auto* addr = addLine(u"车主地址"_s);
-    g.put(3, 0, label(u"身份地址"_s, addr), addr, 5);
-    auto* remark = addText(u"汽车备注"_s);
-    g.put(4, 0, label(u"备  注"_s, remark), remark, 5);
+    int row = 0;
+    if (owner) {
+        auto* purchaseDate = addLine(u"购车日期"_s);
+        m_purchaseDatePicker = makePicker(u"选择购车日期"_s);
+        g.put(row, 0, label(u"购车日期"_s, purchaseDate), dateRow(purchaseDate, m_purchaseDatePicker));
+        m_order << purchaseDate;
+        put(row, 1, u"车主"_s, addLine(u"车主名称"_s));
+        m_brandCombo = addCombo(u"客户名称"_s);
+        g.put(row, 2, label(u"汽车类别"_s, m_brandCombo), m_brandCombo);
+        ++row;
+        put(row, 0, u"汽车名称"_s, addLine(u"名称"_s));
+    } else {
+        put(row, 0, u"新车主"_s, addLine(u"客户名称1"_s));
+    }
+    put(row, 1, u"手机"_s, addLine(prefix + u"手机"_s));
+    put(row, 2, u"电话"_s, addLine(prefix + u"电话"_s));
+    ++row;
+    put(row, 0, u"邮箱"_s, addLine(prefix + u"邮箱"_s));
+    put(row, 1, u"QQ"_s, addLine(prefix + u"QQ"_s));
+    put(row, 2, u"身份证号"_s, addLine(prefix + u"身份证号"_s));
+    ++row;
+    put(row, 0, u"身份地址"_s, addLine(prefix + u"地址"_s), 5);
+    ++row;
+    put(row, 0, u"备  注"_s, addText(owner ? u"汽车备注"_s : u"客户备注"_s), 5);
     for (int c : { 3, 5, 7 })
         g.layout()->setColumnStretch(c, 1);
 
-    m_order << gcrq << owner << name << mobile << phone << mail << qq << idcard << addr << remark
-            << m_purchaseDatePicker << m_brandCombo;
+    if (owner) // the focus reaches the picker and the brand last
+        m_order << m_purchaseDatePicker << m_brandCombo;
     return box;
 }
 
@@ -271,13 +285,9 @@ QWidget* CarDetailWindow::buildCostGroup()
     ++row;
 
     g.head(row, u"六、"_s);
-    auto* mcrq = addLine(u"卖出日期"_s);
+    auto* saleDate = addLine(u"卖出日期"_s);
     m_saleDatePicker = makePicker(u"选择卖出日期"_s);
-    auto* dateRow = new QHBoxLayout;
-    dateRow->setSpacing(2);
-    dateRow->addWidget(mcrq, 1);
-    dateRow->addWidget(m_saleDatePicker);
-    g.put(row, 0, label(u"卖出日期"_s, mcrq), dateRow, 3);
+    g.put(row, 0, label(u"卖出日期"_s, saleDate), dateRow(saleDate, m_saleDatePicker), 3);
     auto* sale = addLine(u"卖出价格"_s);
     g.put(row, 2, label(u"卖出价格"_s, sale), sale);
     auto* saleDebt = addLine(u"客户欠款"_s);
@@ -292,7 +302,7 @@ QWidget* CarDetailWindow::buildCostGroup()
     m_furtherCostsEdit->setVisible(false);
     m_furtherCostsEdit->setParent(box);
 
-    m_order << m_salespersonCombo << commission << mcrq;
+    m_order << m_salespersonCombo << commission << saleDate;
     g.head(partsRow, u"四、配件"_s);
     for (int i = 0; i < 8; ++i) {
         const int r = partsRow + i / 2;
@@ -308,35 +318,6 @@ QWidget* CarDetailWindow::buildCostGroup()
     }
     m_order << sale << saleDebt << m_profitEdit << m_saleDatePicker;
     g.layout()->setColumnStretch(10, 1);
-    return box;
-}
-
-QWidget* CarDetailWindow::buildBuyerGroup()
-{
-    auto* box = new QGroupBox(u"新车主资料"_s);
-    box->setObjectName(u"buyerGroup"_s);
-    PairGrid g(new QGridLayout(box));
-
-    auto* buyer = addLine(u"客户名称1"_s);
-    g.put(0, 0, label(u"新车主"_s, buyer), buyer);
-    auto* mobile = addLine(u"客户手机"_s);
-    g.put(0, 1, label(u"手机"_s, mobile), mobile);
-    auto* phone = addLine(u"客户电话"_s);
-    g.put(0, 2, label(u"电话"_s, phone), phone);
-    auto* mail = addLine(u"客户邮箱"_s);
-    g.put(1, 0, label(u"邮箱"_s, mail), mail);
-    auto* qq = addLine(u"客户QQ"_s);
-    g.put(1, 1, label(u"QQ"_s, qq), qq);
-    auto* idcard = addLine(u"客户身份证号"_s);
-    g.put(1, 2, label(u"身份证号"_s, idcard), idcard);
-    auto* addr = addLine(u"客户地址"_s);
-    g.put(2, 0, label(u"身份地址"_s, addr), addr, 5);
-    auto* remark = addText(u"客户备注"_s);
-    g.put(3, 0, label(u"备  注"_s, remark), remark, 5);
-    for (int c : { 3, 5, 7 })
-        g.layout()->setColumnStretch(c, 1);
-
-    m_order << buyer << mobile << phone << mail << qq << idcard << addr << remark;
     return box;
 }
 
@@ -380,9 +361,9 @@ void CarDetailWindow::buildUi()
     m_dataArea = new QWidget;
     m_dataArea->setObjectName(u"dataArea"_s);
     auto* groups = new QVBoxLayout(m_dataArea);
-    groups->addWidget(buildOwnerGroup());
+    groups->addWidget(buildPersonGroup(Person::Owner));
     groups->addWidget(buildCostGroup());
-    groups->addWidget(buildBuyerGroup());
+    groups->addWidget(buildPersonGroup(Person::Buyer));
     groups->addStretch(1);
     m_scroll = new QScrollArea;
     m_scroll->setWidget(m_dataArea);
