@@ -1,8 +1,9 @@
 #include "databasesetting.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSettings>
+#include <QStringList>
 #include <libpq-fe.h>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +32,79 @@ std::optional<bool> holdsPassword(const QString& conninfo, QString* why)
     return found;
 }
 
+// A value as written, or its text between double quotes (where \" and \\ stand for
+// " and \).
+QString unquoted(const QString& value)
+{
+    if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"'))
+        return value;
+    QString out;
+    const QString inner = value.mid(1, value.size() - 2);
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (inner[i] == u'\\' && i + 1 < inner.size() && (inner[i + 1] == u'"' || inner[i + 1] == u'\\'))
+            ++i;
+        out += inner[i];
+    }
+    return out;
+}
+
+struct Keys {
+    struct Value {
+        QString text;
+        int line = 0; // 0: not written
+    };
+    Value engine;
+    Value conninfo;
+};
+
+// The two keys of the file, at the top or in [database]. Anything else is refused
+// with its line number in `error` (`shown` names the file).
+Keys readKeys(const QString& text, const QString& shown, QString* error)
+{
+    Keys keys;
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const int number = int(i) + 1;
+        QString line = lines[i].trimmed();
+        if (i == 0 && line.startsWith(QChar(0xFEFF))) // the byte order mark some editors write
+            line = line.mid(1).trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            const QString section = line.mid(1, line.size() - 2).trimmed();
+            if (section.compare(u"database"_s, Qt::CaseInsensitive) != 0) {
+                *error = u"设置文件“%1”第 %2 行的节 [%3] 无法识别：只能有 [database] 一节，或者不写节名。"_s.arg(
+                    shown, QString::number(number), section);
+                return {};
+            }
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        const QString key = eq > 0 ? line.left(eq).trimmed() : QString();
+        if (key.isEmpty()) {
+            *error
+                = u"设置文件“%1”第 %2 行无法识别：每行只能是“名称=值”、节名 [database]，或以 ; 或 # 开头的注释。"_s.arg(
+                    shown, QString::number(number));
+            return {};
+        }
+        Keys::Value* value = key.compare(u"engine"_s, Qt::CaseInsensitive) == 0 ? &keys.engine
+            : key.compare(u"conninfo"_s, Qt::CaseInsensitive) == 0              ? &keys.conninfo
+                                                                                : nullptr;
+        if (!value) {
+            *error = u"设置文件“%1”第 %2 行的 %3 无法识别：只能写 engine 和 conninfo 两项。"_s.arg(
+                shown, QString::number(number), key);
+            return {};
+        }
+        if (value->line != 0) {
+            *error = u"设置文件“%1”第 %2 行又写了一次 %3（第 %4 行已写过）：每项只能写一次。"_s.arg(
+                shown, QString::number(number), key, QString::number(value->line));
+            return {};
+        }
+        *value = { unquoted(line.mid(eq + 1).trimmed()), number };
+    }
+    return keys;
+}
+
 } // namespace
 
 QString settingFileName()
@@ -45,12 +119,15 @@ DatabaseSetting readDatabaseSetting(const QString& programFolder)
     if (!QFileInfo::exists(path))
         return s;
     const QString shown = QDir::toNativeSeparators(path);
-    QSettings ini(path, QSettings::IniFormat);
-    if (ini.status() != QSettings::NoError) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
         s.error = u"设置文件“%1”无法读取或格式不对。"_s.arg(shown);
         return s;
     }
-    const QString engine = ini.value(u"engine"_s).toString().trimmed().toLower();
+    const Keys keys = readKeys(QString::fromUtf8(file.readAll()), shown, &s.error);
+    if (!s.ok())
+        return s;
+    const QString engine = keys.engine.text.toLower();
     if (engine.isEmpty() || engine == u"sqlite"_s)
         return s;
     if (engine != u"postgresql"_s) {
@@ -60,7 +137,7 @@ DatabaseSetting readDatabaseSetting(const QString& programFolder)
         return s;
     }
     s.engine = DatabaseSetting::Engine::PostgreSql;
-    s.conninfo = ini.value(u"conninfo"_s).toString().trimmed();
+    s.conninfo = keys.conninfo.text;
     QString why;
     const auto password = holdsPassword(s.conninfo, &why);
     if (!password) {

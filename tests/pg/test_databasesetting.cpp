@@ -41,6 +41,42 @@ private slots:
                                              << u"host"_s << u"conninfo 写法不对"_s;
         QTest::newRow("unknown engine") << QByteArray("engine=mysql\n") << Engine::Sqlite << QString()
                                         << u"engine=mysql 无法识别"_s;
+
+        // The keys in a [database] section, as in the INI files administrators know,
+        // or above it; names in any case; comments, blank lines, CRLF and a byte order
+        // mark as editors write them.
+        QTest::newRow("[database] section")
+            << QByteArray("[database]\nengine=postgresql\nconninfo=host=db dbname=trfp\n") << Engine::PostgreSql
+            << u"host=db dbname=trfp"_s << QString();
+        QTest::newRow("[Database], other case, CRLF, BOM")
+            << QByteArray("\xEF\xBB\xBF[Database]\r\nEngine = PostgreSQL\r\nCONNINFO=host=db\r\n") << Engine::PostgreSql
+            << u"host=db"_s << QString();
+        QTest::newRow("keys above and in [database]") << QByteArray("engine=postgresql\n[database]\nconninfo=host=db\n")
+                                                      << Engine::PostgreSql << u"host=db"_s << QString();
+        QTest::newRow("comments and blank lines") << QByteArray(
+            "; 本店的数据库\n# 第二台电脑\n\n  [ database ]  \n\n  engine = postgresql  \n;conninfo=host=old\n")
+                                                  << Engine::PostgreSql << QString() << QString();
+        // Anything else stops the start with its line: never trfp.mdb in place of a
+        // setting not understood.
+        QTest::newRow("another section") << QByteArray("[server]\nengine=postgresql\nconninfo=host=db\n")
+                                         << Engine::Sqlite << QString() << u"第 1 行的节 [server] 无法识别"_s;
+        QTest::newRow("another section after [database]")
+            << QByteArray("[database]\nengine=postgresql\n\n[备份]\nconninfo=host=db\n") << Engine::Sqlite << QString()
+            << u"第 4 行的节 [备份] 无法识别"_s;
+        QTest::newRow("unknown key") << QByteArray("engine=postgresql\nhost=db\n") << Engine::Sqlite << QString()
+                                     << u"第 2 行的 host 无法识别"_s;
+        QTest::newRow("password key: named, its value not")
+            << QByteArray("[database]\nengine=postgresql\npassword=secret\n") << Engine::Sqlite << QString()
+            << u"第 3 行的 password 无法识别"_s;
+        QTest::newRow("key repeated in [database]")
+            << QByteArray("engine=sqlite\n[database]\nENGINE=postgresql\n") << Engine::Sqlite << QString()
+            << u"第 3 行又写了一次 ENGINE（第 1 行已写过）"_s;
+        QTest::newRow("line without a key")
+            << QByteArray("engine=postgresql\nhost db\n") << Engine::Sqlite << QString() << u"第 2 行无法识别"_s;
+        QTest::newRow("value without a key")
+            << QByteArray("[database]\n=postgresql\n") << Engine::Sqlite << QString() << u"第 2 行无法识别"_s;
+        QTest::newRow("section not closed")
+            << QByteArray("[database\nengine=postgresql\n") << Engine::Sqlite << QString() << u"第 1 行无法识别"_s;
     }
     void readsTheChoice()
     {

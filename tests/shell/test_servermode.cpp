@@ -120,7 +120,8 @@ private slots:
         QString name;
         const QString conninfo = newDatabase(&name);
         QVERIFY2(!conninfo.isEmpty(), qPrintable(server.error()));
-        useServer(conninfo);
+        // Written as an INI section: the server is used, not a new trfp.mdb.
+        writeConf("[database]\nengine=postgresql\nconninfo=" + conninfo.toUtf8() + '\n');
         bool shown = false;
         {
             auto p = start(u"Admin"_s, &shown);
@@ -180,6 +181,8 @@ private slots:
         QTest::newRow("no server there") << u"absent"_s << int(R::Failed) << u"无法连接数据库服务器"_s;
         QTest::newRow("no such database") << u"nodb"_s << int(R::Failed) << u"无法连接数据库服务器"_s;
         QTest::newRow("a password in trfp.conf") << u"password"_s << int(R::Failed) << u"密码不能写在这个文件里"_s;
+        QTest::newRow("a section trfp.conf does not have")
+            << u"section"_s << int(R::Failed) << u"节 [服务器] 无法识别"_s;
     }
     void whatCannotBeUsedStopsTheStart()
     {
@@ -204,10 +207,13 @@ private slots:
             conninfo = u"host='%1' port=1 dbname=trfp"_s.arg(dir.filePath(u"没有服务器"_s));
         } else if (kind == u"nodb"_s) {
             conninfo.replace(u"dbname='shop"_s, u"dbname='没有这个库"_s);
-        } else {
+        } else if (kind == u"password"_s) {
             conninfo += u" password=secret"_s;
         }
-        useServer(conninfo);
+        if (kind == u"section"_s)
+            writeConf("[服务器]\nengine=postgresql\nconninfo=" + conninfo.toUtf8() + '\n');
+        else
+            useServer(conninfo);
 
         shell::Program p(folder);
         QVERIFY(!p.isReady());
