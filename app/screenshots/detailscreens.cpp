@@ -192,7 +192,7 @@ bool renderDetailWindows(data::AppData& app, CarListFilter& filter, const QStrin
             return false;
     }
 
-    CarDetailWindow detail(app, filter);
+    CarDetailWindow detail(filter, app.brands(), app.optionLists(), app.photos());
     detail.loadSalespersons();
     detail.showCar();
     // A fixed size rather than the (headless) screen's, so the pictures compare.
@@ -214,7 +214,7 @@ bool renderDetailWindows(data::AppData& app, CarListFilter& filter, const QStrin
     viewer->hide();
     detail.hide();
 
-    OptionListsDialog options(app);
+    OptionListsDialog options(app.optionLists());
     options.show();
     ok = save(&options, QDir(outDir).filePath(u"optionlists.png"_s)) && ok;
     options.hide();

@@ -62,35 +62,35 @@ int main(int argc, char* argv[])
         qCritical("%s", qPrintable(p->error()));
         return 1;
     }
-    shell::LoginDialog* login = p->login.get();
+    shell::LoginDialog* login = p->login();
     QTimer::singleShot(0, login, [login, out] {
         save(login, out, u"login"_s);
         login->signInButton()->click();
     });
     if (!p->signInAndShow())
         return 1;
-    p->mainWindow->showNormal();
-    p->mainWindow->resize(1366, 768);
+    p->mainWindow()->showNormal();
+    p->mainWindow()->resize(1366, 768);
     QApplication::processEvents();
-    save(p->mainWindow.get(), out, u"main"_s);
+    save(p->mainWindow(), out, u"main"_s);
 
     // The car list and brand panel alone, then the detail window (with photos), the
     // viewer and the option lists on the same stock.
-    screenshots::renderListWidgets(p->appData, p->carFilter, out);
-    if (!screenshots::renderDetailWindows(p->appData, p->carFilter, out))
+    screenshots::renderListWidgets(p->appData(), p->carFilter(), out);
+    if (!screenshots::renderDetailWindows(p->appData(), p->carFilter(), out))
         qWarning("the detail windows could not be rendered");
 
     // One backup made already: both windows show the last one and propose its folder.
     QString error;
-    if (!admin::backUp(p->appData.connection(), p->appData.backupRecord(), QDateTime::currentDateTime(),
-            admin::dayFolder(p->appData.programFolder(), QDate::currentDate()), &error))
+    if (!admin::backUp(p->appData().connection(), p->appData().backupRecord(), QDateTime::currentDateTime(),
+            admin::dayFolder(p->appData().programFolder(), QDate::currentDate()), &error))
         qWarning("%s", qPrintable(error));
-    const QList<QPair<QWidget*, QString>> others { { p->userAccounts.get(), u"useraccounts"_s },
-        { p->backup.get(), u"backup"_s }, { p->restore.get(), u"restore"_s } };
+    const QList<QPair<QWidget*, QString>> others { { p->userAccounts(), u"useraccounts"_s },
+        { p->backup(), u"backup"_s }, { p->restore(), u"restore"_s } };
     for (const auto& [w, name] : others) {
         w->show();
-        if (w == p->userAccounts.get()) // standing on an account with a password
-            p->userAccounts->accounts().locate(u"用户"_s, u"王会计"_s);
+        if (w == p->userAccounts()) // standing on an account with a password
+            p->userAccounts()->accounts().locate(u"用户"_s, u"王会计"_s);
         QApplication::processEvents();
         save(w, out, name);
         w->hide();
@@ -98,10 +98,10 @@ int main(int argc, char* argv[])
 
     // The report launchers, then the statistics window in each of its five modes
     // over the whole stock, as a launcher opens it (shown here, not modal).
-    p->mainWindow->tabs()->setCurrentWidget(p->mainWindow->statisticsTab());
+    p->mainWindow()->tabs()->setCurrentWidget(p->mainWindow()->statisticsTab());
     QApplication::processEvents();
-    save(p->mainWindow.get(), out, u"main_statistics"_s);
-    stats::StatisticsWindow* report = p->statistics.get();
+    save(p->mainWindow(), out, u"main_statistics"_s);
+    stats::StatisticsWindow* report = p->statistics();
     const QList<QPair<stats::ReportMode, QString>> modes { { stats::ReportMode::SalesDetail, u"statistics_sales"_s },
         { stats::ReportMode::BrokerFees, u"statistics_brokerfees"_s },
         { stats::ReportMode::Commission, u"statistics_commission"_s },
@@ -145,18 +145,18 @@ int main(int argc, char* argv[])
         qCritical("%s", qPrintable(onServer->error()));
         return 1;
     }
-    if (!pg::restoreFromFile(*pg::serverOf(onServer->appData.connection()), folder.filePath(u"trfp.mdb"_s),
+    if (!pg::restoreFromFile(*pg::serverOf(onServer->appData().connection()), folder.filePath(u"trfp.mdb"_s),
             seat.filePath(u"safety.mdb"_s), {}, &error)) {
         qCritical("%s", qPrintable(error));
         return 1;
     }
-    login = onServer->login.get();
+    login = onServer->login();
     QTimer::singleShot(0, login, [login] { login->signInButton()->click(); });
     if (!onServer->signInAndShow())
         return 1;
-    onServer->mainWindow->showNormal();
-    onServer->mainWindow->resize(1366, 768);
+    onServer->mainWindow()->showNormal();
+    onServer->mainWindow()->resize(1366, 768);
     QApplication::processEvents();
-    save(onServer->mainWindow.get(), out, u"main_server"_s);
+    save(onServer->mainWindow(), out, u"main_server"_s);
     return 0;
 }

@@ -1,7 +1,8 @@
 #include "useraccountswindow.h"
 
-#include "data/appdata.h"
 #include "data/password.h"
+#include "data/query.h"
+#include "data/userstore.h"
 #include "ui/binder.h"
 #include "ui/dialogs.h"
 #include "ui/gridsync.h"
@@ -33,10 +34,10 @@ const QString kAdmin = u"管理"_s;
 
 } // namespace
 
-UserAccountsWindow::UserAccountsWindow(data::AppData& app, QWidget* parent)
+UserAccountsWindow::UserAccountsWindow(data::UserStore& users, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_app(app)
-    , m_accounts(new data::Query(&app.connection(), this))
+    , m_users(users)
+    , m_accounts(new data::Query(&users.connection(), this))
 {
     setObjectName(u"userAccountsWindow"_s);
     setWindowTitle(u"增加用户、设置权限、密码"_s);
@@ -235,9 +236,9 @@ bool UserAccountsWindow::storePending()
     if (name.isEmpty())
         return refuse(u"用户名不能为空，请输入用户名。"_s, m_userEdit);
     const qint64 key = q.rowKey();
-    const auto users = m_app.users().all();
+    const auto users = m_users.all();
     if (!users) {
-        ui::showError(this, m_app.users().lastError());
+        ui::showError(this, m_users.lastError());
         return false;
     }
     QString storedRight;
@@ -250,9 +251,9 @@ bool UserAccountsWindow::storePending()
     }
     // Nobody may lose the administration: the last "管理" account keeps its right.
     if (key != 0 && storedRight == kAdmin && q.value(kRight).toString() != kAdmin) {
-        const auto others = m_app.users().adminCount(key);
+        const auto others = m_users.adminCount(key);
         if (!others) {
-            ui::showError(this, m_app.users().lastError());
+            ui::showError(this, m_users.lastError());
             return false;
         }
         if (*others == 0)
@@ -321,11 +322,11 @@ void UserAccountsWindow::deleteAccount()
     data::Query& q = *m_accounts;
     const qint64 key = q.rowKey();
     if (q.isOpen() && q.state() != data::Query::Insert && key != 0 && q.rowCount() > 0) {
-        const auto user = m_app.users().byKey(key);
+        const auto user = m_users.byKey(key);
         if (user && user->right == kAdmin) {
-            const auto others = m_app.users().adminCount(key);
+            const auto others = m_users.adminCount(key);
             if (!others) {
-                ui::showError(this, m_app.users().lastError());
+                ui::showError(this, m_users.lastError());
                 return;
             }
             if (*others == 0) {

@@ -12,8 +12,8 @@ class QPushButton;
 class QTableView;
 
 namespace data {
-class AppData;
 class Query;
+class UserStore;
 } // namespace data
 namespace ui {
 class Binder;
@@ -26,7 +26,7 @@ namespace admin {
 class UserAccountsWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit UserAccountsWindow(data::AppData& app, QWidget* parent = nullptr);
+    explicit UserAccountsWindow(data::UserStore& users, QWidget* parent = nullptr);
     ~UserAccountsWindow() override;
 
     // What the password box shows for an account that has a password.
@@ -64,7 +64,7 @@ private:
     void showPassword();
     void passwordTyped();
 
-    data::AppData& m_app;
+    data::UserStore& m_users;
     data::Query* m_accounts;
     ui::QueryModel* m_model;
     ui::Binder* m_binder;

@@ -6,7 +6,10 @@
 #include "profit.h"
 #include "seatrefresh.h"
 
-#include "data/appdata.h"
+#include "data/brandstore.h"
+#include "data/optionliststore.h"
+#include "data/photostore.h"
+#include "data/query.h"
 #include "data/values.h"
 #include "ui/binder.h"
 #include "ui/dialogs.h"
@@ -32,12 +35,15 @@ const QString kSalePrice = u"卖出价格"_s;
 
 } // namespace
 
-CarDetailWindow::CarDetailWindow(data::AppData& app, CarListFilter& filter, QWidget* parent)
+CarDetailWindow::CarDetailWindow(CarListFilter& filter, data::BrandStore& brands, data::OptionListStore& optionLists,
+    data::PhotoStore& photos, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_app(app)
     , m_filter(filter)
+    , m_brands(brands)
+    , m_optionLists(optionLists)
+    , m_photoStore(photos)
     , m_car(filter.cars())
-    , m_photos(new data::Query(&app.connection(), this))
+    , m_photos(new data::Query(&photos.connection(), this))
     , m_binder(new ui::Binder(&m_car, this))
     , m_mover(new ui::FocusMover(this))
 {
@@ -49,7 +55,7 @@ CarDetailWindow::CarDetailWindow(data::AppData& app, CarListFilter& filter, QWid
     // Another seat's photos wait while a photo is being stored here (or a dialog,
     // such as the viewer, is open).
     m_photoSeats = new SeatRefresh(
-        app.connection(), { u"qctp"_s },
+        photos.connection(), { u"qctp"_s },
         [this] { return m_photos->isEditing() || m_photos->isChangingRows() || m_car.isChangingRows(); },
         [this] { photosFromOtherSeats(); }, this);
 
@@ -157,15 +163,15 @@ void CarDetailWindow::reloadOnShow()
     if (!m_photos->reopen())
         ui::showError(this, m_photos->lastError());
 
-    const auto brands = m_app.brands().names();
+    const auto brands = m_brands.names();
     if (!brands) {
-        ui::showError(this, m_app.brands().lastError());
+        ui::showError(this, m_brands.lastError());
         return;
     }
     fillCombo(m_brandCombo, *brands);
-    const auto parts = m_app.optionLists().names(u"配件"_s);
+    const auto parts = m_optionLists.names(u"配件"_s);
     if (!parts) {
-        ui::showError(this, m_app.optionLists().lastError());
+        ui::showError(this, m_optionLists.lastError());
         return;
     }
     for (auto* box : m_partCombos)
@@ -174,9 +180,9 @@ void CarDetailWindow::reloadOnShow()
 
 void CarDetailWindow::loadSalespersons()
 {
-    const auto names = m_app.optionLists().names(u"业务员"_s);
+    const auto names = m_optionLists.names(u"业务员"_s);
     if (!names) {
-        ui::showError(this, m_app.optionLists().lastError());
+        ui::showError(this, m_optionLists.lastError());
         return;
     }
     fillCombo(m_salespersonCombo, *names);

@@ -20,7 +20,9 @@ class QPushButton;
 class QScrollArea;
 
 namespace data {
-class AppData;
+class BrandStore;
+class OptionListStore;
+class PhotoStore;
 class Query;
 } // namespace data
 namespace ui {
@@ -38,7 +40,10 @@ class SeatRefresh;
 class CarDetailWindow : public QWidget {
     Q_OBJECT
 public:
-    CarDetailWindow(data::AppData& app, CarListFilter& filter, QWidget* parent = nullptr);
+    // The current car is that of `filter`'s list; the brands and the option lists
+    // fill the pick lists.
+    CarDetailWindow(CarListFilter& filter, data::BrandStore& brands, data::OptionListStore& optionLists,
+        data::PhotoStore& photos, QWidget* parent = nullptr);
     ~CarDetailWindow() override;
 
     // Shows the window maximised and modeless, or brings it to the front when it is
@@ -144,8 +149,10 @@ private:
     // photo and scroll position.
     void photosFromOtherSeats();
 
-    data::AppData& m_app;
     CarListFilter& m_filter;
+    data::BrandStore& m_brands;
+    data::OptionListStore& m_optionLists;
+    data::PhotoStore& m_photoStore;
     data::Query& m_car;
     data::Query* m_photos;
     ui::Binder* m_binder;

@@ -4,7 +4,6 @@
 
 #include "carstatements.h"
 
-#include "data/appdata.h"
 #include "photostrip.h"
 #include "photoviewer.h"
 #include "profit.h"

@@ -6,7 +6,8 @@
 #include "photoviewer.h"
 #include "seatrefresh.h"
 
-#include "data/appdata.h"
+#include "data/photostore.h"
+#include "data/query.h"
 #include "ui/dialogs.h"
 
 #include <QDir>
@@ -93,7 +94,7 @@ void CarDetailWindow::photosFromOtherSeats()
     bool changed
         = noted.whole || std::any_of(shown.cbegin(), shown.cend(), [&](qint64 k) { return noted.keys.contains(k); });
     if (!changed) {
-        auto& store = m_app.photos();
+        auto& store = m_photoStore;
         const auto stored = store.keysOfCar(carId);
         if (!stored) {
             ui::showError(this, store.lastError());
@@ -189,7 +190,7 @@ void CarDetailWindow::deleteAllPhotos()
 {
     if (!ui::dialogs().ask(this, u"信息"_s, u"您是否确定要删除所有图片记录吗?"_s, ui::Icon::Question))
         return;
-    auto& store = m_app.photos();
+    auto& store = m_photoStore;
     if (!store.removeAll(m_car.isOpen() ? m_car.value(u"id"_s) : QVariant())) {
         ui::showError(this, store.lastError());
         return;

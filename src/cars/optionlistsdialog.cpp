@@ -1,6 +1,7 @@
 #include "optionlistsdialog.h"
 
-#include "data/appdata.h"
+#include "data/optionliststore.h"
+#include "data/query.h"
 #include "ui/dialogs.h"
 #include "ui/gridsync.h"
 #include "ui/querymodel.h"
@@ -36,10 +37,10 @@ QTableView* makeGrid(QWidget* parent, const QString& name)
 
 } // namespace
 
-OptionListsDialog::OptionListsDialog(data::AppData& app, QWidget* parent)
+OptionListsDialog::OptionListsDialog(data::OptionListStore& optionLists, QWidget* parent)
     : QDialog(parent)
-    , m_categories(new data::Query(&app.connection(), this))
-    , m_entries(new data::Query(&app.connection(), this))
+    , m_categories(new data::Query(&optionLists.connection(), this))
+    , m_entries(new data::Query(&optionLists.connection(), this))
 {
     setObjectName(u"optionListsDialog"_s);
     setWindowTitle(u"基础资料"_s);

@@ -9,7 +9,7 @@ class QPushButton;
 class QTableView;
 
 namespace data {
-class AppData;
+class OptionListStore;
 class Query;
 } // namespace data
 namespace ui {
@@ -22,7 +22,7 @@ namespace cars {
 class OptionListsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit OptionListsDialog(data::AppData& app, QWidget* parent = nullptr);
+    explicit OptionListsDialog(data::OptionListStore& optionLists, QWidget* parent = nullptr);
     ~OptionListsDialog() override;
 
     data::Query& categories() { return *m_categories; }

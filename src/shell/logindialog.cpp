@@ -2,7 +2,6 @@
 
 #include "logincheck.h"
 
-#include "data/appdata.h"
 #include "ui/dialogs.h"
 
 #include <QAbstractItemView>
@@ -32,9 +31,9 @@ QFont pixelFont(const QString& family, int px, bool bold = false, bool italic = 
 
 } // namespace
 
-LoginDialog::LoginDialog(data::AppData& app, QWidget* parent)
+LoginDialog::LoginDialog(data::UserStore& users, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
-    , m_app(app)
+    , m_users(users)
 {
     setObjectName(u"loginDialog"_s);
     setWindowTitle(u"登录"_s);
@@ -126,14 +125,14 @@ bool LoginDialog::run()
 void LoginDialog::loadUsers()
 {
     if (!m_loaded) {
-        const auto users = m_app.users().all();
+        const auto users = m_users.all();
         if (!users) {
-            ui::showError(this, m_app.users().lastError());
+            ui::showError(this, m_users.lastError());
         } else {
             m_loaded = true;
-            m_users = *users;
+            m_accounts = *users;
             QStringList names;
-            for (const auto& u : std::as_const(m_users))
+            for (const auto& u : std::as_const(m_accounts))
                 names << u.name;
             m_userCombo->clear();
             m_userCombo->addItems(names);
@@ -183,17 +182,17 @@ void LoginDialog::paintEvent(QPaintEvent*)
 
 void LoginDialog::pickUser(int index)
 {
-    if (index < 0 || index >= m_users.size())
+    if (index < 0 || index >= m_accounts.size())
         return;
-    m_userEdit->setText(m_users[index].name);
+    m_userEdit->setText(m_accounts[index].name);
 }
 
 // The account of the typed (or picked) name: the first of that name, compared as
 // sign-in compares names; -1 when no account has it.
 int LoginDialog::accountOf(const QString& typed) const
 {
-    for (int i = 0; i < m_users.size(); ++i)
-        if (data::sameUserName(m_users[i].name, typed))
+    for (int i = 0; i < m_accounts.size(); ++i)
+        if (data::sameUserName(m_accounts[i].name, typed))
             return i;
     return -1;
 }
@@ -206,9 +205,9 @@ void LoginDialog::signIn()
     const int at = typed.isEmpty() ? -1 : accountOf(typed);
     // With no account at all there is nobody to check against: any name signs in,
     // with no right (the user table of a file emptied outside the program).
-    const bool noAccounts = m_loaded && m_users.isEmpty();
+    const bool noAccounts = m_loaded && m_accounts.isEmpty();
     const data::UserRecord none;
-    const data::UserRecord& user = at >= 0 ? m_users[at] : none;
+    const data::UserRecord& user = at >= 0 ? m_accounts[at] : none;
     LoginResult result = LoginResult::Wrong;
     if (typed.isEmpty())
         result = LoginResult::EmptyUser;
@@ -226,8 +225,8 @@ void LoginDialog::signIn()
     case LoginResult::Ok:
         break;
     }
-    m_app.signIn(user.key);
     m_signedIn = true;
+    emit signedIn(user.key);
     accept();
 }
 

@@ -12,16 +12,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace data {
-class AppData;
-}
-
 namespace shell {
 
 class LoginDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit LoginDialog(data::AppData& app, QWidget* parent = nullptr);
+    explicit LoginDialog(data::UserStore& users, QWidget* parent = nullptr);
 
     // Shows the window modally; true after a successful login, false when the user quit.
     bool run();
@@ -36,6 +32,10 @@ public:
     QPushButton* signInButton() const { return m_signInButton; }
     QPushButton* quitButton() const { return m_quitButton; }
 
+signals:
+    // The account whose name and password were accepted, just before the window closes.
+    void signedIn(qint64 userKey);
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -47,8 +47,8 @@ private:
     void loadUsers();
     int accountOf(const QString& typed) const;
 
-    data::AppData& m_app;
-    QVector<data::UserRecord> m_users;
+    data::UserStore& m_users;
+    QVector<data::UserRecord> m_accounts;
     bool m_loaded = false;
     bool m_signedIn = false;
     QLineEdit* m_userEdit = nullptr;

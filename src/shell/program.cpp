@@ -30,9 +30,9 @@ void bringToFront(QWidget* w)
 } // namespace
 
 Program::Program(const QString& programFolder)
-    : appData(programFolder)
-    , m_opened(openDatabase(appData))
-    , carFilter(appData.cars())
+    : m_data(programFolder)
+    , m_opened(openDatabase(m_data))
+    , m_carFilter(m_data.cars())
 {
     if (m_opened.result == data::Connection::Result::Opened || m_opened.result == data::Connection::Result::Created)
         makeWindows();
@@ -80,61 +80,63 @@ Program::~Program() = default;
 
 void Program::makeWindows()
 {
-    mainWindow = std::make_unique<MainWindow>(appData, carFilter);
-    login = std::make_unique<LoginDialog>(appData);
-    userAccounts = std::make_unique<admin::UserAccountsWindow>(appData);
-    backup = std::make_unique<admin::BackupDialog>(appData);
-    restore = std::make_unique<admin::RestoreWindow>(appData);
-    optionLists = std::make_unique<cars::OptionListsDialog>(appData);
-    carDetail = std::make_unique<cars::CarDetailWindow>(appData, carFilter);
-    statistics = std::make_unique<stats::StatisticsWindow>(appData);
+    m_mainWindow = std::make_unique<MainWindow>(m_data, m_carFilter);
+    m_login = std::make_unique<LoginDialog>(m_data.users());
+    m_userAccounts = std::make_unique<admin::UserAccountsWindow>(m_data.users());
+    m_backup = std::make_unique<admin::BackupDialog>(m_data);
+    m_restore = std::make_unique<admin::RestoreWindow>(m_data);
+    m_optionLists = std::make_unique<cars::OptionListsDialog>(m_data.optionLists());
+    m_carDetail
+        = std::make_unique<cars::CarDetailWindow>(m_carFilter, m_data.brands(), m_data.optionLists(), m_data.photos());
+    m_statistics = std::make_unique<stats::StatisticsWindow>(m_data.connection(), m_data.programFolder());
 
-    MainWindow* main = mainWindow.get();
-    main->setSignIn([this] { return login->run(); });
-    QObject::connect(main, &MainWindow::prepared, carDetail.get(), &cars::CarDetailWindow::loadSalespersons);
+    MainWindow* main = m_mainWindow.get();
+    QObject::connect(m_login.get(), &LoginDialog::signedIn, &m_data, &data::AppData::signIn);
+    main->setSignIn([this] { return m_login->run(); });
+    QObject::connect(main, &MainWindow::prepared, m_carDetail.get(), &cars::CarDetailWindow::loadSalespersons);
     QObject::connect(
-        main->carList(), &cars::CarListPage::detailRequested, carDetail.get(), &cars::CarDetailWindow::showCar);
-    QObject::connect(
-        main, &MainWindow::userAccountsRequested, userAccounts.get(), [w = userAccounts.get()] { bringToFront(w); });
-    QObject::connect(main, &MainWindow::restoreRequested, restore.get(), [w = restore.get()] { bringToFront(w); });
+        main->carList(), &cars::CarListPage::detailRequested, m_carDetail.get(), &cars::CarDetailWindow::showCar);
+    QObject::connect(main, &MainWindow::userAccountsRequested, m_userAccounts.get(),
+        [w = m_userAccounts.get()] { bringToFront(w); });
+    QObject::connect(main, &MainWindow::restoreRequested, m_restore.get(), [w = m_restore.get()] { bringToFront(w); });
     // Queued: the restore window that sends it is among the windows made again.
     QObject::connect(
-        restore.get(), &admin::RestoreWindow::restored, &m_anchor, [this] { restartOnRestoredData(); },
+        m_restore.get(), &admin::RestoreWindow::restored, &m_anchor, [this] { restartOnRestoredData(); },
         Qt::QueuedConnection);
-    QObject::connect(main, &MainWindow::optionListsRequested, optionLists.get(), &QDialog::exec);
-    QObject::connect(main, &MainWindow::backupRequested, backup.get(), &QDialog::exec);
-    QObject::connect(main, &MainWindow::reportRequested, statistics.get(), &stats::StatisticsWindow::openReport);
+    QObject::connect(main, &MainWindow::optionListsRequested, m_optionLists.get(), &QDialog::exec);
+    QObject::connect(main, &MainWindow::backupRequested, m_backup.get(), &QDialog::exec);
+    QObject::connect(main, &MainWindow::reportRequested, m_statistics.get(), &stats::StatisticsWindow::openReport);
     // The other windows go with the main window.
     QObject::connect(main, &MainWindow::closing, main, [this] {
-        for (QWidget* w :
-            std::initializer_list<QWidget*> { userAccounts.get(), restore.get(), carDetail.get(), statistics.get() })
+        for (QWidget* w : std::initializer_list<QWidget*> {
+                 m_userAccounts.get(), m_restore.get(), m_carDetail.get(), m_statistics.get() })
             w->hide();
     });
 }
 
 bool Program::signInAndShow()
 {
-    return mainWindow && mainWindow->signInAndShow();
+    return m_mainWindow && m_mainWindow->signInAndShow();
 }
 
 void Program::setClock(std::function<QDateTime()> now)
 {
     m_now = std::move(now);
-    mainWindow->setClock(m_now);
-    backup->setClock(m_now);
-    restore->setClock(m_now);
+    m_mainWindow->setClock(m_now);
+    m_backup->setClock(m_now);
+    m_restore->setClock(m_now);
 }
 
 void Program::dropWindows()
 {
-    statistics.reset();
-    carDetail.reset();
-    optionLists.reset();
-    restore.reset();
-    backup.reset();
-    userAccounts.reset();
-    login.reset();
-    mainWindow.reset();
+    m_statistics.reset();
+    m_carDetail.reset();
+    m_optionLists.reset();
+    m_restore.reset();
+    m_backup.reset();
+    m_userAccounts.reset();
+    m_login.reset();
+    m_mainWindow.reset();
 }
 
 void Program::restartOnRestoredData()

@@ -41,7 +41,7 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
-    bool isReady() const { return mainWindow != nullptr; }
+    bool isReady() const { return m_mainWindow != nullptr; }
     data::Connection::Result databaseResult() const { return m_opened.result; }
     // The message for the user when the database could not be used.
     QString error() const { return m_opened.error; }
@@ -57,37 +57,40 @@ public:
     // program ends when the user quits at that sign-in.
     void restartOnRestoredData();
 
-private:
-    QObject m_anchor; // context of queued calls to the program; goes last
-
-public:
-    data::AppData appData;
+    // What tests and the screenshots reach; the windows are null until the
+    // database is ready, and are made anew by a restore.
+    data::AppData& appData() { return m_data; }
+    cars::CarListFilter& carFilter() { return m_carFilter; }
+    MainWindow* mainWindow() const { return m_mainWindow.get(); }
+    LoginDialog* login() const { return m_login.get(); }
+    admin::UserAccountsWindow* userAccounts() const { return m_userAccounts.get(); }
+    admin::BackupDialog* backup() const { return m_backup.get(); }
+    admin::RestoreWindow* restore() const { return m_restore.get(); }
+    cars::CarDetailWindow* carDetail() const { return m_carDetail.get(); }
+    stats::StatisticsWindow* statistics() const { return m_statistics.get(); }
 
 private:
     struct Opened {
         data::Connection::Result result = data::Connection::Result::Failed;
         QString error;
     };
-    // Before the car list: it asks the engine in use how a row is named.
-    Opened m_opened;
-
-public:
-    cars::CarListFilter carFilter; // what the car list shows
-    std::unique_ptr<MainWindow> mainWindow;
-    std::unique_ptr<LoginDialog> login;
-    std::unique_ptr<admin::UserAccountsWindow> userAccounts;
-    std::unique_ptr<admin::BackupDialog> backup;
-    std::unique_ptr<admin::RestoreWindow> restore;
-    std::unique_ptr<cars::OptionListsDialog> optionLists;
-    std::unique_ptr<cars::CarDetailWindow> carDetail;
-    std::unique_ptr<stats::StatisticsWindow> statistics;
-
-private:
     static Opened openDatabase(data::AppData& data);
     void makeWindows();
-
     void dropWindows();
 
+    QObject m_anchor; // context of queued calls to the program; goes last
+    data::AppData m_data;
+    // Before the car list: it asks the engine in use how a row is named.
+    Opened m_opened;
+    cars::CarListFilter m_carFilter; // what the car list shows
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<LoginDialog> m_login;
+    std::unique_ptr<admin::UserAccountsWindow> m_userAccounts;
+    std::unique_ptr<admin::BackupDialog> m_backup;
+    std::unique_ptr<admin::RestoreWindow> m_restore;
+    std::unique_ptr<cars::OptionListsDialog> m_optionLists;
+    std::unique_ptr<cars::CarDetailWindow> m_carDetail;
+    std::unique_ptr<stats::StatisticsWindow> m_statistics;
     std::function<QDateTime()> m_now;
 };
 

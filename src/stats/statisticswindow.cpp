@@ -8,7 +8,7 @@
 #include "reportfooter.h"
 #include "reportmodel.h"
 
-#include "data/appdata.h"
+#include "data/connection.h"
 #include "data/values.h"
 #include "ui/dialogs.h"
 #include "ui/gridsync.h"
@@ -72,13 +72,13 @@ QLineEdit* makeEdit(const QString& name, int width, QWidget* parent)
 
 } // namespace
 
-StatisticsWindow::StatisticsWindow(data::AppData& app, QWidget* parent)
+StatisticsWindow::StatisticsWindow(data::Connection& connection, const QString& programFolder, QWidget* parent)
     : QDialog(parent,
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
             | Qt::WindowCloseButtonHint)
-    , m_app(app)
-    , m_result(&app.connection())
-    , m_lookups(app.connection())
+    , m_programFolder(programFolder)
+    , m_result(&connection)
+    , m_lookups(connection)
     , m_today([] { return QDate::currentDate(); })
 {
     setObjectName(u"statisticsWindow"_s);
@@ -502,7 +502,7 @@ void StatisticsWindow::exportWorkbook()
     }
     const auto open = m_openSpreadsheet ? m_openSpreadsheet : &openInSpreadsheetProgram;
     QString message;
-    const ExportResult r = exportReport(content(), m_app.programFolder(), QDateTime::currentDateTime(), open, &message);
+    const ExportResult r = exportReport(content(), m_programFolder, QDateTime::currentDateTime(), open, &message);
     if (r.outcome == ExportResult::Failed)
         ui::showError(this, message);
     else if (!message.isEmpty())
@@ -524,7 +524,7 @@ void StatisticsWindow::exportPdf()
         applyFilters();
         return;
     }
-    const QString suggested = QDir(m_app.programFolder())
+    const QString suggested = QDir(m_programFolder)
                                   .filePath(u"导出/"_s + modeText(m_mode)
                                       + QDateTime::currentDateTime().toString(u"-yyyyMMdd-HHmmss"_s) + u".pdf"_s);
     QDir().mkpath(QFileInfo(suggested).path());

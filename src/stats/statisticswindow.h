@@ -23,7 +23,7 @@ class QTableView;
 class QTabWidget;
 
 namespace data {
-class AppData;
+class Connection;
 }
 
 namespace stats {
@@ -36,7 +36,8 @@ class ReportModel;
 class StatisticsWindow : public QDialog {
     Q_OBJECT
 public:
-    explicit StatisticsWindow(data::AppData& app, QWidget* parent = nullptr);
+    // Reports on the rows of `connection`; exports go to the program folder.
+    StatisticsWindow(data::Connection& connection, const QString& programFolder, QWidget* parent = nullptr);
     ~StatisticsWindow() override;
 
     // --- operations ---------------------------------------------------------------
@@ -123,7 +124,7 @@ private:
     void fillFooter(); // the sums of the last run under the shown columns
     void presetPickers();
 
-    data::AppData& m_app;
+    QString m_programFolder;
     data::Query m_result;
     ReportLookups m_lookups;
     ReportMode m_mode = ReportMode::SalesDetail;

@@ -64,7 +64,7 @@ class TestUserAccounts : public QObject {
 
     bool openWindow()
     {
-        w = std::make_unique<admin::UserAccountsWindow>(*t->app);
+        w = std::make_unique<admin::UserAccountsWindow>(t->app->users());
         new QAbstractItemModelTester(
             w->grid()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, w.get());
         w->show();

@@ -42,7 +42,8 @@ private slots:
         car3 = f->addCar({ { u"汽车状态"_s, u"已卖出"_s }, { u"客户名称"_s, u"大众"_s }, { u"名称"_s, u"帕萨特"_s },
             { u"卖出价格"_s, 1000.0 } });
         QVERIFY(f->listCars());
-        form = std::make_unique<cars::CarDetailWindow>(*f->app, *f->filter);
+        form = std::make_unique<cars::CarDetailWindow>(
+            *f->filter, f->app->brands(), f->app->optionLists(), f->app->photos());
     }
     void cleanup()
     {

@@ -68,7 +68,8 @@ private:
         }
         case Delete::Photo:
         case Delete::AllPhotos: {
-            auto* detail = new cars::CarDetailWindow(*f->app, *f->filter);
+            auto* detail
+                = new cars::CarDetailWindow(*f->filter, f->app->brands(), f->app->optionLists(), f->app->photos());
             window.reset(detail);
             QVERIFY(standOnCar(car));
             detail->showCar();

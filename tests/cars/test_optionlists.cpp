@@ -66,7 +66,7 @@ private slots:
         QVERIFY(f->app->connection().exec(
             u"insert into zlmc (zid, 名称) values (%1, '张三'), (%1, '李四'), (%2, '轮胎')"_s.arg(salesZid).arg(
                 partsZid)));
-        form = std::make_unique<cars::OptionListsDialog>(*f->app);
+        form = std::make_unique<cars::OptionListsDialog>(f->app->optionLists());
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         chooseCategory(u"业务员"_s);
@@ -213,7 +213,7 @@ private slots:
         const qint64 car
             = f->addCar({ { u"汽车状态"_s, u"在售"_s }, { u"业务员"_s, u"张三"_s }, { u"配件1"_s, u"轮胎"_s } });
         QVERIFY(f->listCars());
-        cars::CarDetailWindow detail(*f->app, *f->filter);
+        cars::CarDetailWindow detail(*f->filter, f->app->brands(), f->app->optionLists(), f->app->photos());
         detail.loadSalespersons();
         detail.showCar();
         QCOMPARE(detail.salespersonCombo()->count(), 2);

@@ -131,7 +131,8 @@ private slots:
         for (const auto& p : std::as_const(files))
             QVERIFY(!p.isEmpty());
         QVERIFY(f->listCars());
-        form = std::make_unique<cars::CarDetailWindow>(*f->app, *f->filter);
+        form = std::make_unique<cars::CarDetailWindow>(
+            *f->filter, f->app->brands(), f->app->optionLists(), f->app->photos());
         viewerOpened = 0;
         form->setViewerOpener([this] { ++viewerOpened; });
         form->showCar();

@@ -107,7 +107,7 @@ private slots:
             if (carsQuery.value(r, u"id"_s).toLongLong() == 1)
                 QVERIFY(carsQuery.moveTo(r));
         QCOMPARE(carsQuery.value(u"id"_s).toLongLong(), 1);
-        cars::CarDetailWindow form(app, filter);
+        cars::CarDetailWindow form(filter, app.brands(), app.optionLists(), app.photos());
         form.showCar();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         data::Query& photos = form.photos();
@@ -179,7 +179,7 @@ private slots:
         QTemporaryDir dir;
         data::AppData app(dir.path());
         app.useServer(engine());
-        admin::UserAccountsWindow w(app);
+        admin::UserAccountsWindow w(app.users());
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.userEdit()->text(), u"Admin"_s);
@@ -232,7 +232,7 @@ private slots:
         auto other = seat();
         QVERIFY(other->exec(u"insert into zlmc (zid, 名称) values (1, '张三'), (1, '李四'), (2, '脚垫'), "
                             u"(2, '座套')"_s));
-        cars::OptionListsDialog form(app);
+        cars::OptionListsDialog form(app.optionLists());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         data::Query& entries = form.entries();

@@ -223,7 +223,7 @@ private slots:
         cars::CarListFilter filter(app.cars());
         QVERIFY2(filter.showAll(), qPrintable(filter.lastError()));
         ui::ScriptedDialogs dlg;
-        cars::CarDetailWindow form(app, filter);
+        cars::CarDetailWindow form(filter, app.brands(), app.optionLists(), app.photos());
         form.showCar();
         QLineEdit* name = form.edit(u"名称"_s);
         QLineEdit* owner = form.edit(u"车主名称"_s);

@@ -24,8 +24,10 @@ class TestLogin : public QObject {
     std::unique_ptr<ui::ScriptedDialogs> dialogs;
 
     // Runs the window, doing `step` once it is up; returns whether the login succeeded.
+    // The account it accepts is signed in, as the program wires it.
     bool runWith(shell::LoginDialog& w, std::function<void()> step)
     {
+        connect(&w, &shell::LoginDialog::signedIn, t->app.get(), &data::AppData::signIn);
         QTimer::singleShot(0, &w, [&w, step] {
             step();
             if (w.isVisible())
@@ -97,7 +99,7 @@ private slots:
 
     void enterAtOnceSignsInAsAdmin()
     {
-        shell::LoginDialog w(*t->app);
+        shell::LoginDialog w(t->app->users());
         QString focused;
         const bool ok = runWith(w, [&] {
             focused = w.focusWidget() ? w.focusWidget()->objectName() : QString();
@@ -114,7 +116,7 @@ private slots:
     {
         QVERIFY(t->exec(
             u"delete from usertable; insert into usertable (用户, 密码, 权限) values ('财务员', 'cw123', '财务')"_s));
-        shell::LoginDialog w(*t->app);
+        shell::LoginDialog w(t->app->users());
         QString focusAfter;
         bool stillOpen = false;
         const bool ok = runWith(w, [&] {
@@ -156,7 +158,7 @@ private slots:
         QCOMPARE(
             testing::sqlite3Tool(t->dbPath(), u"select quote(密码) from usertable where 用户='操作员'"_s), u"''"_s);
 
-        shell::LoginDialog w(*t->app);
+        shell::LoginDialog w(t->app->users());
         const bool ok = runWith(w, [&] {
             QCOMPARE(w.userCombo()->count(), 3);
             w.pickUser(1);
@@ -173,7 +175,7 @@ private slots:
     void anEmptyUserTableSignsInWithoutRights()
     {
         QVERIFY(t->exec(u"delete from usertable"_s));
-        shell::LoginDialog w(*t->app);
+        shell::LoginDialog w(t->app->users());
         const bool ok = runWith(w, [&] {
             w.userEdit()->setText(u"谁都行"_s);
             w.signInButton()->click();
@@ -211,7 +213,7 @@ private slots:
         const QString folder = t->app->programFolder();
         t->app = std::make_unique<data::AppData>(folder); // the opening hashes them
         QCOMPARE(t->app->openDatabase(), data::Connection::Result::Opened);
-        shell::LoginDialog w(*t->app);
+        shell::LoginDialog w(t->app->users());
         const bool ok = runWith(w, [&] {
             if (picked >= 0)
                 w.pickUser(picked);
@@ -234,7 +236,7 @@ private slots:
 
     void escapeActsAsQuit()
     {
-        shell::LoginDialog w(*t->app);
+        shell::LoginDialog w(t->app->users());
         const bool ok = runWith(w, [&] { QTest::keyClick(&w, Qt::Key_Escape); });
         QVERIFY(!ok);
         QVERIFY(!t->app->isSignedIn());
@@ -242,7 +244,7 @@ private slots:
 
     void controlsCarryTheirOnScreenWords()
     {
-        shell::LoginDialog w(*t->app);
+        shell::LoginDialog w(t->app->users());
         w.show();
         QAccessibleInterface* user = QAccessible::queryAccessibleInterface(w.userEdit());
         QVERIFY(user);

@@ -56,7 +56,7 @@ class TestMainWindow : public QObject {
         if (!p->isReady())
             return p;
         p->setClock([this] { return clockNow; });
-        shell::LoginDialog* login = p->login.get();
+        shell::LoginDialog* login = p->login();
         QTimer::singleShot(0, login, [login, user, password] {
             if (user.isEmpty()) {
                 login->quitButton()->click();
@@ -106,22 +106,22 @@ private slots:
         bool shown = false;
         auto p = start(u"Admin"_s, {}, &shown);
         QVERIFY(shown);
-        shell::MainWindow& f = *p->mainWindow;
+        shell::MainWindow& f = *p->mainWindow();
         QVERIFY(f.isVisible());
         QCOMPARE(f.windowTitle(), u"澄舟二手车销售管理软件V1.8 专业版"_s);
         QVERIFY(f.windowState() & Qt::WindowMaximized);
         // The first leaf is the current brand; the list was opened on all cars.
-        QCOMPARE(p->carFilter.currentBrandName(), u"一汽大众"_s);
-        QCOMPARE(p->carFilter.kind(), cars::CarListFilter::Kind::All);
-        QVERIFY(p->appData.cars().isOpen());
-        QCOMPARE(p->appData.cars().rowCount(), 2);
+        QCOMPARE(p->carFilter().currentBrandName(), u"一汽大众"_s);
+        QCOMPARE(p->carFilter().kind(), cars::CarListFilter::Kind::All);
+        QVERIFY(p->appData().cars().isOpen());
+        QCOMPARE(p->appData().cars().rowCount(), 2);
         QCOMPARE(f.tabs()->currentWidget(), f.carList());
         QVERIFY(f.tabs()->isTabVisible(f.tabs()->indexOf(f.statisticsTab())));
         QCOMPARE(f.tabs()->tabText(0), u"汽车销售记录"_s);
         QCOMPARE(f.tabs()->tabText(1), u"统计报表"_s);
         // Today's backup folder exists; the detail window has its salespersons.
         QVERIFY(QFileInfo(dayFolderOf(folder, u"20261213"_s)).isDir());
-        QCOMPARE(p->carDetail->salespersonCombo()->count(), 2);
+        QCOMPARE(p->carDetail()->salespersonCombo()->count(), 2);
         QVERIFY(f.statusBar()->findChildren<QLabel*>().size() >= 3);
         // The status bar names the database in use.
         auto* database = f.statusBar()->findChild<QLabel*>(u"databaseLabel"_s);
@@ -150,7 +150,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(QString, keys);
         auto p = start(u"Admin"_s);
-        auto* b = p->mainWindow->findChild<QToolButton*>(name);
+        auto* b = p->mainWindow()->findChild<QToolButton*>(name);
         QVERIFY(b);
         QCOMPARE(b->text(), caption);
         QCOMPARE(b->shortcut(), QKeySequence(keys));
@@ -162,7 +162,7 @@ private slots:
         seed(u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '国产');"
              "insert into cust_sp (汽车状态, 客户名称, 名称) values ('在售', '国产', '奇瑞QQ')"_s);
         auto p = start(u"Admin"_s);
-        shell::MainWindow& f = *p->mainWindow;
+        shell::MainWindow& f = *p->mainWindow();
         QVERIFY(QTest::qWaitForWindowActive(&f));
         auto* tree = f.brandPanel()->findChild<QTreeWidget*>(u"tree"_s);
         QVERIFY(tree);
@@ -170,13 +170,13 @@ private slots:
         QTest::keyClick(tree, Qt::Key_A, Qt::AltModifier);
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->shown[0].caption, u"新增类别"_s); // the brand panel's 增加 (answered Cancel)
-        QCOMPARE(p->appData.cars().state(), data::Query::Browse);
+        QCOMPARE(p->appData().cars().state(), data::Query::Browse);
 
         f.carList()->grid()->setFocus();
         QTest::keyClick(f.carList()->grid(), Qt::Key_A, Qt::AltModifier);
         QCOMPARE(dialogs->shown.size(), 1); // no second brand question
-        QCOMPARE(p->appData.cars().state(), data::Query::Insert); // the car list's 增加
-        QCOMPARE(p->appData.cars().value(u"客户名称"_s).toString(), u"国产"_s);
+        QCOMPARE(p->appData().cars().state(), data::Query::Insert); // the car list's 增加
+        QCOMPARE(p->appData().cars().value(u"客户名称"_s).toString(), u"国产"_s);
     }
 
     void rightsDecideTabAndGuardedButtons_data()
@@ -200,25 +200,25 @@ private slots:
         seed(u"delete from usertable; insert into usertable (用户, 密码, 权限) values ('老板', NULL, %1)"_s.arg(
             right.isNull() ? u"NULL"_s : u'\'' + right + u'\''));
         auto p = start(u"老板"_s);
-        shell::MainWindow& f = *p->mainWindow;
-        QCOMPARE(p->appData.signedInRight(), right.isNull() ? QString() : right);
+        shell::MainWindow& f = *p->mainWindow();
+        QCOMPARE(p->appData().signedInRight(), right.isNull() ? QString() : right);
         // The report buttons of the statistics tab ask the same test.
-        QCOMPARE(shell::allowed(p->appData.signedInRight(), shell::Guarded::Reports), reports);
+        QCOMPARE(shell::allowed(p->appData().signedInRight(), shell::Guarded::Reports), reports);
         QCOMPARE(f.tabs()->isTabVisible(f.tabs()->indexOf(f.statisticsTab())), admin);
         f.userAccountsButton()->click();
         f.restoreButton()->click();
         if (admin) {
             QVERIFY(dialogs->shown.isEmpty());
-            QVERIFY(p->userAccounts->isVisible());
-            QVERIFY(p->restore->isVisible());
+            QVERIFY(p->userAccounts()->isVisible());
+            QVERIFY(p->restore()->isVisible());
         } else {
             QCOMPARE(dialogs->shown.size(), 2);
             QCOMPARE(dialogs->shown[0].text, u"管理权限才能打开用户管理!"_s);
             QCOMPARE(dialogs->shown[1].text, u"管理权限才能进行数据恢复!"_s);
             QCOMPARE(dialogs->shown[1].caption, u"信息"_s);
             QCOMPARE(dialogs->shown[1].icon, ui::Icon::Warning);
-            QVERIFY(!p->userAccounts->isVisible());
-            QVERIFY(!p->restore->isVisible());
+            QVERIFY(!p->userAccounts()->isVisible());
+            QVERIFY(!p->restore()->isVisible());
         }
     }
 
@@ -228,14 +228,14 @@ private slots:
         auto p = start(u"Admin"_s);
         // The right is read fresh from the record of the user who signed in; standing
         // on another account in the accounts window changes nothing.
-        QCOMPARE(p->appData.signedInRight(), u"管理"_s);
-        p->mainWindow->userAccountsButton()->click();
-        QVERIFY(p->userAccounts->isVisible());
-        QVERIFY(p->userAccounts->accounts().locate(u"用户"_s, u"操作员"_s));
-        p->userAccounts->hide();
-        p->mainWindow->userAccountsButton()->click();
+        QCOMPARE(p->appData().signedInRight(), u"管理"_s);
+        p->mainWindow()->userAccountsButton()->click();
+        QVERIFY(p->userAccounts()->isVisible());
+        QVERIFY(p->userAccounts()->accounts().locate(u"用户"_s, u"操作员"_s));
+        p->userAccounts()->hide();
+        p->mainWindow()->userAccountsButton()->click();
         QVERIFY(dialogs->shown.isEmpty());
-        QVERIFY(p->userAccounts->isVisible());
+        QVERIFY(p->userAccounts()->isVisible());
     }
 
     void closingBacksUpIntoTheStartDay()
@@ -243,7 +243,7 @@ private slots:
         seed(u"insert into cust_sp (名称) values ('迈腾')"_s);
         auto p = start(u"Admin"_s);
         clockNow = QDateTime(QDate(2026, 12, 14), QTime(0, 5, 0)); // past midnight
-        p->mainWindow->close();
+        p->mainWindow()->close();
         const QString copy = dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s;
         QVERIFY(QFile::exists(copy));
         QVERIFY(!QFileInfo::exists(dayFolderOf(folder, u"20261214"_s)));
@@ -258,7 +258,7 @@ private slots:
         seed(u"insert into cust_sp (名称) values ('速腾')"_s);
         clockNow = QDateTime(QDate(2026, 12, 13), QTime(18, 0, 0));
         auto again = start(u"Admin"_s);
-        again->mainWindow->close();
+        again->mainWindow()->close();
         QCOMPARE(testing::sqlite3Tool(copy, u"select count(*) from cust_sp"_s), u"2"_s);
         QCOMPARE(
             testing::sqlite3Tool(live, u"select count(*) || '|' || bk_time from bktime"_s), u"1|2026-12-13 18:00:00"_s);
@@ -269,7 +269,7 @@ private slots:
         bool shown = true;
         auto p = start(QString(), {}, &shown);
         QVERIFY(!shown);
-        QVERIFY(!p->mainWindow->isVisible());
+        QVERIFY(!p->mainWindow()->isVisible());
         QVERIFY(QFile::exists(dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s));
         QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select count(*) from bktime"_s), u"1"_s);
     }
@@ -284,7 +284,7 @@ private slots:
         blocker.write("x");
         blocker.close();
         auto p = start(u"Admin"_s);
-        p->mainWindow->close();
+        p->mainWindow()->close();
         // Told, with the reason, before the program ends.
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
@@ -298,7 +298,7 @@ private slots:
     {
         seed(u"insert into cust_sp (名称) values ('迈腾')"_s);
         auto first = start(u"Admin"_s);
-        first->mainWindow->close();
+        first->mainWindow()->close();
         first.reset();
         const QString day = dayFolderOf(folder, u"20261213"_s);
         const QByteArray before = testing::fileSha256(day + u"/trfp.mdb"_s);
@@ -312,7 +312,7 @@ private slots:
             if (!guard.ok())
                 QSKIP("this machine cannot make a folder unwritable");
             clockNow = clockNow.addSecs(3600);
-            p->mainWindow->close();
+            p->mainWindow()->close();
         }
         QCOMPARE(dialogs->shown.size(), 1);
         QVERIFY2(dialogs->lastText().startsWith(u"退出时的自动数据备份失败！"_s), qPrintable(dialogs->lastText()));
@@ -331,22 +331,22 @@ private slots:
         bool closeTried = false;
         // The dialog is modal: it is worked from inside its own event loop, and the
         // close comes while the copy runs (the copy lets timers run as it repaints).
-        QTimer::singleShot(0, p->backup.get(), [&] {
-            QTimer::singleShot(0, p->mainWindow.get(), [&] {
+        QTimer::singleShot(0, p->backup(), [&] {
+            QTimer::singleShot(0, p->mainWindow(), [&] {
                 closeTried = true;
-                p->mainWindow->close();
-                visibleAfterClose = p->mainWindow->isVisible();
+                p->mainWindow()->close();
+                visibleAfterClose = p->mainWindow()->isVisible();
             });
-            p->backup->backupButton()->click();
-            p->backup->closeButton()->click();
+            p->backup()->backupButton()->click();
+            p->backup()->closeButton()->click();
         });
-        p->mainWindow->backupButton()->click();
+        p->mainWindow()->backupButton()->click();
         QVERIFY(closeTried);
         QVERIFY(visibleAfterClose);
         QCOMPARE(dialogs->lastText(), u"数据备份完毕!"_s);
-        QVERIFY(p->mainWindow->isVisible());
-        p->mainWindow->close();
-        QVERIFY(!p->mainWindow->isVisible());
+        QVERIFY(p->mainWindow()->isVisible());
+        p->mainWindow()->close();
+        QVERIFY(!p->mainWindow()->isVisible());
     }
 
     // After a restore every window is made again on the restored file and the user
@@ -360,21 +360,21 @@ private slots:
         auto p = start(u"Admin"_s);
         QString error;
         const QString day = dayFolderOf(folder, u"20261213"_s);
-        QVERIFY2(admin::backUp(p->appData.connection(), p->appData.backupRecord(), clockNow, day, &error),
+        QVERIFY2(admin::backUp(p->appData().connection(), p->appData().backupRecord(), clockNow, day, &error),
             qPrintable(error));
         // Changes after the backup: a brand and a car more, one car less.
-        QVERIFY(p->appData.connection().exec(u"insert into cust (psid, FatherId, 客户名称) values (3, 0, '日系');"
-                                             u"insert into cust_sp (客户名称, 名称) values ('日系', '凯美瑞');"
-                                             u"delete from cust_sp where 名称 = '迈腾'"_s));
-        p->mainWindow->restoreButton()->click();
-        QVERIFY(p->restore->isVisible());
-        QCOMPARE(p->restore->fileEdit()->text(), QDir::toNativeSeparators(day + u"/trfp.mdb"_s));
+        QVERIFY(p->appData().connection().exec(u"insert into cust (psid, FatherId, 客户名称) values (3, 0, '日系');"
+                                               u"insert into cust_sp (客户名称, 名称) values ('日系', '凯美瑞');"
+                                               u"delete from cust_sp where 名称 = '迈腾'"_s));
+        p->mainWindow()->restoreButton()->click();
+        QVERIFY(p->restore()->isVisible());
+        QCOMPARE(p->restore()->fileEdit()->text(), QDir::toNativeSeparators(day + u"/trfp.mdb"_s));
 
         // The new sign-in, as the restored file's accountant.
         QTimer signIn;
-        QPointer<shell::LoginDialog> oldLogin = p->login.get();
+        QPointer<shell::LoginDialog> oldLogin = p->login();
         QObject::connect(&signIn, &QTimer::timeout, [&] {
-            shell::LoginDialog* login = p->login.get();
+            shell::LoginDialog* login = p->login();
             if (!login || login == oldLogin || !login->isVisible())
                 return;
             signIn.stop();
@@ -386,20 +386,20 @@ private slots:
         });
         signIn.start(10);
         dialogs->answers.enqueue(true);
-        QVERIFY(p->restore->restore());
+        QVERIFY(p->restore()->restore());
         QCOMPARE(dialogs->lastText(), u"数据恢复完毕!"_s);
-        QTRY_VERIFY(p->mainWindow && p->mainWindow->isVisible() && !signIn.isActive());
+        QTRY_VERIFY(p->mainWindow() && p->mainWindow()->isVisible() && !signIn.isActive());
 
-        QCOMPARE(p->appData.signedInRight(), u"财务"_s);
-        QCOMPARE(p->appData.cars().rowCount(), 2);
-        QTreeWidget* tree = p->mainWindow->brandPanel()->tree();
+        QCOMPARE(p->appData().signedInRight(), u"财务"_s);
+        QCOMPARE(p->appData().cars().rowCount(), 2);
+        QTreeWidget* tree = p->mainWindow()->brandPanel()->tree();
         QCOMPARE(tree->findItems(u"日系"_s, Qt::MatchRecursive).size(), 0);
         QCOMPARE(tree->findItems(u"大众"_s, Qt::MatchRecursive).size(), 1);
-        QVERIFY(!p->restore->isVisible());
+        QVERIFY(!p->restore()->isVisible());
         // The program writes on: a car added now is in the file.
-        QVERIFY(p->appData.cars().append());
-        QVERIFY(p->appData.cars().setValue(u"名称"_s, u"途观"_s));
-        QVERIFY2(p->appData.cars().post(), qPrintable(p->appData.cars().lastError()));
+        QVERIFY(p->appData().cars().append());
+        QVERIFY(p->appData().cars().setValue(u"名称"_s, u"途观"_s));
+        QVERIFY2(p->appData().cars().post(), qPrintable(p->appData().cars().lastError()));
         const QString live = folder + u"/trfp.mdb"_s;
         QCOMPARE(testing::sqlite3Tool(live, u"select group_concat(名称) from (select 名称 from cust_sp order by id)"_s),
             u"迈腾,速腾,途观"_s);
@@ -413,8 +413,8 @@ private slots:
     {
         seed(u"insert into cust_sp (汽车状态, 名称) values ('在售', '迈腾')"_s);
         auto p = start(u"Admin"_s);
-        QVERIFY(p->appData.cars().setValue(u"汽车备注"_s, u"九成新"_s));
-        p->mainWindow->close();
+        QVERIFY(p->appData().cars().setValue(u"汽车备注"_s, u"九成新"_s));
+        p->mainWindow()->close();
         QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select 汽车备注 from cust_sp"_s), u"九成新"_s);
         // and the close-time copy has them too
         QCOMPARE(testing::sqlite3Tool(
@@ -436,16 +436,16 @@ private slots:
 
         auto p = start(u"Admin"_s);
         QStringList started;
-        p->mainWindow->setLauncher([&](const QString& program, const QStringList& args) {
+        p->mainWindow()->setLauncher([&](const QString& program, const QStringList& args) {
             started << QString(program + u' ' + args.join(u' ')).trimmed();
             return true;
         });
-        p->mainWindow->calculatorButton()->click();
+        p->mainWindow()->calculatorButton()->click();
         QCOMPARE(started, QStringList { fake });
-        p->mainWindow->helpButton()->click(); // no help file: nothing
+        p->mainWindow()->helpButton()->click(); // no help file: nothing
         QCOMPARE(started.size(), 1);
         qputenv("PATH", QByteArray());
-        p->mainWindow->calculatorButton()->click(); // no calculator: nothing, silently
+        p->mainWindow()->calculatorButton()->click(); // no calculator: nothing, silently
         QCOMPARE(started.size(), 1);
         qputenv("PATH", oldPath);
         QVERIFY(dialogs->shown.isEmpty());
@@ -461,8 +461,8 @@ private slots:
         QVERIFY(!p.isReady());
         QCOMPARE(p.databaseResult(), data::Connection::Result::NotOurs);
         QVERIFY(p.error().contains(u"不是本程序的数据库"_s));
-        QVERIFY(!p.mainWindow);
-        QVERIFY(!p.login);
+        QVERIFY(!p.mainWindow());
+        QVERIFY(!p.login());
         QVERIFY(!p.signInAndShow());
         QCOMPARE(QFileInfo(folder + u"/trfp.mdb"_s).size(), 19);
         QVERIFY(!QFileInfo::exists(folder + u"/数据备份"_s));
@@ -473,13 +473,13 @@ private slots:
     void anUntouchedNewCarIsNotStoredAtClose()
     {
         auto p = start(u"Admin"_s);
-        QCOMPARE(p->appData.cars().rowCount(), 0);
-        p->mainWindow->carList()->findChild<QPushButton*>(u"editButton"_s)->click();
-        QCOMPARE(p->appData.cars().state(), data::Query::Insert);
-        QVERIFY(p->carDetail->isVisible());
-        p->carDetail->closeButton()->click();
-        p->mainWindow->closeButton()->click();
-        QVERIFY(!p->mainWindow->isVisible());
+        QCOMPARE(p->appData().cars().rowCount(), 0);
+        p->mainWindow()->carList()->findChild<QPushButton*>(u"editButton"_s)->click();
+        QCOMPARE(p->appData().cars().state(), data::Query::Insert);
+        QVERIFY(p->carDetail()->isVisible());
+        p->carDetail()->closeButton()->click();
+        p->mainWindow()->closeButton()->click();
+        QVERIFY(!p->mainWindow()->isVisible());
         QVERIFY(dialogs->shown.isEmpty());
         const QString live = folder + u"/trfp.mdb"_s;
         QCOMPARE(testing::sqlite3Tool(live, u"select count(*) from cust_sp"_s), u"0"_s);
@@ -494,15 +494,15 @@ private slots:
     {
         seed(u"insert into cust_sp (汽车状态, 名称) values ('在售', '迈腾'), ('在售', '速腾')"_s);
         auto p = start(u"Admin"_s);
-        p->mainWindow->carList()->findChild<QPushButton*>(u"editButton"_s)->click();
-        QLineEdit* name = p->carDetail->edit(u"名称"_s);
+        p->mainWindow()->carList()->findChild<QPushButton*>(u"editButton"_s)->click();
+        QLineEdit* name = p->carDetail()->edit(u"名称"_s);
         name->setFocus();
         name->selectAll();
         QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, u"帕"_s, Qt::NoModifier);
-        p->mainWindow->carList()->searchBox()->setText(u"速"_s);
+        p->mainWindow()->carList()->searchBox()->setText(u"速"_s);
         QVERIFY2(dialogs->shown.isEmpty(), qPrintable(dialogs->lastText()));
-        p->carDetail->hide();
-        p->mainWindow->close();
+        p->carDetail()->hide();
+        p->mainWindow()->close();
         QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s,
                      u"select group_concat(名称, ',') from (select 名称 from cust_sp order by id)"_s),
             u"帕,速腾"_s);
@@ -514,18 +514,18 @@ private slots:
     {
         seed(u"insert into cust_sp (汽车状态, 名称) values ('在售', '迈腾')"_s);
         auto p = start(u"Admin"_s);
-        QLineEdit* search = p->mainWindow->carList()->searchBox();
+        QLineEdit* search = p->mainWindow()->carList()->searchBox();
         search->setText(QString(17000, u'车'));
         QCOMPARE(search->text().size(), 100);
         QVERIFY2(dialogs->shown.isEmpty(), qPrintable(dialogs->lastText()));
 
-        QVERIFY(p->appData.connection().exec(u"alter table cust_sp rename to cust_sp_old"_s));
+        QVERIFY(p->appData().connection().exec(u"alter table cust_sp rename to cust_sp_old"_s));
         search->setText(u"迈"_s);
         QCOMPARE(dialogs->shown.size(), 1);
-        QVERIFY(!p->appData.cars().isOpen());
+        QVERIFY(!p->appData().cars().isOpen());
         for (int i = 0; i < 3; ++i) {
             QEvent activate(QEvent::WindowActivate);
-            QApplication::sendEvent(p->mainWindow.get(), &activate);
+            QApplication::sendEvent(p->mainWindow(), &activate);
             QApplication::processEvents();
         }
         QCOMPARE(dialogs->shown.size(), 1);
@@ -538,10 +538,10 @@ private slots:
         seed(u"insert into cust (psid, FatherId, 客户名称) values (1, 0, '国产');"
              "insert into cust_sp (汽车状态, 客户名称, 名称) values ('在售', '国产', '奇瑞QQ')"_s);
         auto p = start(u"Admin"_s);
-        p->mainWindow->carList()->findChild<QPushButton*>(u"editButton"_s)->click();
-        QVERIFY(p->carDetail->isVisible());
-        p->carDetail->field(u"汽车备注"_s)->setFocus();
-        QVERIFY(p->appData.cars().setValue(u"汽车备注"_s, u"备注"_s));
+        p->mainWindow()->carList()->findChild<QPushButton*>(u"editButton"_s)->click();
+        QVERIFY(p->carDetail()->isVisible());
+        p->carDetail()->field(u"汽车备注"_s)->setFocus();
+        QVERIFY(p->appData().cars().setValue(u"汽车备注"_s, u"备注"_s));
         p.reset(); // no close: the windows go, then the data; nothing crashes
         QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select count(*) from cust_sp"_s), u"1"_s);
     }
@@ -570,33 +570,33 @@ private slots:
             bool shown = false;
             auto p = start(u"Admin"_s, {}, &shown);
             QVERIFY(shown);
-            const QString refusal = p->appData.connection().readOnlyText();
+            const QString refusal = p->appData().connection().readOnlyText();
             QCOMPARE(dialogs->shown.size(), 1);
             QCOMPARE(dialogs->lastShown().icon, ui::Icon::Warning);
             QCOMPARE(dialogs->lastShown().text, refusal);
             QVERIFY(refusal.contains(u"只读"_s));
-            QCOMPARE(p->appData.cars().rowCount(), 1);
+            QCOMPARE(p->appData().cars().rowCount(), 1);
 
-            p->mainWindow->carList()->findChild<QPushButton*>(u"editButton"_s)->click();
-            QVERIFY(p->carDetail->isVisible());
-            QLineEdit* name = p->carDetail->edit(u"名称"_s);
+            p->mainWindow()->carList()->findChild<QPushButton*>(u"editButton"_s)->click();
+            QVERIFY(p->carDetail()->isVisible());
+            QLineEdit* name = p->carDetail()->edit(u"名称"_s);
             name->setFocus();
             name->selectAll();
             QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, u"帕"_s, Qt::NoModifier);
-            p->carDetail->saveButton()->click();
+            p->carDetail()->saveButton()->click();
             QCOMPARE(dialogs->shown.size(), 2);
             QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
             QCOMPARE(dialogs->lastShown().text, refusal);
 
-            p->appData.cars().cancel();
-            p->carDetail->hide();
+            p->appData().cars().cancel();
+            p->carDetail()->hide();
             if (!wholeFolder) { // a backup by hand: the copy is made, the record skipped
                 QString error;
-                QVERIFY2(admin::backUp(p->appData.connection(), p->appData.backupRecord(), clockNow,
+                QVERIFY2(admin::backUp(p->appData().connection(), p->appData().backupRecord(), clockNow,
                              dayFolderOf(folder, u"20261213"_s), &error),
                     qPrintable(error));
             }
-            p->mainWindow->close();
+            p->mainWindow()->close();
             if (wholeFolder) { // no backup folder can be made: the close-time backup says so
                 QCOMPARE(dialogs->shown.size(), 3);
                 QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
@@ -637,7 +637,7 @@ private slots:
         QVERIFY2(p.error().contains(u"已损坏"_s), qPrintable(p.error()));
         QVERIFY(p.error().contains(QDir::toNativeSeparators(folder + u"/数据备份"_s)));
         QVERIFY(p.error().contains(u"“数据恢复”窗口"_s));
-        QVERIFY(!p.mainWindow);
+        QVERIFY(!p.mainWindow());
         QVERIFY(!p.signInAndShow());
         QCOMPARE(testing::fileSha256(live), before);
         QVERIFY(!QFileInfo::exists(folder + u"/数据备份"_s));
@@ -647,7 +647,7 @@ private slots:
     void reportLaunchersStandInTwoColumns()
     {
         auto p = start(u"Admin"_s);
-        shell::MainWindow& f = *p->mainWindow;
+        shell::MainWindow& f = *p->mainWindow();
         const QList<QPair<stats::ReportMode, QString>> launchers { { stats::ReportMode::SalesDetail, u"销售明细表"_s },
             { stats::ReportMode::BrokerFees, u"中介费明细表(介绍人)"_s },
             { stats::ReportMode::Commission, u"业务提成明细表(业务员)"_s }, { stats::ReportMode::Debts, u"欠款统计"_s },
@@ -681,10 +681,10 @@ private slots:
         seed(u"insert into usertable (用户, 密码, 权限) values ('操作员', NULL, '操作')"_s);
         auto p = start(u"操作员"_s);
         int opened = 0;
-        QObject::connect(p->mainWindow.get(), &shell::MainWindow::reportRequested, [&] { ++opened; });
+        QObject::connect(p->mainWindow(), &shell::MainWindow::reportRequested, [&] { ++opened; });
         for (stats::ReportMode mode : stats::allModes()) {
-            p->mainWindow->reportButton(mode)->click();
-            QVERIFY(!p->statistics->isVisible());
+            p->mainWindow()->reportButton(mode)->click();
+            QVERIFY(!p->statistics()->isVisible());
         }
         QCOMPARE(opened, 0);
         QCOMPARE(dialogs->shown.size(), 5);
@@ -722,7 +722,7 @@ private slots:
              "5000), "
              "('在售', '雅阁', '2024-05-20', NULL, NULL, NULL)"_s.arg(right));
         auto p = start(u"老板"_s);
-        stats::StatisticsWindow* w = p->statistics.get();
+        stats::StatisticsWindow* w = p->statistics();
         bool modal = false;
         bool maximised = false;
         std::optional<stats::ReportMode> shownMode;
@@ -734,7 +734,7 @@ private slots:
             shownRows = w->result().rowCount();
             w->closeButton()->click();
         });
-        p->mainWindow->reportButton(mode)->click();
+        p->mainWindow()->reportButton(mode)->click();
         QVERIFY(modal);
         QVERIFY(maximised);
         QCOMPARE(shownMode, std::optional(mode));

@@ -73,7 +73,7 @@ class TestServerMode : public QObject {
         QPointer<shell::LoginDialog> old = nullptr)
     {
         QObject::connect(&timer, &QTimer::timeout, [&timer, &p, user, old] {
-            shell::LoginDialog* login = p->login.get();
+            shell::LoginDialog* login = p->login();
             if (!login || login == old || !login->isVisible())
                 return;
             timer.stop();
@@ -128,8 +128,8 @@ private slots:
             QVERIFY2(p->isReady(), qPrintable(p->error()));
             QCOMPARE(p->databaseResult(), data::Connection::Result::Created);
             QVERIFY(shown);
-            QVERIFY(p->appData.onServer());
-            QCOMPARE(p->appData.signedInRight(), u"管理"_s);
+            QVERIFY(p->appData().onServer());
+            QCOMPARE(p->appData().signedInRight(), u"管理"_s);
             // The first rows of a new file, on the server; no file beside the program.
             QCOMPARE(
                 onServer(conninfo, { u"select 用户 || ':' || 权限 || ':' || coalesce(密码, '') from usertable"_s }),
@@ -138,23 +138,23 @@ private slots:
             QVERIFY(!QFileInfo::exists(folder + u"/trfp.mdb"_s));
 
             // The status bar names the server and the database, nothing of the connection string.
-            auto* label = p->mainWindow->statusBar()->findChild<QLabel*>(u"databaseLabel"_s);
+            auto* label = p->mainWindow()->statusBar()->findChild<QLabel*>(u"databaseLabel"_s);
             QVERIFY(label);
             QCOMPARE(label->text(), u"数据库服务器：本机/"_s + name);
             QVERIFY2(label->toolTip().contains(name), qPrintable(label->toolTip()));
             QVERIFY(!label->toolTip().contains(u"user="_s));
 
             // The car list reads and writes the server's rows.
-            QVERIFY(p->appData.cars().isOpen());
-            QCOMPARE(p->appData.cars().rowCount(), 0);
-            QVERIFY(p->appData.cars().append());
-            QVERIFY(p->appData.cars().setValue(u"汽车状态"_s, u"在售"_s));
-            QVERIFY(p->appData.cars().setValue(u"名称"_s, u"迈腾"_s));
-            QVERIFY2(p->appData.cars().post(), qPrintable(p->appData.cars().lastError()));
+            QVERIFY(p->appData().cars().isOpen());
+            QCOMPARE(p->appData().cars().rowCount(), 0);
+            QVERIFY(p->appData().cars().append());
+            QVERIFY(p->appData().cars().setValue(u"汽车状态"_s, u"在售"_s));
+            QVERIFY(p->appData().cars().setValue(u"名称"_s, u"迈腾"_s));
+            QVERIFY2(p->appData().cars().post(), qPrintable(p->appData().cars().lastError()));
             QCOMPARE(onServer(conninfo, { u"select 名称 from cust_sp"_s }), u"迈腾"_s);
 
             // The close-time copy is the single-seat file of the server's rows.
-            p->mainWindow->close();
+            p->mainWindow()->close();
             const QString copy = folder + u"/数据备份/20261213/trfp.mdb"_s;
             QCOMPARE(testing::sqlite3Tool(copy, u"pragma integrity_check"_s), u"ok"_s);
             QCOMPARE(testing::sqlite3Tool(copy, u"select 名称 from cust_sp"_s), u"迈腾"_s);
@@ -165,9 +165,9 @@ private slots:
         auto p = start(u"Admin"_s, &shown);
         QCOMPARE(p->databaseResult(), data::Connection::Result::Opened);
         QVERIFY(shown);
-        QCOMPARE(p->appData.cars().rowCount(), 1);
+        QCOMPARE(p->appData().cars().rowCount(), 1);
         QCOMPARE(onServer(conninfo, { u"select count(*) from usertable"_s }), u"1"_s);
-        p->mainWindow->close();
+        p->mainWindow()->close();
     }
 
     void whatCannotBeUsedStopsTheStart_data()
@@ -220,9 +220,9 @@ private slots:
         QCOMPARE(int(p.databaseResult()), result);
         QVERIFY2(p.error().contains(said), qPrintable(p.error()));
         QVERIFY(!p.error().contains(u"secret"_s));
-        QVERIFY(!p.mainWindow);
+        QVERIFY(!p.mainWindow());
         QVERIFY(!p.signInAndShow());
-        QVERIFY(!p.appData.isReady());
+        QVERIFY(!p.appData().isReady());
         // Nothing was made: no file, no backup folder, the database as it was.
         QCOMPARE(
             QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList { u"trfp.conf"_s });
@@ -239,35 +239,35 @@ private slots:
         bool shown = false;
         auto p = start(u"Admin"_s, &shown);
         QVERIFY(shown);
-        data::Connection& c = p->appData.connection();
+        data::Connection& c = p->appData().connection();
         QVERIFY(c.exec(u"insert into usertable (用户, 权限) values ('王会计', '财务')"_s));
         QVERIFY(c.exec(u"insert into cust_sp (汽车状态, 名称) values ('在售', '迈腾'), ('在售', '速腾')"_s));
         QString error;
         const QString day = folder + u"/数据备份/20261213"_s;
-        QVERIFY2(admin::backUp(c, p->appData.backupRecord(), clockNow, day, &error), qPrintable(error));
+        QVERIFY2(admin::backUp(c, p->appData().backupRecord(), clockNow, day, &error), qPrintable(error));
         QVERIFY(c.exec(u"delete from cust_sp where 名称 = '迈腾'"_s));
         QVERIFY(c.exec(u"insert into cust_sp (汽车状态, 名称) values ('在售', '凯美瑞')"_s));
-        QVERIFY(p->carFilter.reload());
-        QCOMPARE(p->appData.cars().rowCount(), 2);
+        QVERIFY(p->carFilter().reload());
+        QCOMPARE(p->appData().cars().rowCount(), 2);
 
-        p->mainWindow->restoreButton()->click();
-        QVERIFY(p->restore->isVisible());
+        p->mainWindow()->restoreButton()->click();
+        QVERIFY(p->restore()->isVisible());
         QTimer timer;
-        signInWhenAsked(timer, p, u"王会计"_s, p->login.get());
+        signInWhenAsked(timer, p, u"王会计"_s, p->login());
         dialogs->answers.enqueue(true);
-        QVERIFY2(p->restore->restore(), qPrintable(dialogs->lastText()));
-        QTRY_VERIFY(p->mainWindow && p->mainWindow->isVisible() && !timer.isActive());
-        QCOMPARE(p->appData.signedInRight(), u"财务"_s);
-        QCOMPARE(p->appData.cars().rowCount(), 2);
+        QVERIFY2(p->restore()->restore(), qPrintable(dialogs->lastText()));
+        QTRY_VERIFY(p->mainWindow() && p->mainWindow()->isVisible() && !timer.isActive());
+        QCOMPARE(p->appData().signedInRight(), u"财务"_s);
+        QCOMPARE(p->appData().cars().rowCount(), 2);
         QStringList names;
-        for (int r = 0; r < p->appData.cars().rowCount(); ++r)
-            names << p->appData.cars().value(r, u"名称"_s).toString();
+        for (int r = 0; r < p->appData().cars().rowCount(); ++r)
+            names << p->appData().cars().value(r, u"名称"_s).toString();
         names.sort();
         QCOMPARE(names, (QStringList { u"迈腾"_s, u"速腾"_s }));
         QCOMPARE(testing::sqlite3Tool(folder + u"/数据备份/恢复前-20261213-093000/trfp.mdb"_s,
                      u"select group_concat(名称) from (select 名称 from cust_sp order by id)"_s),
             u"速腾,凯美瑞"_s);
-        p->mainWindow->close();
+        p->mainWindow()->close();
     }
 };
 

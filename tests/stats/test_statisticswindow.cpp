@@ -113,7 +113,7 @@ private slots:
         program = std::make_unique<testing::TempProgram>();
         QVERIFY2(program->exec(kCars), qPrintable(program->app->connection().lastError()));
         dialogs = std::make_unique<ui::ScriptedDialogs>();
-        window = std::make_unique<stats::StatisticsWindow>(*program->app);
+        window = std::make_unique<stats::StatisticsWindow>(program->app->connection(), program->app->programFolder());
         window->setToday([] { return kToday; });
     }
     void cleanup()
