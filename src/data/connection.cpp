@@ -38,6 +38,15 @@ int asciiNoCase(const QByteArray& a, const QByteArray& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+QByteArray asciiLowered(const QByteArray& s)
+{
+    QByteArray out(s.constData(), s.size());
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 // Sort keys of recently compared strings: sorting a list by status compares the
 // same two words many thousand times.
 const QCollatorSortKey& sortKey(const QByteArray& raw)
@@ -69,9 +78,12 @@ int Connection::compareText(const QByteArray& a, const QByteArray& b)
     const int plain = asciiNoCase(a, b);
     if (plain == 0 || (isAscii(a) && isAscii(b)))
         return plain;
-    // A copy of the first key: looking up the second may rehash or clear the cache.
-    const QCollatorSortKey ka = sortKey(a);
-    const int c = ka.compare(sortKey(b));
+    // By the texts with ASCII letters lowered, so that "BMW" and "bmw", equal here,
+    // sort to the same place among the others (the collator alone would put "ｂｍｗ"
+    // between them, and a sort or a GROUP BY would see them apart). A copy of the
+    // first key: looking up the second may rehash or clear the cache.
+    const QCollatorSortKey ka = sortKey(asciiLowered(a));
+    const int c = ka.compare(sortKey(asciiLowered(b)));
     if (c != 0)
         return c < 0 ? -1 : 1;
     return plain;
