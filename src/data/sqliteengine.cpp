@@ -219,7 +219,7 @@ QString SqliteEngine::textEquals(const QString& column, const QString& value) co
 
 QString SqliteEngine::likeNoCase(const QString& column, const QString& pattern) const
 {
-    return column + u" LIKE "_s + pattern; // folds ASCII letters, no escape
+    return column + u" like "_s + pattern; // folds ASCII letters, no escape
 }
 
 QString SqliteEngine::orderBy(const QString& column, bool descending) const

@@ -45,7 +45,7 @@ bool sameUserName(const QString& a, const QString& b)
 QStringList UserStore::accountsStatement() const
 {
     const Engine& d = dialect();
-    return { u"select * from usertable order by "_s + d.orderByText(u"用户"_s) + u", "_s + d.orderByText(u"权限"_s) };
+    return { u"select * from usertable order by "_s + d.orderByText(u"用户"_s) + u',' + d.orderByText(u"权限"_s) };
 }
 
 std::optional<int> UserStore::adminCount(qint64 exceptKey)

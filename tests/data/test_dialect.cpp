@@ -30,7 +30,7 @@ private slots:
         row("textEquals, literal", f.textEquals(u"汽车状态"_s, u"'已卖出'"_s), u"汽车状态 = '已卖出'"_s,
             s.textEquals(u"汽车状态"_s, u"'已卖出'"_s),
             u"lower(汽车状态 COLLATE \"C\") = lower('已卖出' COLLATE \"C\")"_s);
-        row("likeNoCase", f.likeNoCase(u"名称"_s, u":pattern"_s), u"名称 LIKE :pattern"_s,
+        row("likeNoCase", f.likeNoCase(u"名称"_s, u":pattern"_s), u"名称 like :pattern"_s,
             s.likeNoCase(u"名称"_s, u":pattern"_s), u"名称 ILIKE :pattern COLLATE \"C\" ESCAPE ''"_s);
         row("orderBy", f.orderBy(u"id"_s), u"id"_s, s.orderBy(u"id"_s), u"id NULLS FIRST"_s);
         row("orderBy, descending", f.orderBy(u"购车日期"_s, true), u"购车日期 DESC"_s, s.orderBy(u"购车日期"_s, true),

@@ -162,11 +162,11 @@ private slots:
         const QString bySale = u"order by 卖出日期, 客户名称, 名称, id"_s;
         const QString purchaseDates = u"  AND ((购车日期)>=:fromDate And (购车日期)<=:toDate)"_s;
         const QString saleDates = u"  AND ((卖出日期)>=:fromDate And (卖出日期)<=:toDate)"_s;
-        const QString status = u" and (汽车状态 LIKE :status)"_s;
-        const QString brand = u" and (客户名称 LIKE :brand)"_s;
-        const QString carName = u" and (名称 LIKE :carName)"_s;
-        const QString broker = u" and (介绍人 LIKE :broker)"_s;
-        const QString salesperson = u" and (业务员 LIKE :salesperson)"_s;
+        const QString status = u" and (汽车状态 like :status)"_s;
+        const QString brand = u" and (客户名称 like :brand)"_s;
+        const QString carName = u" and (名称 like :carName)"_s;
+        const QString broker = u" and (介绍人 like :broker)"_s;
+        const QString salesperson = u" and (业务员 like :salesperson)"_s;
 
         ReportFilters example = dates(u"2024-03-01"_s, u"2024-03-05"_s);
         example.status = u"已卖出"_s;
