@@ -12,6 +12,7 @@
 #include "pg/pgengine.h"
 #include "pg/serverbackup.h"
 #include "pg/serverschema.h"
+#include "stats/reportlookups.h"
 #include "stats/reports.h"
 #include "support/pgserver.h"
 #include "support/tempfolder.h"
@@ -177,6 +178,43 @@ private slots:
         const auto& [onFile, onTheServer] = *rows;
         QCOMPARE(onTheServer.size(), onFile.size());
         QCOMPARE(onTheServer, onFile);
+    }
+
+    // The pick lists of the report filters: each value once where the file has it once
+    // (BMW and bmw are one brand, spelt as the first car has it; ＢＭＷ and ｂｍｗ two),
+    // in the same order.
+    void pickListsGiveTheSameValues_data()
+    {
+        QTest::addColumn<int>("lookup");
+        QTest::newRow("brand") << int(stats::Lookup::Brand);
+        QTest::newRow("car name") << int(stats::Lookup::CarName);
+        QTest::newRow("broker") << int(stats::Lookup::Broker);
+        QTest::newRow("salesperson") << int(stats::Lookup::Salesperson);
+    }
+    void pickListsGiveTheSameValues()
+    {
+        QFETCH(int, lookup);
+        stats::ReportLookups onFile(file->app->connection());
+        stats::ReportLookups onTheServer(*onServer);
+        const auto fileValues = onFile.values(stats::Lookup(lookup));
+        const auto serverValues = onTheServer.values(stats::Lookup(lookup));
+        QVERIFY2(fileValues, qPrintable(onFile.lastError()));
+        QVERIFY2(serverValues, qPrintable(onTheServer.lastError()));
+        QCOMPARE(*serverValues, *fileValues);
+        QSet<QString> folded;
+        for (const QString& v : *fileValues) {
+            QString lowered = v;
+            for (QChar& c : lowered)
+                if (c >= u'A' && c <= u'Z')
+                    c = QChar(c.unicode() + 32);
+            QVERIFY2(!folded.contains(lowered), qPrintable(v));
+            folded.insert(lowered);
+        }
+        if (stats::Lookup(lookup) == stats::Lookup::Brand) {
+            for (const auto& brand : { u"BMW"_s, u"ＢＭＷ"_s, u"ｂｍｗ"_s, u"张记车行"_s, u"章记车行"_s })
+                QVERIFY2(fileValues->contains(brand), qPrintable(brand));
+            QVERIFY(!fileValues->contains(u"bmw"_s));
+        }
     }
 
     void carListSelectionsGiveTheSameCars_data()
