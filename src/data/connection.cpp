@@ -38,15 +38,6 @@ int asciiNoCase(const QByteArray& a, const QByteArray& b)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-QByteArray asciiLowered(const QByteArray& s)
-{
-    QByteArray out(s.constData(), s.size());
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Sort keys of recently compared strings: sorting a list by status compares the
 // same two words many thousand times.
 const QCollatorSortKey& sortKey(const QByteArray& raw)
@@ -58,8 +49,14 @@ const QCollatorSortKey& sortKey(const QByteArray& raw)
     // The caller's bytes are SQLite's own (fromRawData): hash and keep a copy.
     const QByteArray s(raw.constData(), raw.size());
     auto it = cache.find(s);
-    if (it == cache.end())
-        it = cache.insert(s, collator.sortKey(QString::fromUtf8(s)));
+    if (it == cache.end()) {
+        // The key of the text with ASCII letters lowered (see compareText).
+        QByteArray lowered = s;
+        for (char& c : lowered)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        it = cache.insert(s, collator.sortKey(QString::fromUtf8(lowered)));
+    }
     return *it;
 }
 
@@ -82,8 +79,8 @@ int Connection::compareText(const QByteArray& a, const QByteArray& b)
     // sort to the same place among the others (the collator alone would put "ｂｍｗ"
     // between them, and a sort or a GROUP BY would see them apart). A copy of the
     // first key: looking up the second may rehash or clear the cache.
-    const QCollatorSortKey ka = sortKey(asciiLowered(a));
-    const int c = ka.compare(sortKey(asciiLowered(b)));
+    const QCollatorSortKey ka = sortKey(a);
+    const int c = ka.compare(sortKey(b));
     if (c != 0)
         return c < 0 ? -1 : 1;
     return plain;
