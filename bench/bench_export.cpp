@@ -3,9 +3,9 @@
 // typed values, dates as text, totals row) against a bare libxlsxwriter loop writing
 // the same cells, already in memory, in constant-memory mode. Prints the best wall and
 // CPU time of the runs and the peak resident memory of each path (VmHWM, reset between).
+#include "benchutil.h"
 #include "data/appdata.h"
 #include "data/query.h"
-#include "benchutil.h"
 #include "stats/reportcontent.h"
 #include "stats/workbookexport.h"
 
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
         return 1;
 
     const auto mode = stats::ReportMode::SalesDetail;
-    const auto statement = stats::buildStatement(mode, {});
+    const auto statement = stats::buildStatement(app.connection().engine(), mode, {});
     data::Query q(&app.connection());
     q.setSql(statement.lines);
     for (const auto& [name, value] : statement.params)

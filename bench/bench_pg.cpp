@@ -48,7 +48,8 @@ public:
 
 struct Case {
     QString label;
-    QStringList lines;
+    QStringList lines; // as the server's dialect writes them
+    QStringList fileLines; // the same statement as the file's dialect writes it
     QHash<QString, QVariant> values; // by parameter name (lower case)
 };
 
@@ -59,12 +60,12 @@ struct Figures {
 
 // One opening of the statement through a new dataset on `connection`: the wall
 // time of setting the statement and opening it (every row read into the dataset).
-Figures throughDataset(data::Connection& connection, const Case& c)
+Figures throughDataset(data::Connection& connection, const Case& c, bool onFile = false)
 {
     data::Query q(&connection);
     QElapsedTimer t;
     t.start();
-    q.setSql(c.lines);
+    q.setSql(onFile ? c.fileLines : c.lines);
     for (auto it = c.values.begin(); it != c.values.end(); ++it)
         q.setParam(it.key(), it.value());
     if (!q.open()) {
@@ -172,8 +173,11 @@ int main(int argc, char** argv)
 
     QList<Case> cases;
     for (const QString& text : { QString(), u"丰田"_s, u"13"_s, u"2019-0"_s }) {
-        const cars::CarSelection s = text.isEmpty() ? cars::allCars() : cars::smartSearch(text);
-        Case c { text.isEmpty() ? u"search: (empty)"_s : u"search: \"%1\""_s.arg(text), s.lines, {} };
+        const auto selection
+            = [&](const data::Engine& e) { return text.isEmpty() ? cars::allCars(e) : cars::smartSearch(e, text); };
+        const cars::CarSelection s = selection(onServer.engine());
+        Case c { text.isEmpty() ? u"search: (empty)"_s : u"search: \"%1\""_s.arg(text), s.lines,
+            selection(file.connection().engine()).lines, {} };
         if (!text.isEmpty())
             c.values.insert(u"pattern"_s, s.value);
         cases << c;
@@ -187,8 +191,9 @@ int main(int argc, char** argv)
              { stats::ReportMode::SalesDetail, {} }, { stats::ReportMode::BrokerFees, {} },
              { stats::ReportMode::Commission, {} }, { stats::ReportMode::Debts, {} }, { stats::ReportMode::Profit, {} },
              { stats::ReportMode::SalesDetail, filtered } }) {
-        const auto s = stats::buildStatement(mode, filters);
-        Case c { stats::modeText(mode) + (s.params.isEmpty() ? QString() : u" (已卖出, 2024, 老刘)"_s), s.lines, {} };
+        const auto s = stats::buildStatement(onServer.engine(), mode, filters);
+        Case c { stats::modeText(mode) + (s.params.isEmpty() ? QString() : u" (已卖出, 2024, 老刘)"_s), s.lines,
+            stats::buildStatement(file.connection().engine(), mode, filters).lines, {} };
         for (const auto& [name, value] : s.params)
             c.values.insert(name.toLower(), value);
         cases << c;
@@ -206,7 +211,7 @@ int main(int argc, char** argv)
             const Figures served = throughDataset(onServer, c);
             // The text the server received and the values of its parameters, in order.
             QStringList names;
-            const QString serverText = pg::PgEngine::translate(noted->last, &names);
+            const QString serverText = pg::PgEngine::numbered(noted->last, &names);
             QString text;
             for (const auto& l : c.lines)
                 text += l + u"\r\n"_s;
@@ -214,7 +219,7 @@ int main(int argc, char** argv)
             for (const auto& name : data::parseParams(text).params)
                 values << literal(c.values.value(name.toLower()));
             const PsqlFigures byPsql = throughPsql(server, database, serverText, values, r == runs);
-            const Figures local = throughDataset(file.connection(), c);
+            const Figures local = throughDataset(file.connection(), c, true);
             if (local.rows != served.rows) {
                 std::fprintf(stderr, "%s: %lld rows on the server, %lld on the file\n", qPrintable(c.label),
                     qlonglong(served.rows), qlonglong(local.rows));

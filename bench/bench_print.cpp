@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         data::Query q(&app.connection());
-        const auto s = stats::buildStatement(c.mode, {});
+        const auto s = stats::buildStatement(app.connection().engine(), c.mode, {});
         q.setSql(s.lines);
         for (const auto& [name, value] : s.params)
             q.setParam(name, value);

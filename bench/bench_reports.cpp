@@ -9,10 +9,10 @@
 // the whole result for the grid costs at the least).
 //
 // Without a folder a temporary one is filled with N demo cars (default 100 000).
+#include "benchutil.h"
 #include "data/appdata.h"
 #include "data/params.h"
 #include "data/query.h"
-#include "benchutil.h"
 #include "stats/reports.h"
 
 #include <QCoreApplication>
@@ -67,7 +67,7 @@ Time program(
     QElapsedTimer t;
     t.start();
     const double c0 = bench::cpuMs();
-    const auto s = stats::buildStatement(mode, filters);
+    const auto s = stats::buildStatement(q.connection()->engine(), mode, filters);
     q.setSql(s.lines);
     for (const auto& [name, value] : s.params)
         q.setParam(name, value);
@@ -86,11 +86,11 @@ Time program(
 
 // everyColumn: also read every column of every row, as a client holding the whole
 // result for a grid must (the dataset does); shows what holding costs at the least.
-Time raw(sqlite3* db, stats::ReportMode mode, const stats::ReportFilters& filters, const QDate& today, Outcome* out,
-    bool everyColumn = false)
+Time raw(sqlite3* db, const data::Engine& engine, stats::ReportMode mode, const stats::ReportFilters& filters,
+    const QDate& today, Outcome* out, bool everyColumn = false)
 {
     // The same text the dataset sends (every line followed by CR LF), markers as "?".
-    const auto s = stats::buildStatement(mode, filters);
+    const auto s = stats::buildStatement(engine, mode, filters);
     QString all;
     for (const auto& l : s.lines)
         all += l + u"\r\n"_s;
@@ -230,8 +230,9 @@ int main(int argc, char** argv)
         Outcome p, w, e;
         for (int i = 0; i <= runs; ++i) {
             const Time tp = program(q, c.mode, c.filters, today, &p);
-            const Time tw = raw(app.connection().handle(), c.mode, c.filters, today, &w);
-            const Time te = raw(app.connection().handle(), c.mode, c.filters, today, &e, true);
+            const Time tw = raw(app.connection().handle(), app.connection().engine(), c.mode, c.filters, today, &w);
+            const Time te
+                = raw(app.connection().handle(), app.connection().engine(), c.mode, c.filters, today, &e, true);
             if (i > 0) { // the first round warms the page cache
                 progCpu << tp.cpu;
                 progWall << tp.wall;

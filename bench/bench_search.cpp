@@ -177,7 +177,7 @@ int main(int argc, char** argv)
         }
         // The old path: the statement run by a dataset holding every column.
         for (int i = 0; i < 3; ++i) {
-            const cars::CarSelection sel = cars::smartSearch(text);
+            const cars::CarSelection sel = cars::smartSearch(app.connection().engine(), text);
             data::Query q(&app.connection());
             q.setSql(sel.lines);
             for (const auto& p : q.paramNames())

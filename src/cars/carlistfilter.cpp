@@ -2,6 +2,8 @@
 
 #include "carstatements.h"
 
+#include "data/connection.h"
+#include "data/engine.h"
 #include "data/heldrows.h"
 #include "data/query.h"
 
@@ -23,24 +25,24 @@ struct CarListFilter::Job {
 
 namespace {
 
-CarSelection selectionOf(CarListFilter::Kind kind, const QString& text)
+CarSelection selectionOf(const data::Engine& d, CarListFilter::Kind kind, const QString& text)
 {
     switch (kind) {
     case CarListFilter::Kind::All:
     case CarListFilter::Kind::None:
-        return allCars();
+        return allCars(d);
     case CarListFilter::Kind::OnSale:
-        return carsOnSale();
+        return carsOnSale(d);
     case CarListFilter::Kind::Search:
-        return smartSearch(text);
+        return smartSearch(d, text);
     case CarListFilter::Kind::DetailSearch:
-        return detailSearch(text);
+        return detailSearch(d, text);
     case CarListFilter::Kind::OneBrand:
-        return oneBrand(text);
+        return oneBrand(d, text);
     case CarListFilter::Kind::BrandSearch:
-        return brandSearch(text);
+        return brandSearch(d, text);
     }
-    return allCars();
+    return allCars(d);
 }
 
 } // namespace
@@ -114,7 +116,7 @@ bool CarListFilter::apply(Kind kind, const QString& text, bool readAll, qint64 k
     if (kind == Kind::None)
         return true;
     Job job;
-    job.selection = selectionOf(kind, text);
+    job.selection = selectionOf(m_cars.connection()->engine(), kind, text);
     if (!(readAll ? m_held->reload() : m_held->sync())) {
         m_cars.setSql(job.selection.lines); // the list stays closed
         return fail(m_held->lastError());
@@ -129,7 +131,7 @@ void CarListFilter::startSearch(const QString& text)
     // A short list, or a search that reads no row (the empty text), takes less than
     // a frame: done at once, with nothing shown in between.
     if (!m_held->isLoaded() || m_held->rows().rows.size() < m_backgroundFrom
-        || !data::HeldRows::readsRows(smartSearch(text).held)) {
+        || !data::HeldRows::readsRows(smartSearch(m_cars.connection()->engine(), text).held)) {
         if (!search(text))
             emit failed(m_error);
         return;
@@ -142,13 +144,13 @@ void CarListFilter::startSearch(const QString& text)
     m_kind = Kind::Search;
     m_text = text;
     if (!m_held->sync()) {
-        m_cars.setSql(smartSearch(text).lines);
+        m_cars.setSql(smartSearch(m_cars.connection()->engine(), text).lines);
         fail(m_held->lastError());
         emit failed(m_error);
         return;
     }
     auto job = std::make_shared<Job>();
-    job->selection = smartSearch(text);
+    job->selection = smartSearch(m_cars.connection()->engine(), text);
     job->rows = m_held->share();
     m_job = job;
     m_pool.start([this, job] {

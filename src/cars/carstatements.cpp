@@ -1,5 +1,7 @@
 #include "carstatements.h"
 
+#include "data/engine.h"
+
 using namespace Qt::StringLiterals;
 using Test = data::HeldRows::Test;
 
@@ -7,7 +9,13 @@ namespace cars {
 namespace {
 
 const QString kSelect = u"select * from cust_sp"_s;
-const QString kOrder = u"order by 汽车状态 desc"_s;
+
+// The cars by status, going down (未卖出 before 已卖出); cars of one status in the
+// engine's order.
+QString byStatus(const data::Engine& d)
+{
+    return u"order by "_s + d.orderByText(u"汽车状态"_s, true);
+}
 
 // Positions in heldTexts().
 enum Text { Status, Bought, Sold, Name, OwnerName, OwnerMobile, Brand, BuyerMobile };
@@ -20,6 +28,16 @@ CarSelection make(QStringList lines, Test test, QString value, QVector<int> colu
 QString pattern(const QString& text)
 {
     return u'%' + text.trimmed() + u'%';
+}
+
+// "where (c1 LIKE :pattern) or (c2 LIKE :pattern) …" over the columns of heldTexts().
+QString anyLike(const data::Engine& d, const QVector<int>& columns)
+{
+    const QStringList texts = heldTexts();
+    QStringList terms;
+    for (int c : columns)
+        terms << u'(' + d.likeNoCase(texts[c], u":pattern"_s) + u')';
+    return u"where "_s + terms.join(u" or "_s);
 }
 
 } // namespace
@@ -35,44 +53,42 @@ QStringList heldOthers()
     return { u"汽车备注"_s, u"客户名称1"_s, u"客户备注"_s, u"id"_s };
 }
 
-CarSelection allCars()
+CarSelection allCars(const data::Engine& d)
 {
-    return make({ kSelect, kOrder }, Test::Every, {}, {}, true);
+    return make({ kSelect, byStatus(d) }, Test::Every, {}, {}, true);
 }
 
-CarSelection carsOnSale()
+CarSelection carsOnSale(const data::Engine& d)
 {
     CarSelection s
-        = make({ kSelect, u"where (汽车状态 <>'已卖出')"_s, kOrder }, Test::NotEqual, u"已卖出"_s, { Status }, true);
+        = make({ kSelect, u"where not ("_s + d.textEquals(u"汽车状态"_s, u"'已卖出'"_s) + u')', byStatus(d) },
+            Test::NotEqual, u"已卖出"_s, { Status }, true);
     s.value.clear(); // the word is in the statement's text, not a parameter
     return s;
 }
 
-CarSelection smartSearch(const QString& text)
+CarSelection smartSearch(const data::Engine& d, const QString& text)
+{
+    const QVector<int> columns { Status, Bought, Sold, Name, OwnerName, OwnerMobile, Brand, BuyerMobile };
+    return make({ kSelect, anyLike(d, columns), byStatus(d) }, Test::Like, pattern(text), columns, true);
+}
+
+CarSelection detailSearch(const data::Engine& d, const QString& text)
+{
+    const QVector<int> columns { Bought, Sold, Name, OwnerName, OwnerMobile, Brand, BuyerMobile };
+    return make({ kSelect, anyLike(d, columns) }, Test::Like, pattern(text), columns, false);
+}
+
+CarSelection oneBrand(const data::Engine& d, const QString& brand)
 {
     return make(
-        { kSelect,
-            u"where (汽车状态 like :pattern) or (购车日期 like :pattern) or (卖出日期 like :pattern) or (名称 like :pattern) or (车主名称 like :pattern) or (车主手机 like :pattern) or (客户名称 like :pattern) or (客户手机 like :pattern)"_s,
-            kOrder },
-        Test::Like, pattern(text), { Status, Bought, Sold, Name, OwnerName, OwnerMobile, Brand, BuyerMobile }, true);
+        { kSelect, u"where "_s + d.textEquals(u"客户名称"_s, u":brand"_s) }, Test::Equal, brand, { Brand }, false);
 }
 
-CarSelection detailSearch(const QString& text)
+CarSelection brandSearch(const data::Engine& d, const QString& brand)
 {
     return make(
-        { kSelect,
-            u"where (购车日期 like :pattern) or (卖出日期 like :pattern) or (名称 like :pattern) or (车主名称 like :pattern) or (车主手机 like :pattern) or (客户名称 like :pattern) or (客户手机 like :pattern)"_s },
-        Test::Like, pattern(text), { Bought, Sold, Name, OwnerName, OwnerMobile, Brand, BuyerMobile }, false);
-}
-
-CarSelection oneBrand(const QString& brand)
-{
-    return make({ kSelect, u"where 客户名称=:brand"_s }, Test::Equal, brand, { Brand }, false);
-}
-
-CarSelection brandSearch(const QString& brand)
-{
-    return make({ kSelect, u"where 客户名称 like :brand"_s }, Test::Like, brand, { Brand }, false);
+        { kSelect, u"where "_s + d.likeNoCase(u"客户名称"_s, u":brand"_s) }, Test::Like, brand, { Brand }, false);
 }
 
 } // namespace cars

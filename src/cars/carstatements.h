@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace data {
+class Engine;
+}
+
 namespace cars {
 
 // The longest text a search box takes: plenty for any name, date or phone number.
@@ -24,14 +28,15 @@ struct CarSelection {
 QStringList heldTexts();
 QStringList heldOthers();
 
-CarSelection allCars();
-CarSelection carsOnSale();
+// Each selection as `engine` reads it (its dialect: data::Engine).
+CarSelection allCars(const data::Engine& engine);
+CarSelection carsOnSale(const data::Engine& engine);
 // Trimmed text between "%" signs, bound once for the eight searched columns.
-CarSelection smartSearch(const QString& text);
+CarSelection smartSearch(const data::Engine& engine, const QString& text);
 // As the smart search without the status and without an order (detail window).
-CarSelection detailSearch(const QString& text);
-CarSelection oneBrand(const QString& brand);
+CarSelection detailSearch(const data::Engine& engine, const QString& text);
+CarSelection oneBrand(const data::Engine& engine, const QString& brand);
 // `brand` bound as it is: no wildcards added.
-CarSelection brandSearch(const QString& brand);
+CarSelection brandSearch(const data::Engine& engine, const QString& brand);
 
 } // namespace cars

@@ -1,5 +1,6 @@
 #include "brandstore.h"
 
+#include "engine.h"
 #include "query.h"
 #include "transaction.h"
 
@@ -22,7 +23,8 @@ std::optional<QVector<BrandRow>> BrandStore::all()
 std::optional<qint64> BrandStore::add(qint64 parentId, const QString& name)
 {
     qint64 key = 0;
-    if (!run({ u"insert into cust (FatherId, 客户名称)"_s, u"values (:parentId, :name)"_s },
+    if (!run({ u"insert into cust (FatherId, 客户名称)"_s, u"values (:parentId, :name)"_s,
+                 dialect().insertReturningKey(u"cust"_s) },
             { { u"parentId"_s, parentId }, { u"name"_s, name } }, &key))
         return std::nullopt;
     return key;
@@ -49,7 +51,10 @@ bool BrandStore::rename(qint64 key, const QString& oldName, const QString& newNa
         return fail(gone.isEmpty() ? u"这个汽车类别已经不在数据库里了（可能已被删除），没有改名。"_s
                                    : u"该资料已被其他用户修改，请刷新后再改。"_s);
     }
-    if (!run({ u"update cust_sp set 客户名称=:name"_s, u"where 客户名称=:oldName"_s },
+    // Every car of the brand in either case of ASCII letters, as the brand tree and
+    // the car list match them.
+    if (!run({ u"update cust_sp set 客户名称=:name"_s,
+                 u"where "_s + dialect().textEquals(u"客户名称"_s, u":oldName"_s) },
             { { u"name"_s, newName }, { u"oldName"_s, oldName } }))
         return false;
     return tx.commit() || fail(tx.lastError());
@@ -66,7 +71,8 @@ std::optional<bool> BrandStore::hasChildren(qint64 key)
 std::optional<bool> BrandStore::hasCars(const QString& name)
 {
     Query q(&m_connection);
-    if (!select(q, { u"select id from cust_sp"_s, u"where 客户名称=:name"_s }, { { u"name"_s, name } }))
+    if (!select(q, { u"select id from cust_sp"_s, u"where "_s + dialect().textEquals(u"客户名称"_s, u":name"_s) },
+            { { u"name"_s, name } }))
         return std::nullopt;
     return !q.isEmpty();
 }
@@ -85,7 +91,9 @@ bool BrandStore::move(qint64 key, qint64 newParent)
 std::optional<QString> BrandStore::firstContaining(const QString& text)
 {
     Query q(&m_connection);
-    if (!select(q, { u"select 客户名称 from cust"_s, u"where (客户名称 like :name) "_s, u"order by psid"_s },
+    if (!select(q,
+            { u"select 客户名称 from cust"_s, u"where ("_s + dialect().likeNoCase(u"客户名称"_s, u":name"_s) + u") "_s,
+                u"order by psid"_s },
             { { u"name"_s, QString(u'%' + text.trimmed() + u'%') } }))
         return std::nullopt;
     return q.isEmpty() ? QString() : q.value(0, 0).toString();
@@ -94,8 +102,12 @@ std::optional<QString> BrandStore::firstContaining(const QString& text)
 std::optional<QStringList> BrandStore::names()
 {
     Query q(&m_connection);
-    // Each name once, where it first stands in key order.
-    if (!select(q, { u"SELECT 客户名称 FROM cust"_s, u"group by 客户名称 order by min(psid)"_s }))
+    // Each name once (two spellings differing in the case of ASCII letters are one
+    // name), spelt and placed as where it first stands in key order.
+    const Engine& d = dialect();
+    if (!select(q,
+            { u"SELECT "_s + d.firstByKey(u"客户名称"_s, u"psid"_s) + u" FROM cust"_s,
+                u"group by "_s + d.groupKey(u"客户名称"_s) + u" order by min(psid)"_s }))
         return std::nullopt;
     QStringList names;
     for (int r = 0; r < q.rowCount(); ++r)

@@ -49,8 +49,14 @@ const QCollatorSortKey& sortKey(const QByteArray& raw)
     // The caller's bytes are SQLite's own (fromRawData): hash and keep a copy.
     const QByteArray s(raw.constData(), raw.size());
     auto it = cache.find(s);
-    if (it == cache.end())
-        it = cache.insert(s, collator.sortKey(QString::fromUtf8(s)));
+    if (it == cache.end()) {
+        // The key of the text with ASCII letters lowered (see compareText).
+        QByteArray lowered = s;
+        for (char& c : lowered)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        it = cache.insert(s, collator.sortKey(QString::fromUtf8(lowered)));
+    }
     return *it;
 }
 
@@ -69,7 +75,10 @@ int Connection::compareText(const QByteArray& a, const QByteArray& b)
     const int plain = asciiNoCase(a, b);
     if (plain == 0 || (isAscii(a) && isAscii(b)))
         return plain;
-    // A copy of the first key: looking up the second may rehash or clear the cache.
+    // By the texts with ASCII letters lowered, so that "BMW" and "bmw", equal here,
+    // sort to the same place among the others (the collator alone would put "ｂｍｗ"
+    // between them, and a sort or a GROUP BY would see them apart). A copy of the
+    // first key: looking up the second may rehash or clear the cache.
     const QCollatorSortKey ka = sortKey(a);
     const int c = ka.compare(sortKey(b));
     if (c != 0)

@@ -130,8 +130,33 @@ public:
     // The expression that names one row of `table` for reading it again, writing
     // it or deleting it.
     virtual QString keyColumn(const QString& table) const = 0;
-    // The operator of a LIKE that ignores the case of letters.
-    virtual QString likeNoCase() const = 0;
+    // The fragments of the statements that read differently on each engine, so that
+    // a statement written once gives the same rows in the same order on both: text
+    // compared, matched, ordered and grouped as the file's NOCASE columns do (ASCII
+    // letters without case, everything else exactly, Chinese ordered by pinyin),
+    // Null the smallest value. `column` and `value` are SQL text as written (a
+    // column, perhaps with its table; a parameter or a literal); nothing here runs.
+    //
+    // `column = value`, letters of ASCII without case.
+    virtual QString textEquals(const QString& column, const QString& value) const = 0;
+    // `column LIKE pattern` as the file matches it: ASCII letters without case,
+    // no escape character (a backslash is a plain letter).
+    virtual QString likeNoCase(const QString& column, const QString& pattern) const = 0;
+    // An ORDER BY term: Null first going up, last going down.
+    virtual QString orderBy(const QString& column, bool descending = false) const = 0;
+    // An ORDER BY term of a text column: ASCII letters without case, then pinyin;
+    // texts that differ only in the case of ASCII letters tie (the next term decides).
+    virtual QString orderByText(const QString& column, bool descending = false) const = 0;
+    // What to GROUP BY so that texts equal but for the case of ASCII letters are one
+    // group. Distinct values are read as such a group too (no DISTINCT: see firstByKey).
+    virtual QString groupKey(const QString& column) const = 0;
+    // The text a group shows: that of its row of the smallest `key`. On the file this
+    // is the bare column, which SQLite takes from the row of the statement's one
+    // min() aggregate: the statement holds exactly one, min(key).
+    virtual QString firstByKey(const QString& column, const QString& key) const = 0;
+    // What an INSERT into `table` ends with (before a closing semicolon) so that
+    // lastInsertKey() answers the key it made; empty where the engine knows it anyway.
+    virtual QString insertReturningKey(const QString& table) const = 0;
     // Whether the rows of `table` carry a version (rowVersionName()) that every
     // write moves: several seats write the same rows.
     virtual bool hasRowVersion(const QString& table) const

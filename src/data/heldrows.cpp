@@ -73,7 +73,7 @@ bool matchesEveryText(const QByteArray& pattern)
 } // namespace
 
 HeldRows::HeldRows(Connection& connection, QString table, QStringList texts, QStringList others, QString orderColumn)
-    : m_cnn(connection)
+    : m_connection(connection)
     , m_table(std::move(table))
     , m_tableUtf8(m_table.toUtf8())
     , m_texts(std::move(texts))
@@ -86,7 +86,7 @@ HeldRows::HeldRows(Connection& connection, QString table, QStringList texts, QSt
         for (const auto& c : def->columns)
             if (!m_texts.contains(c.name) && !m_others.contains(c.name))
                 rest << c.name;
-    const Engine& engine = m_cnn.engine();
+    const Engine& engine = m_connection.engine();
     m_keyColumn = engine.keyColumn(m_table);
     QStringList sel { m_keyColumn };
     for (const auto& t : m_texts) {
@@ -135,7 +135,7 @@ void HeldRows::note(const RowChanges& changes)
 // (nothing was missed); false after another engine, or one that tells nothing.
 bool HeldRows::follow()
 {
-    ChangeNotes* notes = m_cnn.engine().changeNotes();
+    ChangeNotes* notes = m_connection.engine().changeNotes();
     if (notes && notes == m_notes.data())
         return true;
     QObject::disconnect(m_following);
@@ -200,7 +200,7 @@ bool HeldRows::reload()
     m_readAll = false;
     m_loaded = false; // until every row is read
     follow(); // from here on every change is noted
-    Engine& engine = m_cnn.engine();
+    Engine& engine = m_connection.engine();
     if (!engine.isOpen())
         return fail(u"数据库没有打开。"_s);
     // In the table's own order; sorted here rather than by the engine, which
@@ -238,13 +238,13 @@ bool HeldRows::reload()
 // Changes with every change of a table's definition (renamed, altered, dropped).
 int HeldRows::schemaVersion() const
 {
-    SqliteEngine* s = m_cnn.engine().sqlite();
+    SqliteEngine* s = m_connection.engine().sqlite();
     return s ? s->schemaVersion() : -1;
 }
 
 bool HeldRows::readRow(qint64 key, QByteArray* row, quint32* filled, bool* exists)
 {
-    Engine& engine = m_cnn.engine();
+    Engine& engine = m_connection.engine();
     const auto st = engine.prepare(m_select + u" WHERE "_s + m_keyColumn + u" = ?"_s);
     if (!st || !st->bind(1, key))
         return fail(engine.lastError());

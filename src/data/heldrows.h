@@ -89,7 +89,7 @@ private:
     void compact();
     bool fail(const QString& text);
 
-    Connection& m_cnn;
+    Connection& m_connection;
     QString m_table;
     QByteArray m_tableUtf8;
     QStringList m_texts;

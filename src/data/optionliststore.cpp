@@ -1,5 +1,6 @@
 #include "optionliststore.h"
 
+#include "engine.h"
 #include "query.h"
 
 using namespace Qt::StringLiterals;
@@ -19,10 +20,14 @@ QStringList OptionListStore::entriesStatement()
 std::optional<QStringList> OptionListStore::names(const QString& category)
 {
     Query q(&m_connection);
+    const Engine& d = dialect();
     if (!select(q,
-            { u"SELECT ZLMC.名称 FROM zllb INNER JOIN ZLMC ON zllb.zid = ZLMC.ZID WHERE (((zllb.资料类别)=:category))"_s,
-                // Each name once, where it first stands in key order.
-                u"group by ZLMC.名称 order by min(ZLMC._rowkey)"_s },
+            { u"SELECT "_s + d.firstByKey(u"ZLMC.名称"_s, u"ZLMC._rowkey"_s)
+                    + u" FROM zllb INNER JOIN ZLMC ON zllb.zid = ZLMC.ZID"_s,
+                u"WHERE "_s + d.textEquals(u"zllb.资料类别"_s, u":category"_s),
+                // Each name once (spellings differing in the case of ASCII letters are
+                // one), spelt and placed as where it first stands in key order.
+                u"group by "_s + d.groupKey(u"ZLMC.名称"_s) + u" order by min(ZLMC._rowkey)"_s },
             { { u"category"_s, category } }))
         return std::nullopt;
     QStringList names;

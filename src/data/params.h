@@ -1,7 +1,7 @@
 #pragma once
-// Named parameters in statement text: ":name" outside quoted literals; the name ends
-// at a blank, comma, semicolon, closing parenthesis, CR, LF or the end of the text;
-// "::" stands for one colon that is no marker.
+// Named parameters in statement text: ":name" outside literals, quoted names and
+// comments (data::sql::tokens); the name ends at a blank, comma, semicolon, closing
+// parenthesis, CR, LF or the end of the text; "::" is no marker.
 #include <QString>
 #include <QStringList>
 

@@ -5,10 +5,11 @@
 #include "packedrows.h"
 #include "schema.h"
 #include "sqlhelpers.h"
+#include "sqllexer.h"
 #include "values.h"
 
 #include <QDate>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -20,16 +21,16 @@ using detail::sameValue;
 
 Query::Query(Connection* connection, QObject* parent)
     : QObject(parent)
-    , m_cnn(connection)
+    , m_connection(connection)
 {
-    if (m_cnn)
-        m_cnn->attach(this);
+    if (m_connection)
+        m_connection->attach(this);
 }
 
 Query::~Query()
 {
-    if (m_cnn)
-        m_cnn->detach(this);
+    if (m_connection)
+        m_connection->detach(this);
 }
 
 // --- statement -------------------------------------------------------------
@@ -63,48 +64,25 @@ QString Query::statementText() const
 
 namespace {
 
-// The statement as the top level sees it: text literals and everything inside
-// parentheses blanked out (positions kept), so that a FROM, a JOIN or a GROUP BY
-// of a subquery is not taken for the statement's own.
-QString topLevel(const QString& sql)
+// The name a table token stands for: a word as written, a quoted name without
+// its quotes.
+QString nameOf(QStringView sql, const sql::Token& t)
 {
-    QString out(sql.size(), u' ');
-    int depth = 0;
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            if (depth == 0 && quote != u'\'' && c != u'\'')
-                out[i] = c; // quoted names stay readable
-            continue;
-        }
-        if (c == u'\'' || c == u'"') {
-            quote = c;
-            if (depth == 0 && c == u'"')
-                out[i] = c;
-        } else if (c == u'[') {
-            quote = u']';
-            if (depth == 0)
-                out[i] = c;
-        } else if (c == u'(') {
-            if (depth++ == 0)
-                out[i] = c;
-        } else if (c == u')') {
-            if (depth > 0 && --depth == 0)
-                out[i] = c;
-        } else if (depth == 0) {
-            out[i] = c;
-        }
-    }
-    return out;
+    const QStringView text = t.text(sql);
+    if (t.kind == sql::Token::Word)
+        return text.toString();
+    if (text.startsWith(u'['))
+        return text.mid(1, text.size() - (text.endsWith(u']') ? 2 : 1)).toString();
+    QString inner = text.mid(1, text.size() - (text.size() > 1 && text.endsWith(u'"') ? 2 : 1)).toString();
+    return inner.replace(u"\"\""_s, u"\""_s);
 }
 
 } // namespace
 
 // Writable: a select of plain rows from one table, without DISTINCT, grouping,
-// an aggregate, a compound, a join or a subquery in its FROM clause.
+// an aggregate, a compound, a join or a subquery in its FROM clause. Only the
+// statement's own clauses count (parenthesis depth 0), never those of a subquery,
+// a literal or a comment.
 void Query::analyse()
 {
     m_parsed = parseParams(statementText());
@@ -114,46 +92,66 @@ void Query::analyse()
     m_tableName.clear();
     m_table = nullptr;
 
-    static const QRegularExpression selectRe(
-        uR"(^\s*select\s+(distinct\s+)?)"_s, QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression groupedRe(
-        uR"(\b(group\s+by|having|union|intersect|except)\b)"_s, QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression fromRe(uR"re(\sfrom\s+(?:"([^"]+)"|\[([^\]]+)\]|([^\s"(),;\[\]]+))(.*)$)re"_s,
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression aliasRe(
-        uR"(^\s+(?:as\s+)?(?!(?:where|order|group|limit|join|inner|left|right|full|cross|natural|outer|having|union|intersect|except|window)\b)[^\s,;()]+)"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression joinRe(
-        uR"(^\s*(,|(inner|left|right|full|cross|natural|join|outer)\b))"_s, QRegularExpression::CaseInsensitiveOption);
-
-    const QString top = topLevel(m_parsed.sql);
-    const auto sel = selectRe.match(top);
-    if (!sel.hasMatch() || !sel.captured(1).isEmpty() || groupedRe.match(top).hasMatch())
+    const QString& text = m_parsed.sql;
+    const QList<sql::Significant> all = sql::significant(text);
+    QList<sql::Token> top; // the statement's own tokens
+    for (const auto& s : all)
+        if (s.depth == 0)
+            top.append(s.token);
+    const auto word = [&](qsizetype i, QStringView w) { return i < top.size() && top[i].is(text, w); };
+    if (!word(0, u"select") || word(1, u"distinct") || top.size() < 2)
         return; // not a select, or not plain rows: nothing to write back
-    const auto from = fromRe.match(top);
-    if (!from.hasMatch())
+    qsizetype from = -1;
+    for (qsizetype i = 1; i < top.size(); ++i) {
+        static const QStringList grouped { u"having"_s, u"union"_s, u"intersect"_s, u"except"_s };
+        for (const QString& g : grouped)
+            if (word(i, g))
+                return;
+        if (word(i, u"group") && word(i + 1, u"by"))
+            return;
+        if (from < 0 && word(i, u"from"))
+            from = i;
+    }
+    if (from < 0 || from + 1 >= top.size())
         return;
     // An aggregate makes one row of many: no row of the table to write back to (and
     // a server refuses the row key beside it).
-    static const QRegularExpression aggregateRe(
-        uR"(\b(count|sum|avg|min|max|total|group_concat)\s*\()"_s, QRegularExpression::CaseInsensitiveOption);
-    if (aggregateRe.match(top.mid(sel.capturedEnd(), from.capturedStart() - sel.capturedEnd())).hasMatch())
+    static const QStringList aggregates { u"count"_s, u"sum"_s, u"avg"_s, u"min"_s, u"max"_s, u"total"_s,
+        u"group_concat"_s };
+    for (qsizetype i = 1; i + 1 < from; ++i)
+        if (top[i + 1].isPunct(text, u'('))
+            for (const QString& a : aggregates)
+                if (word(i, a))
+                    return;
+    const sql::Token& table = top[from + 1];
+    if (table.kind != sql::Token::Word && table.kind != sql::Token::QuotedName)
         return;
-    QString rest = from.captured(4);
-    if (const auto alias = aliasRe.match(rest); alias.hasMatch())
-        rest = rest.mid(alias.capturedEnd());
-    if (joinRe.match(rest).hasMatch())
+    qsizetype next = from + 2;
+    static const QStringList clauses { u"where"_s, u"order"_s, u"group"_s, u"limit"_s, u"join"_s, u"inner"_s, u"left"_s,
+        u"right"_s, u"full"_s, u"cross"_s, u"natural"_s, u"outer"_s, u"having"_s, u"union"_s, u"intersect"_s,
+        u"except"_s, u"window"_s };
+    if (word(next, u"as"))
+        ++next;
+    if (next < top.size() && (top[next].kind == sql::Token::QuotedName || top[next].kind == sql::Token::Word)
+        && !std::any_of(clauses.begin(), clauses.end(), [&](const QString& c) { return word(next, c); }))
+        ++next; // an alias
+    static const QStringList joins { u"inner"_s, u"left"_s, u"right"_s, u"full"_s, u"cross"_s, u"natural"_s, u"join"_s,
+        u"outer"_s };
+    if (next < top.size()
+        && (top[next].isPunct(text, u',') || top[next].isPunct(text, u'.')
+            || std::any_of(joins.begin(), joins.end(), [&](const QString& j) { return word(next, j); })))
         return;
-    m_tableName = from.captured(1) + from.captured(2) + from.captured(3);
+    m_tableName = nameOf(text, table);
     m_table = findTable(m_tableName);
     m_addsKey = true;
-    m_keyColumn = m_cnn ? m_cnn->engine().keyColumn(m_tableName) : u"rowid"_s;
+    m_keyColumn = m_connection ? m_connection->engine().keyColumn(m_tableName) : u"rowid"_s;
     QString hidden = m_keyColumn + u" AS \"__rk\", "_s;
-    if (m_cnn && m_cnn->engine().hasRowVersion(m_tableName)) {
-        m_versionColumn = m_cnn->engine().quoted(rowVersionName().toString());
+    if (m_connection && m_connection->engine().hasRowVersion(m_tableName)) {
+        m_versionColumn = m_connection->engine().quoted(rowVersionName().toString());
         hidden += m_versionColumn + u" AS \"__rv\", "_s;
     }
-    m_execSql = m_parsed.sql.left(sel.capturedEnd()) + hidden + m_parsed.sql.mid(sel.capturedEnd());
+    const qsizetype at = top[1].start; // after "select" and its blanks
+    m_execSql = text.left(at) + hidden + text.mid(at);
 }
 
 void Query::setParam(const QString& name, const QVariant& value)
@@ -222,11 +220,11 @@ bool Query::failFrom(const Engine& engine)
 
 std::unique_ptr<Statement> Query::prepareAndBind(const QString& sql, const QStringList& params)
 {
-    if (!m_cnn || !m_cnn->engine().isOpen()) {
+    if (!m_connection || !m_connection->engine().isOpen()) {
         fail(u"数据库没有打开。"_s);
         return nullptr;
     }
-    Engine& engine = m_cnn->engine();
+    Engine& engine = m_connection->engine();
     auto st = engine.prepare(sql);
     if (!st) {
         failFrom(engine);
@@ -288,7 +286,7 @@ bool Query::open()
         own.append({ std::move(cells), m_addsKey ? st->integer(0) : 0, isVersioned() ? st->integer(1) : 0 });
     }
     if (step != Statement::Step::Done)
-        return failFrom(m_cnn->engine());
+        return failFrom(m_connection->engine());
     hold(cols, nullptr, std::move(rows), std::move(own));
     return true;
 }
@@ -394,9 +392,9 @@ bool Query::execute()
     if (!st)
         return false;
     // On a read-only database a statement that would write is refused, not tried.
-    if (m_cnn->isReadOnly() && st->writes())
-        return fail(m_cnn->readOnlyText());
-    Engine& engine = m_cnn->engine();
+    if (m_connection->isReadOnly() && st->writes())
+        return fail(m_connection->readOnlyText());
+    Engine& engine = m_connection->engine();
     Statement::Step step;
     while ((step = st->step()) == Statement::Step::Row) { }
     if (step != Statement::Step::Done)

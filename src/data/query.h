@@ -162,7 +162,7 @@ public:
     // What can be done about the last failure: Conflict for a row another seat
     // changed since it was read (reload it, then try again).
     ErrorKind lastErrorKind() const { return m_errorKind; }
-    Connection* connection() const { return m_cnn; }
+    Connection* connection() const { return m_connection; }
 
 signals:
     void aboutToReset(); // rows are about to be replaced or dropped
@@ -221,7 +221,7 @@ private:
     const ColumnDef* columnDef(int col) const;
     QVariant rawValue(int row, int column) const; // as stored, without pending changes
 
-    Connection* m_cnn;
+    Connection* m_connection;
     QStringList m_lines;
     ParsedStatement m_parsed;
     QString m_execSql; // the statement sent to the engine (row key added when writable)

@@ -101,7 +101,7 @@ void Query::cancel()
         m_pending.clear();
         // Where several seats write, the row as stored now (a row that cannot be
         // read stays as it was read).
-        if (isVersioned() && m_cnn && m_cnn->engine().isOpen())
+        if (isVersioned() && m_connection && m_connection->engine().isOpen())
             readBack(m_current, keyOf(m_current));
         setState(Browse);
         emit rowRefreshed(m_current);

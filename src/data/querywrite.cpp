@@ -147,7 +147,8 @@ bool Query::post()
         values << v;
     }
 
-    const auto quoted = [this](const QString& name) { return m_cnn ? m_cnn->engine().quoted(name) : name; };
+    const auto quoted
+        = [this](const QString& name) { return m_connection ? m_connection->engine().quoted(name) : name; };
     QString sql;
     QStringList names;
     for (int c : changed)
@@ -158,6 +159,10 @@ bool Query::post()
         else
             sql = u"INSERT INTO "_s + quoted(m_tableName) + u" ("_s + names.join(u", "_s) + u") VALUES ("_s
                 + QStringList(names.size(), u"?"_s).join(u", "_s) + u')';
+        // The key it makes, read below (a new row is always read back by it).
+        if (m_connection)
+            if (const QString returning = m_connection->engine().insertReturningKey(m_tableName); !returning.isEmpty())
+                sql += u' ' + returning;
     } else if (!names.isEmpty()) {
         sql = u"UPDATE "_s + quoted(m_tableName) + u" SET "_s + names.join(u" = ?, "_s) + u" = ? WHERE "_s + m_keyColumn
             + u" = ?"_s;
@@ -167,11 +172,11 @@ bool Query::post()
     }
 
     if (!sql.isEmpty()) {
-        if (!m_cnn || !m_cnn->engine().isOpen())
+        if (!m_connection || !m_connection->engine().isOpen())
             return fail(u"数据库没有打开。"_s);
-        Engine& engine = m_cnn->engine();
-        if (m_cnn->isReadOnly())
-            return fail(m_cnn->readOnlyText()); // the row stays as edited: nothing was tried
+        Engine& engine = m_connection->engine();
+        if (m_connection->isReadOnly())
+            return fail(m_connection->readOnlyText()); // the row stays as edited: nothing was tried
         const auto st = engine.prepare(sql);
         if (!st)
             return failFrom(engine);
@@ -211,7 +216,7 @@ bool Query::readBack(int row, qint64 key)
 {
     if (row < 0 || row >= m_rows.size() || key == 0 || m_tableName.isEmpty())
         return false;
-    Engine& engine = m_cnn->engine();
+    Engine& engine = m_connection->engine();
     QStringList sel;
     for (int c = 0; c < m_columns.size(); ++c)
         sel << ((m_table && m_defIndex[c] < 0) ? u"NULL"_s : engine.quoted(m_columns[c]));
@@ -248,7 +253,7 @@ bool Query::readBack(int row, qint64 key)
 
 std::optional<bool> Query::rowExists(qint64 key)
 {
-    Engine& engine = m_cnn->engine();
+    Engine& engine = m_connection->engine();
     const auto st
         = engine.prepare(u"SELECT 1 FROM "_s + engine.quoted(m_tableName) + u" WHERE "_s + m_keyColumn + u" = ?"_s);
     if (!st || !st->bind(1, key))
@@ -273,11 +278,11 @@ bool Query::refreshRow()
         return true; // nothing stored yet
     if (m_tableName.isEmpty())
         return fail(u"这个数据集不能重新读取记录。"_s);
-    if (!m_cnn || !m_cnn->engine().isOpen())
+    if (!m_connection || !m_connection->engine().isOpen())
         return fail(u"数据库没有打开。"_s);
     const int row = m_current;
     if (!readBack(row, keyOf(row))) {
-        const Engine& engine = m_cnn->engine();
+        const Engine& engine = m_connection->engine();
         if (engine.lastErrorKind() != ErrorKind::None)
             return failFrom(engine);
         return fail(u"这条记录已经不在数据库里了（可能已被删除）。"_s);
@@ -313,10 +318,10 @@ bool Query::remove()
         return fail(u"没有可以删除的记录。"_s);
     if (m_tableName.isEmpty())
         return fail(u"这个数据集不能删除记录。"_s);
-    if (m_cnn->isReadOnly())
-        return fail(m_cnn->readOnlyText());
+    if (m_connection->isReadOnly())
+        return fail(m_connection->readOnlyText());
     const int row = m_current;
-    Engine& engine = m_cnn->engine();
+    Engine& engine = m_connection->engine();
     const auto st
         = engine.prepare(u"DELETE FROM "_s + engine.quoted(m_tableName) + u" WHERE "_s + m_keyColumn + u" = ?"_s);
     if (!st)

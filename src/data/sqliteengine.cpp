@@ -212,9 +212,39 @@ QString SqliteEngine::keyColumn(const QString&) const
     return u"rowid"_s;
 }
 
-QString SqliteEngine::likeNoCase() const
+QString SqliteEngine::textEquals(const QString& column, const QString& value) const
 {
-    return u"LIKE"_s; // folds ASCII letters
+    return column + u" = "_s + value;
+}
+
+QString SqliteEngine::likeNoCase(const QString& column, const QString& pattern) const
+{
+    return column + u" like "_s + pattern; // folds ASCII letters, no escape
+}
+
+QString SqliteEngine::orderBy(const QString& column, bool descending) const
+{
+    return descending ? column + u" DESC"_s : column; // Null is the smallest value
+}
+
+QString SqliteEngine::orderByText(const QString& column, bool descending) const
+{
+    return orderBy(column, descending);
+}
+
+QString SqliteEngine::groupKey(const QString& column) const
+{
+    return column;
+}
+
+QString SqliteEngine::firstByKey(const QString& column, const QString&) const
+{
+    return column;
+}
+
+QString SqliteEngine::insertReturningKey(const QString&) const
+{
+    return {}; // sqlite3_last_insert_rowid
 }
 
 void SqliteEngine::setHandle(sqlite3* db)

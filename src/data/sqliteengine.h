@@ -52,7 +52,15 @@ public:
     // The rowid: the table's INTEGER PRIMARY KEY where it has one, and still there
     // in files of older versions that lack the hidden key column.
     QString keyColumn(const QString& table) const override;
-    QString likeNoCase() const override;
+    // Text columns are declared COLLATE NOCASE (the program's pinyin collation under
+    // that name): the plain forms compare, match and order as the dialect says.
+    QString textEquals(const QString& column, const QString& value) const override;
+    QString likeNoCase(const QString& column, const QString& pattern) const override;
+    QString orderBy(const QString& column, bool descending = false) const override;
+    QString orderByText(const QString& column, bool descending = false) const override;
+    QString groupKey(const QString& column) const override;
+    QString firstByKey(const QString& column, const QString& key) const override;
+    QString insertReturningKey(const QString& table) const override;
     SqliteEngine* sqlite() override { return this; }
     ChangeNotes* changeNotes() override { return &m_notes; }
 

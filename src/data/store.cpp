@@ -1,8 +1,15 @@
 #include "store.h"
 
+#include "connection.h"
+#include "engine.h"
 #include "query.h"
 
 namespace data {
+
+const Engine& Store::dialect() const
+{
+    return m_connection.engine();
+}
 
 bool Store::select(Query& q, const QStringList& lines, const Params& params)
 {

@@ -10,6 +10,7 @@
 namespace data {
 
 class Connection;
+class Engine;
 class Query;
 
 class Store {
@@ -20,6 +21,8 @@ public:
     }
     QString lastError() const { return m_error; }
     Connection& connection() const { return m_connection; }
+    // The engine's dialect, for what a statement writes differently on each engine.
+    const Engine& dialect() const;
 
 protected:
     using Params = QList<QPair<QString, QVariant>>;

@@ -1,5 +1,6 @@
 #include "userstore.h"
 
+#include "engine.h"
 #include "password.h"
 #include "query.h"
 
@@ -41,15 +42,18 @@ bool sameUserName(const QString& a, const QString& b)
     return upperAscii(trimControls(a)) == upperAscii(trimControls(b));
 }
 
-QStringList UserStore::accountsStatement()
+QStringList UserStore::accountsStatement() const
 {
-    return { u"select * from usertable order by 用户,权限"_s };
+    const Engine& d = dialect();
+    return { u"select * from usertable order by "_s + d.orderByText(u"用户"_s) + u',' + d.orderByText(u"权限"_s) };
 }
 
 std::optional<int> UserStore::adminCount(qint64 exceptKey)
 {
     Query q(&m_connection);
-    if (!select(q, { u"select count(*) from usertable"_s, u"where 权限 = :right and _rowkey <> :key"_s },
+    if (!select(q,
+            { u"select count(*) from usertable"_s,
+                u"where "_s + dialect().textEquals(u"权限"_s, u":right"_s) + u" and _rowkey <> :key"_s },
             { { u"right"_s, u"管理"_s }, { u"key"_s, exceptKey } }))
         return std::nullopt;
     return q.value(0, 0).toInt();
@@ -73,7 +77,8 @@ std::optional<int> UserStore::hashClearPasswords()
         }
         // Only over the text read: a password another seat set meanwhile stays.
         Query q(&m_connection);
-        q.setSql({ u"update usertable set 密码 = :password"_s, u"where _rowkey = :key and 密码 = :was"_s });
+        q.setSql({ u"update usertable set 密码 = :password"_s,
+            u"where _rowkey = :key and "_s + dialect().textEquals(u"密码"_s, u":was"_s) });
         q.setParam(u"password"_s, hash);
         q.setParam(u"key"_s, u.key);
         q.setParam(u"was"_s, stored);
@@ -100,7 +105,8 @@ std::optional<QVector<UserRecord>> UserStore::all()
 std::optional<UserRecord> UserStore::find(const QString& name)
 {
     Query q(&m_connection);
-    if (!select(q, { kColumns, u"where 用户 = :name"_s, u"order by _rowkey"_s }, { { u"name"_s, name } }))
+    if (!select(q, { kColumns, u"where "_s + dialect().textEquals(u"用户"_s, u":name"_s), u"order by _rowkey"_s },
+            { { u"name"_s, name } }))
         return std::nullopt;
     // The column compares without case; the name chosen is taken exactly.
     for (int r = 0; r < q.rowCount(); ++r)

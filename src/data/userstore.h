@@ -34,7 +34,7 @@ public:
     bool setPassword(qint64 key, const QVariant& stored);
 
     // The accounts as the accounts window lists them: by name, then by right.
-    static QStringList accountsStatement();
+    QStringList accountsStatement() const;
     // How many accounts have the right "管理", leaving out the one with `exceptKey`.
     std::optional<int> adminCount(qint64 exceptKey = 0);
     // Replaces every password still kept in plain text (files of older versions) by

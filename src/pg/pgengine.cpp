@@ -2,11 +2,10 @@
 
 #include "data/connection.h"
 #include "data/schema.h"
+#include "data/sqllexer.h"
 #include "serverschema.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
-#include <QSet>
 #include <QThread>
 #include <cstdlib>
 #include <libpq-fe.h>
@@ -40,14 +39,18 @@ data::ErrorKind kindOf(ErrorKind k)
     return data::ErrorKind::Other;
 }
 
-bool isNameStart(QChar c)
+// Whether running the statement may change the database: all but those that only
+// read, told by their first word (select, with, show, values).
+bool writesRows(const QString& sql)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_';
-}
-
-bool isNamePart(QChar c)
-{
-    return isNameStart(c) || (c >= u'0' && c <= u'9');
+    const auto top = data::sql::significant(sql);
+    if (top.isEmpty())
+        return false;
+    const data::sql::Token& first = top.first().token;
+    for (const auto word : { u"select", u"with", u"show", u"values" })
+        if (first.is(sql, word))
+            return false;
+    return true;
 }
 
 // Type numbers of the server's built-in types read in place (pg_type.oid).
@@ -57,11 +60,12 @@ constexpr unsigned kInt8 = 20, kInt2 = 21, kInt4 = 23, kText = 25, kFloat8 = 701
 // values converted of the current row are held here while the caller reads them.
 class PgStatement final : public data::Statement {
 public:
-    PgStatement(PgEngine& engine, QString sql, QStringList names, QString insertKey)
+    PgStatement(PgEngine& engine, QString sql, QStringList names, bool insertKey)
         : m_engine(engine)
         , m_sql(std::move(sql))
         , m_names(std::move(names))
-        , m_insertKey(std::move(insertKey))
+        , m_insertKey(insertKey)
+        , m_writes(writesRows(m_sql))
         , m_values(m_names.size())
     {
     }
@@ -94,12 +98,7 @@ public:
         m_rows = {};
         return true;
     }
-    bool writes() const override
-    {
-        static const QRegularExpression reads(
-            uR"(^\s*(select|with|show|values)\b)"_s, QRegularExpression::CaseInsensitiveOption);
-        return !reads.match(m_sql).hasMatch();
-    }
+    bool writes() const override { return m_writes; }
     int columnCount() const override { return const_cast<PgStatement*>(this)->run() ? m_rows.columns() : 0; }
     QString columnName(int column) const override { return m_rows.name(column); }
     // Text and whole numbers are read where the server's answer holds them; other
@@ -186,7 +185,7 @@ private:
         if (m_failed)
             return m_engine.failFromServer();
         qint64 key = m_engine.lastInsertKey();
-        if (!m_insertKey.isEmpty()) {
+        if (m_insertKey) {
             // The key the INSERT returned is no row of the caller's.
             if (m_rows.count() > 0)
                 key = m_rows.value(0, 0).toLongLong();
@@ -199,7 +198,8 @@ private:
     PgEngine& m_engine;
     QString m_sql;
     QStringList m_names;
-    QString m_insertKey;
+    bool m_insertKey; // an INSERT returning its key
+    bool m_writes;
     QVariantList m_values;
     Rows m_rows;
     int m_row = -1;
@@ -207,85 +207,6 @@ private:
     bool m_failed = false;
     mutable std::vector<QByteArray> m_held;
 };
-
-// Whether `name` is a text column of the program's tables (and no other kind of
-// column in any of them).
-bool isTextColumn(const QString& name)
-{
-    static const QSet<QString> text = [] {
-        QSet<QString> yes, no;
-        for (const auto& t : data::tables())
-            for (const auto& c : t.columns)
-                (c.type == data::ColType::Text ? yes : no).insert(c.name.toLower());
-        return yes - no;
-    }();
-    return text.contains(name.toLower());
-}
-
-// The length of the equality or inequality operator at `i` (=, <>, !=), or 0.
-qsizetype comparisonAt(const QString& sql, qsizetype i)
-{
-    const qsizetype n = sql.size();
-    const QChar c = sql[i];
-    const QChar next = i + 1 < n ? sql[i + 1] : QChar();
-    if (c == u'=')
-        return (i > 0 && QStringView(u"<>!=").contains(sql[i - 1])) || next == u'=' ? 0 : 1;
-    return (c == u'<' && next == u'>') || (c == u'!' && next == u'=') ? 2 : 0;
-}
-
-// Whether one parameter or literal stands at `i` (after blanks), on its own.
-bool valueFollows(const QString& sql, qsizetype i)
-{
-    const qsizetype n = sql.size();
-    while (i < n && sql[i].isSpace())
-        ++i;
-    if (i >= n)
-        return false;
-    if (sql[i] == u'?') {
-        ++i;
-    } else if (sql[i] == u':' && i + 1 < n && isNameStart(sql[i + 1])) {
-        for (++i; i < n && isNamePart(sql[i]);)
-            ++i;
-    } else if (sql[i] == u'\'') {
-        for (++i; i < n && (sql[i] != u'\'' || (i + 1 < n && sql[i + 1] == u'\''));)
-            i += sql[i] == u'\'' ? 2 : 1;
-        if (i++ >= n)
-            return false;
-    } else {
-        return false;
-    }
-    while (i < n && sql[i].isSpace())
-        ++i;
-    return i == n || sql[i] == u')' || sql[i] == u',' || sql[i] == u';' || isNameStart(sql[i]);
-}
-
-// When `out` ends in a text column of the program's tables (with or without its
-// table, in parentheses or not), wraps it in lower(… COLLATE "C"): ASCII letters
-// lowered, nothing else. True when it did.
-bool foldTextColumn(QString& out)
-{
-    static const QRegularExpression column(
-        uR"((?:^|(?<=[\s(,]))((?:[^\s."(),=<>!']+\.)?("?)([^\s."(),=<>!']+)\2)([\s)]*)$)"_s);
-    const auto m = column.match(out);
-    if (!m.hasMatch() || !isTextColumn(m.captured(3)))
-        return false;
-    out = out.left(m.capturedStart(1)) + u"lower("_s + m.captured(1) + u" COLLATE \"C\")"_s + m.captured(4);
-    return true;
-}
-
-// An ORDER BY term from `start` to the end of `out` that is a text column, with
-// or without its table and direction, ordered by its text with ASCII letters
-// lowered ("C" lowers nothing else) under the pinyin collation.
-void foldTextTerm(QString& out, qsizetype start)
-{
-    static const QRegularExpression term(uR"(^(\s*)((?:[^\s."()]+\.)?("?)([^\s."()]+)\3)(\s+(?:asc|desc))?$)"_s,
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = term.match(QStringView(out).mid(start));
-    if (!m.hasMatch() || !isTextColumn(m.captured(4)))
-        return;
-    out = out.left(start) + m.captured(1) + u"lower("_s + m.captured(2) + u" COLLATE \"C\") COLLATE pinyin"_s
-        + m.captured(5);
-}
 
 } // namespace
 
@@ -373,177 +294,46 @@ bool PgEngine::failFromServer()
     return fail(kindOf(m_server.lastErrorKind()), m_server.lastError());
 }
 
-QString PgEngine::translate(const QString& sql, QStringList* names)
+QString PgEngine::numbered(const QString& sql, QStringList* names)
 {
     names->clear();
     QString out;
-    out.reserve(sql.size() + 16);
-    const qsizetype n = sql.size();
-    // After LIKE: its pattern, when it is one parameter or literal, is matched as
-    // SQLite's LIKE matches it: ASCII letters without case and no escape character
-    // (the server's ILIKE would fold every letter its collation knows, Ａ and ａ,
-    // and read a backslash as an escape).
-    bool pattern = false;
-    const auto patternEnds = [&](qsizetype next) {
-        if (!pattern)
-            return;
-        pattern = false;
-        while (next < n && sql[next].isSpace())
-            ++next;
-        const bool ownEscape = QStringView(sql).mid(next, 6).compare(u"escape"_s, Qt::CaseInsensitive) == 0
-            && (next + 6 == n || !isNamePart(sql[next + 6]));
-        const bool alone = next == n || sql[next] == u')' || sql[next] == u';' || sql[next] == u','
-            || (isNameStart(sql[next]) && !ownEscape);
-        if (alone)
-            out += u" COLLATE \"C\" ESCAPE ''"_s;
-    };
-    // In ORDER BY, terms sort as on the file: Nulls first going up and last going
-    // down (the server puts them last going up), unless the term says where; and a
-    // text column of the program's tables without regard to the case of ASCII
-    // letters, Chinese by pinyin, as the file's NOCASE collation does (the server's
-    // pinyin collation alone puts "bmw" before "BMW" where the file sees a tie and
-    // goes on to the next term). Not in a DISTINCT or compound select, where the
-    // server orders only by what the select lists.
-    int depth = 0;
-    int orderDepth = -1; // the depth of the ORDER BY whose terms are read, or none
-    qsizetype termStart = 0; // where the term begins in `out`
-    QString previousWord;
-    QString lastWord; // of the term, lower case; empty when something else came after it
-    bool termHasNulls = false;
-    bool termHasContent = false;
-    bool onlyListed = false; // DISTINCT or a compound select seen
-    // A text column of the program's tables compared (=, <>) with one value is
-    // compared as on the file: ASCII letters without case, everything else exactly.
-    int setDepth = -1; // the depth of the SET list of an UPDATE (where = assigns), or none
-    bool foldOperand = false; // the next value is the other side of such a comparison
-    const auto termEnds = [&] {
-        if (orderDepth >= 0 && termHasContent) {
-            qsizetype blanks = 0;
-            while (blanks < out.size() && out[out.size() - 1 - blanks].isSpace())
-                ++blanks;
-            const QString tail = out.right(blanks);
-            out.chop(blanks);
-            if (!onlyListed)
-                foldTextTerm(out, termStart);
-            if (!termHasNulls)
-                out += lastWord == u"desc"_s ? u" NULLS LAST"_s : u" NULLS FIRST"_s;
-            out += tail;
-        }
-        lastWord.clear();
-        termHasNulls = termHasContent = false;
-    };
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = sql[i];
-        if (c == u'\'' || c == u'"') { // a literal or a quoted name, as it is
-            qsizetype j = i + 1;
-            while (j < n && (sql[j] != c || (j + 1 < n && sql[j + 1] == c)))
-                j += sql[j] == c ? 2 : 1; // a doubled quote stands for one
-            const bool fold = std::exchange(foldOperand, false);
-            if (fold)
-                out += u"lower("_s;
-            out += QStringView(sql).mid(i, j - i + 1);
-            if (fold)
-                out += u" COLLATE \"C\")"_s;
-            i = j;
-            if (c == u'\'')
-                patternEnds(i + 1);
-            pattern = false;
-            termHasContent = true;
-            lastWord.clear();
-        } else if (c == u'?') {
+    out.reserve(sql.size() + 8);
+    for (const data::sql::Token& t : data::sql::tokens(sql)) {
+        if (t.kind == data::sql::Token::Positional) {
             names->append(QString());
-            const bool fold = std::exchange(foldOperand, false);
-            out += fold ? u"lower($%1 COLLATE \"C\")"_s.arg(names->size()) : u'$' + QString::number(names->size());
-            patternEnds(i + 1);
-            termHasContent = true;
-            lastWord.clear();
-        } else if (c == u':' && i + 1 < n && isNameStart(sql[i + 1]) && (i == 0 || sql[i - 1] != u':')) {
-            qsizetype j = i + 1;
-            while (j < n && isNamePart(sql[j]))
-                ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
-            qsizetype at = names->indexOf(name, 0);
+            out += u'$' + QString::number(names->size());
+        } else if (t.kind == data::sql::Token::Named) {
+            const QString name = t.name(sql).toString();
+            qsizetype at = names->indexOf(name);
             if (at < 0) {
                 names->append(name);
                 at = names->size() - 1;
             }
-            const bool fold = std::exchange(foldOperand, false);
-            out += fold ? u"lower($%1 COLLATE \"C\")"_s.arg(at + 1) : u'$' + QString::number(at + 1);
-            i = j - 1;
-            patternEnds(j);
-            termHasContent = true;
-            lastWord.clear();
-        } else if (isNameStart(c) && (i == 0 || !isNamePart(sql[i - 1]))) {
-            qsizetype j = i;
-            while (j < n && isNamePart(sql[j]))
-                ++j;
-            const QStringView word = QStringView(sql).mid(i, j - i);
-            const QString lower = word.toString().toLower();
-            static const QStringList clauseAfterOrder { u"limit"_s, u"offset"_s, u"fetch"_s, u"for"_s, u"union"_s,
-                u"except"_s, u"intersect"_s, u"window"_s };
-            if (lower == u"by"_s && previousWord == u"order"_s && orderDepth < 0) {
-                // (one inside a term of another, a window's, is part of that term)
-                orderDepth = depth;
-                termStart = out.size() + word.size();
-                lastWord.clear();
-                termHasNulls = termHasContent = false;
-            } else if (orderDepth == depth && clauseAfterOrder.contains(lower)) {
-                termEnds();
-                orderDepth = -1;
-            } else {
-                termHasContent = true;
-                termHasNulls = termHasNulls || lower == u"nulls"_s;
-                lastWord = lower;
-            }
-            if (lower == u"set"_s)
-                setDepth = depth;
-            else if (depth == setDepth && (lower == u"where"_s || lower == u"from"_s || lower == u"returning"_s))
-                setDepth = -1;
-            previousWord = lower;
-            static const QStringList listedOnly { u"distinct"_s, u"union"_s, u"intersect"_s, u"except"_s };
-            onlyListed = onlyListed || listedOnly.contains(lower);
-            pattern = lower == u"like"_s;
-            out += pattern ? u"ILIKE"_s : word;
-            i = j - 1;
-        } else if (const qsizetype length = comparisonAt(sql, i); length > 0) {
-            if (depth != setDepth && valueFollows(sql, i + length))
-                foldOperand = foldTextColumn(out);
-            out += QStringView(sql).mid(i, length);
-            i += length - 1;
-            pattern = false;
-            previousWord.clear();
-            termHasContent = true;
-            lastWord.clear();
+            out += u'$' + QString::number(at + 1);
         } else {
-            if (!c.isSpace()) {
-                pattern = false; // a pattern made by an expression: left as written
-                previousWord.clear();
-            }
-            if (c == u'(') {
-                ++depth;
-            } else if (c == u')') {
-                if (depth == orderDepth) {
-                    termEnds();
-                    orderDepth = -1;
-                }
-                --depth;
-            } else if ((c == u',' || c == u';') && depth == orderDepth) {
-                termEnds();
-                if (c == u';')
-                    orderDepth = -1;
-            }
-            if (!c.isSpace() && !(c == u',' && depth == orderDepth)) {
-                termHasContent = true;
-                lastWord.clear();
-            }
-            out += c;
-            if (c == u',' && depth == orderDepth)
-                termStart = out.size();
+            out += t.text(sql);
         }
     }
-    termEnds();
     return out;
 }
+
+namespace {
+
+// Whether the statement is an INSERT that returns what it made (insertReturningKey):
+// its first row's first cell is the key, and no row of the caller's.
+bool returnsInsertKey(const QString& sql)
+{
+    const auto top = data::sql::significant(sql);
+    if (top.isEmpty() || !top.first().token.is(sql, u"insert"))
+        return false;
+    for (const auto& s : top)
+        if (s.depth == 0 && s.token.is(sql, u"returning"))
+            return true;
+    return false;
+}
+
+} // namespace
 
 std::unique_ptr<data::Statement> PgEngine::prepare(const QString& sql)
 {
@@ -553,24 +343,15 @@ std::unique_ptr<data::Statement> PgEngine::prepare(const QString& sql)
         return nullptr;
     }
     QStringList names;
-    QString text = translate(sql, &names);
-    // An INSERT into one of the program's tables hands back the key it made.
-    static const QRegularExpression insertRe(
-        uR"re(^\s*insert\s+into\s+(?:"([^"]+)"|([^\s"(]+)))re"_s, QRegularExpression::CaseInsensitiveOption);
-    QString key;
-    if (const auto m = insertRe.match(text); m.hasMatch() && !text.contains(u"returning"_s, Qt::CaseInsensitive))
-        if (const data::TableDef* t = data::findTable(m.captured(1) + m.captured(2))) {
-            key = pg::keyColumn(*t);
-            text += u" RETURNING "_s + pg::quoted(key);
-        }
-    return std::make_unique<PgStatement>(*this, text, names, key);
+    QString text = numbered(sql, &names);
+    const bool insertKey = returnsInsertKey(text);
+    return std::make_unique<PgStatement>(*this, text, names, insertKey);
 }
 
 bool PgEngine::exec(const QString& sql)
 {
     clearError();
-    QStringList names;
-    if (!m_server.exec(translate(sql, &names)))
+    if (!m_server.exec(sql))
         return failFromServer();
     m_changes = m_server.rowsAffected();
     return true;
@@ -625,9 +406,46 @@ bool PgEngine::hasRowVersion(const QString& table) const
     return data::findTable(table) != nullptr; // every table of the program's layout
 }
 
-QString PgEngine::likeNoCase() const
+// Text columns on the server carry the pinyin collation: ordered by pinyin, but
+// equal only where the bytes are. lower() under the "C" collation lowers ASCII
+// letters and nothing else, which is what the file's NOCASE folds.
+QString PgEngine::textEquals(const QString& column, const QString& value) const
 {
-    return u"ILIKE"_s;
+    return u"lower(%1 COLLATE \"C\") = lower(%2 COLLATE \"C\")"_s.arg(column, value);
+}
+
+// ILIKE under "C" folds only ASCII letters (not Ａ/ａ, Ä/ä), as sqlite3_strlike does;
+// an empty ESCAPE makes the backslash a plain letter.
+QString PgEngine::likeNoCase(const QString& column, const QString& pattern) const
+{
+    return u"%1 ILIKE %2 COLLATE \"C\" ESCAPE ''"_s.arg(column, pattern);
+}
+
+QString PgEngine::orderBy(const QString& column, bool descending) const
+{
+    return column + (descending ? u" DESC NULLS LAST"_s : u" NULLS FIRST"_s);
+}
+
+// The pinyin collation alone puts "bmw" before "BMW" where the file sees a tie.
+QString PgEngine::orderByText(const QString& column, bool descending) const
+{
+    return orderBy(u"lower(%1 COLLATE \"C\") COLLATE pinyin"_s.arg(column), descending);
+}
+
+QString PgEngine::groupKey(const QString& column) const
+{
+    return u"lower(%1 COLLATE \"C\")"_s.arg(column);
+}
+
+QString PgEngine::firstByKey(const QString& column, const QString& key) const
+{
+    return u"(array_agg(%1 ORDER BY %2))[1]"_s.arg(column, key);
+}
+
+QString PgEngine::insertReturningKey(const QString& table) const
+{
+    const data::TableDef* t = data::findTable(table);
+    return t ? u"RETURNING "_s + pg::quoted(pg::keyColumn(*t)) : QString();
 }
 
 Server* serverOf(data::Connection& connection)

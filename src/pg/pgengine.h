@@ -1,9 +1,10 @@
 #pragma once
 // The PostgreSQL engine behind the data layer's seam (data/engine.h), over one
-// pg::Server connection. Statements are written as for SQLite, with :name or ?
-// parameters; they reach the server with $1, $2 …, and text is matched, compared
-// and ordered as on the file (ASCII letters without case). An INSERT into one of the
-// program's tables returns the key it made, read by lastInsertKey().
+// pg::Server connection. Statements come with :name or ? parameters and reach the
+// server with $1, $2 …, otherwise as written: what reads differently on the two
+// engines (text compared, matched, ordered, grouped; the key of an INSERT) is
+// composed from the dialect. An INSERT … RETURNING its key (insertReturningKey)
+// hands that key to lastInsertKey() and no rows to the caller.
 //
 // The connection listens to the change notes the program's tables send (see
 // serverschema.h): its own writes are told after each statement (at the commit of
@@ -42,7 +43,13 @@ public:
 
     QString quoted(const QString& name) const override;
     QString keyColumn(const QString& table) const override;
-    QString likeNoCase() const override;
+    QString textEquals(const QString& column, const QString& value) const override;
+    QString likeNoCase(const QString& column, const QString& pattern) const override;
+    QString orderBy(const QString& column, bool descending = false) const override;
+    QString orderByText(const QString& column, bool descending = false) const override;
+    QString groupKey(const QString& column) const override;
+    QString firstByKey(const QString& column, const QString& key) const override;
+    QString insertReturningKey(const QString& table) const override;
     bool hasRowVersion(const QString& table) const override;
     // Null when the server refused to let the connection listen.
     data::ChangeNotes* changeNotes() override { return m_listening ? &m_notes : nullptr; }
@@ -53,10 +60,11 @@ public:
     // or * for any row of the table.
     static bool parseNote(const QByteArray& payload, QByteArray* table, QVector<qint64>* keys, bool* whole);
 
-    // The statement as the server reads it: parameters numbered; LIKE, = and <> of
-    // text and ORDER BY as the file runs them (docs/engine-seam.md); `names` gets the
-    // name of each numbered parameter (empty for a ?).
-    static QString translate(const QString& sql, QStringList* names);
+    // The statement as the server reads it: :name and ? become $1, $2 … (one number
+    // per name; none inside literals, quoted names or comments, nor a :: cast);
+    // `names` gets the name of each number (empty for a ?). Nothing else changes:
+    // what differs between the engines is written with the dialect.
+    static QString numbered(const QString& sql, QStringList* names);
 
     // Kept from the server's failure (called by the statements).
     bool failFromServer();

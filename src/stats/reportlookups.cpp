@@ -1,5 +1,6 @@
 #include "reportlookups.h"
 
+#include "data/engine.h"
 #include "data/query.h"
 
 using namespace Qt::StringLiterals;
@@ -21,13 +22,16 @@ QString ReportLookups::column(Lookup lookup)
     return {};
 }
 
-QStringList ReportLookups::statement(Lookup lookup)
+QStringList ReportLookups::statement(Lookup lookup) const
 {
-    // The column is one of four fixed names, never a text from the user. Text
-    // columns sort by pinyin through the connection's collation.
+    // The column is one of four fixed names, never a text from the user. Values that
+    // differ only in the case of ASCII letters are one, spelt as the first car (by
+    // key) has it; in pinyin order.
+    const data::Engine& d = dialect();
     const QString c = column(lookup);
-    return { u"SELECT DISTINCT %1 FROM cust_sp"_s.arg(c), u"WHERE %1 IS NOT NULL AND %1 <> ''"_s.arg(c),
-        u"ORDER BY %1"_s.arg(c) };
+    return { u"SELECT %1, min(id) FROM cust_sp"_s.arg(d.firstByKey(c, u"id"_s)),
+        u"WHERE %1 IS NOT NULL AND %1 <> ''"_s.arg(c), u"GROUP BY "_s + d.groupKey(c),
+        u"ORDER BY "_s + d.orderByText(c) };
 }
 
 std::optional<QStringList> ReportLookups::values(Lookup lookup)

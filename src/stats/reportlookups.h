@@ -16,8 +16,9 @@ public:
 
     // The column a lookup reads: 客户名称, 名称, 介绍人 or 业务员.
     static QString column(Lookup lookup);
-    // Its statement: the distinct values, blanks left out, in pinyin order.
-    static QStringList statement(Lookup lookup);
+    // Its statement: the distinct values (the first column), blanks left out, in
+    // pinyin order.
+    QStringList statement(Lookup lookup) const;
     // The values; nothing, with lastError(), when the engine fails.
     std::optional<QStringList> values(Lookup lookup);
 };

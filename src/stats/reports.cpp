@@ -1,5 +1,6 @@
 #include "reports.h"
 
+#include "data/engine.h"
 #include "data/query.h"
 #include "data/values.h"
 
@@ -10,8 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace stats {
 namespace {
-
-const QString kSold = u"汽车状态='已卖出'"_s; // single quotes: a text literal in SQL
 
 const QVector<ReportColumn>& columnsOfReport();
 
@@ -27,14 +26,16 @@ QString selectLine(const QString& from)
 }
 
 // What each mode is made of: its fixed lines and which filters it reads.
+enum class Where { All, Sold, Debts };
+enum class Order { ByPurchase, BySale };
 struct ModeDef {
     ReportMode mode;
     QString text;
     QString first;
-    QString second;
+    Where where;
     QString dateColumn; // empty: no date condition
     bool status, brand, carName, broker, salesperson;
-    QString order;
+    Order order;
     QStringList shown; // fields
     QList<int> totals; // 1..8
     bool totalLabel;
@@ -43,9 +44,8 @@ struct ModeDef {
 const QVector<ModeDef>& modes()
 {
     static const QVector<ModeDef> defs = [] {
-        // Cars alike in date, brand and name by their key: the same order on every engine.
-        const QString byPurchase = u"order BY 购车日期 ,客户名称,名称 ,id "_s;
-        const QString bySale = u"order BY 卖出日期 ,客户名称,名称 ,id "_s;
+        const Order byPurchase = Order::ByPurchase;
+        const Order bySale = Order::BySale;
         const QStringList allFields { u"购车日期"_s, u"卖出日期"_s, u"客户名称"_s, u"名称"_s, u"车主名称"_s,
             u"客户名称1"_s, u"介绍人"_s, u"业务员"_s, u"卖出价格"_s, u"购车价格"_s, u"其它总费用"_s, u"利润"_s,
             u"汽车备注"_s, u"介绍费"_s, u"业务提成"_s, u"购车欠款"_s, u"客户欠款"_s };
@@ -57,21 +57,18 @@ const QVector<ModeDef>& modes()
             return out;
         };
         return QVector<ModeDef> {
-            { ReportMode::SalesDetail, u"汽车销售明细表"_s, selectLine(u"from cust_sp "_s), u"WHERE (1=1)  "_s,
-                u"购车日期"_s, true, true, true, true, true, byPurchase,
+            { ReportMode::SalesDetail, u"汽车销售明细表"_s, selectLine(u"from cust_sp "_s), Where::All, u"购车日期"_s,
+                true, true, true, true, true, byPurchase,
                 at({ 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 }) << kDaysInStock, { 1, 2, 3, 4 }, true },
-            { ReportMode::BrokerFees, u"中介费明细表(介绍人)"_s, selectLine(u"FROM Cust_sp "_s),
-                u"WHERE (1=1) and ("_s + kSold + u") "_s, u"购车日期"_s, false, false, false, true, false, byPurchase,
-                at({ 1, 2, 3, 4, 5, 6, 7, 14 }), { 5 }, true },
-            { ReportMode::Commission, u"业务提成明细表(业务员)"_s, selectLine(u"FROM Cust_sp "_s),
-                u"WHERE (1=1) and ("_s + kSold + u")"_s, u"卖出日期"_s, false, false, false, false, true, bySale,
-                at({ 2, 3, 4, 5, 6, 8, 15 }), { 6 }, false },
-            { ReportMode::Debts, u"欠款统计"_s, selectLine(u"FROM Cust_sp "_s),
-                u"WHERE (Cust_sp.购车欠款>0) or (Cust_sp.客户欠款>0)"_s, QString(), false, false, false, false, false,
-                byPurchase, at({ 1, 2, 3, 4, 5, 6, 16, 17 }), { 7, 8 }, true },
-            { ReportMode::Profit, u"利润统计"_s, selectLine(u"FROM Cust_sp "_s),
-                u"WHERE (1=1) and ("_s + kSold + u")"_s, u"卖出日期"_s, false, true, true, false, false, bySale,
-                at({ 1, 2, 3, 4, 12 }) << kDaysInStock, { 4 }, true },
+            { ReportMode::BrokerFees, u"中介费明细表(介绍人)"_s, selectLine(u"FROM Cust_sp "_s), Where::Sold,
+                u"购车日期"_s, false, false, false, true, false, byPurchase, at({ 1, 2, 3, 4, 5, 6, 7, 14 }), { 5 },
+                true },
+            { ReportMode::Commission, u"业务提成明细表(业务员)"_s, selectLine(u"FROM Cust_sp "_s), Where::Sold,
+                u"卖出日期"_s, false, false, false, false, true, bySale, at({ 2, 3, 4, 5, 6, 8, 15 }), { 6 }, false },
+            { ReportMode::Debts, u"欠款统计"_s, selectLine(u"FROM Cust_sp "_s), Where::Debts, QString(), false, false,
+                false, false, false, byPurchase, at({ 1, 2, 3, 4, 5, 6, 16, 17 }), { 7, 8 }, true },
+            { ReportMode::Profit, u"利润统计"_s, selectLine(u"FROM Cust_sp "_s), Where::Sold, u"卖出日期"_s, false,
+                true, true, false, false, bySale, at({ 1, 2, 3, 4, 12 }) << kDaysInStock, { 4 }, true },
         };
     }();
     return defs;
@@ -107,18 +104,30 @@ const QList<ReportMode>& allModes()
     return all;
 }
 
-ReportStatement buildStatement(ReportMode mode, const ReportFilters& f)
+ReportStatement buildStatement(const data::Engine& engine, ReportMode mode, const ReportFilters& f)
 {
     const ModeDef& d = def(mode);
     ReportStatement s;
-    s.lines << d.first << d.second;
-    const auto add = [&](bool used, const QString& text, const QString& line, const QString& param) {
+    s.lines << d.first;
+    switch (d.where) {
+    case Where::All:
+        s.lines << u"WHERE (1=1)"_s;
+        break;
+    case Where::Sold:
+        s.lines << u"WHERE ("_s + engine.textEquals(u"汽车状态"_s, u"'已卖出'"_s) + u')';
+        break;
+    case Where::Debts:
+        s.lines << u"WHERE ((Cust_sp.购车欠款>0) or (Cust_sp.客户欠款>0))"_s;
+        break;
+    }
+    // A text filter matches as LIKE does on the file, with the engine's wildcards.
+    const auto add = [&](bool used, const QString& text, const QString& column, const QString& param) {
         if (!used || text.isEmpty())
             return;
-        s.lines << line;
+        s.lines << u" and ("_s + engine.likeNoCase(column, u':' + param) + u')';
         s.params << qMakePair(param, QVariant(text));
     };
-    add(d.status, f.status, u" and (汽车状态 like :qzt)"_s, u"qzt"_s);
+    add(d.status, f.status, u"汽车状态"_s, u"status"_s);
     if (!d.dateColumn.isEmpty() && !f.from.isEmpty() && !f.to.isEmpty()) {
         // Stored dates are text yyyy-MM-dd, perhaps with a time: the bounds compare as
         // text, the upper one taking in its whole day.
@@ -133,15 +142,19 @@ ReportStatement buildStatement(ReportMode mode, const ReportFilters& f)
                 s.errorField.chopped(1), !from ? f.from : f.to);
             return s;
         }
-        s.lines << u"  AND ((%1)>=:fd And (%1)<=:td)"_s.arg(d.dateColumn);
-        s.params << qMakePair(u"fd"_s, QVariant(data::shortDate(from->date())));
-        s.params << qMakePair(u"td"_s, QVariant(data::shortDate(to->date()) + u" 23:59:59"_s));
+        s.lines << u"  AND ((%1)>=:fromDate And (%1)<=:toDate)"_s.arg(d.dateColumn);
+        s.params << qMakePair(u"fromDate"_s, QVariant(data::shortDate(from->date())));
+        s.params << qMakePair(u"toDate"_s, QVariant(data::shortDate(to->date()) + u" 23:59:59"_s));
     }
-    add(d.brand, f.brand, u" and (客户名称 like :skh)"_s, u"skh"_s);
-    add(d.carName, f.carName, u" and (名称 like :shp)"_s, u"shp"_s);
-    add(d.broker, f.broker, u" and (介绍人 like :jsr)"_s, u"jsr"_s);
-    add(d.salesperson, f.salesperson, u" and (业务员 like :ywy)"_s, u"ywy"_s);
-    s.lines << d.order;
+    add(d.brand, f.brand, u"客户名称"_s, u"brand"_s);
+    add(d.carName, f.carName, u"名称"_s, u"carName"_s);
+    add(d.broker, f.broker, u"介绍人"_s, u"broker"_s);
+    add(d.salesperson, f.salesperson, u"业务员"_s, u"salesperson"_s);
+    // Cars alike in date, brand and name by their key: the same order on every engine.
+    // Dates are text compared byte by byte on both engines; names as the file sorts them.
+    const QString date = d.order == Order::ByPurchase ? u"购车日期"_s : u"卖出日期"_s;
+    s.lines << u"order by "_s + engine.orderBy(date) + u", "_s + engine.orderByText(u"客户名称"_s) + u", "_s
+            + engine.orderByText(u"名称"_s) + u", "_s + engine.orderBy(u"id"_s);
     return s;
 }
 

@@ -13,8 +13,9 @@
 #include <optional>
 
 namespace data {
+class Engine;
 class Query;
-}
+} // namespace data
 
 namespace stats {
 
@@ -48,8 +49,10 @@ struct ReportStatement {
 // engine's own wildcards work, nothing is added). The date condition is added only
 // when both dates are filled; a date typed as 2024-3-5, 2024/3/5, 2024.3.5 or
 // 20240305 is understood, and the upper bound takes in its whole day (a car sold at
-// 16:45 on the last day is listed). A date that is no date gives `error`.
-ReportStatement buildStatement(ReportMode mode, const ReportFilters& filters);
+// 16:45 on the last day is listed). A date that is no date gives `error`. Text is
+// matched, compared and ordered as `engine` writes it (its dialect), so that every
+// engine gives the same rows in the same order.
+ReportStatement buildStatement(const data::Engine& engine, ReportMode mode, const ReportFilters& filters);
 
 // The grid's columns in their initial order: the seventeen of cust_sp, then the
 // computed "库存天数" (days from 购车日期 to 卖出日期, or to today when not sold).

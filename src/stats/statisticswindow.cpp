@@ -333,7 +333,7 @@ ReportFilters StatisticsWindow::filters() const
 
 bool StatisticsWindow::runReport()
 {
-    const ReportStatement statement = buildStatement(m_mode, filters());
+    const ReportStatement statement = buildStatement(m_result.connection()->engine(), m_mode, filters());
     markDateError(statement);
     m_shownMode = m_mode;
     applyModeLayout();

@@ -25,6 +25,7 @@ class TestCarSelections : public QObject {
             keys << q.value(r, u"id"_s).toLongLong();
         return keys;
     }
+    const data::Engine& dialect() { return f->app->connection().engine(); }
     // The keys the engine returns for the same statement.
     QList<qint64> engine(const cars::CarSelection& sel)
     {
@@ -50,10 +51,10 @@ class TestCarSelections : public QObject {
                 Kind kind;
                 cars::CarSelection sel;
             } cases[] = {
-                { Kind::Search, cars::smartSearch(text) },
-                { Kind::DetailSearch, cars::detailSearch(text) },
-                { Kind::OneBrand, cars::oneBrand(text) },
-                { Kind::BrandSearch, cars::brandSearch(text) },
+                { Kind::Search, cars::smartSearch(dialect(), text) },
+                { Kind::DetailSearch, cars::detailSearch(dialect(), text) },
+                { Kind::OneBrand, cars::oneBrand(dialect(), text) },
+                { Kind::BrandSearch, cars::brandSearch(dialect(), text) },
             };
             for (const auto& c : cases) {
                 bool ok = false;
@@ -77,9 +78,9 @@ class TestCarSelections : public QObject {
             }
         }
         QVERIFY(f->filter->showAll());
-        QCOMPARE(listed(), engine(cars::allCars()));
+        QCOMPARE(listed(), engine(cars::allCars(dialect())));
         QVERIFY(f->filter->showOnSale());
-        QCOMPARE(listed(), engine(cars::carsOnSale()));
+        QCOMPARE(listed(), engine(cars::carsOnSale(dialect())));
     }
 
     qint64 add(const QString& status, const QString& name, const QString& brand, const QString& owner = {},
@@ -208,24 +209,24 @@ private slots:
         f->filter->startSearch(u"大众"_s);
         QVERIFY(f->filter->finishSearch());
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(listed(), engine(cars::smartSearch(u"大众"_s)));
+        QCOMPARE(listed(), engine(cars::smartSearch(dialect(), u"大众"_s)));
         QTest::qWait(20); // the abandoned search's result, if any, arrives and is dropped
         QCOMPARE(changed.size(), 1);
         QCOMPARE(f->filter->text(), u"大众"_s);
 
         f->filter->startSearch(u"丰田"_s);
         QTRY_COMPARE(changed.size(), 2);
-        QCOMPARE(listed(), engine(cars::smartSearch(u"丰田"_s)));
+        QCOMPARE(listed(), engine(cars::smartSearch(dialect(), u"丰田"_s)));
 
         // The empty text reads no row and is shown at once; the search it overtook
         // is not shown after it.
         f->filter->startSearch(u"丰"_s);
         f->filter->startSearch(QString());
         QCOMPARE(changed.size(), 3);
-        QCOMPARE(listed(), engine(cars::smartSearch(QString())));
+        QCOMPARE(listed(), engine(cars::smartSearch(dialect(), QString())));
         QTest::qWait(20);
         QCOMPARE(changed.size(), 3);
-        QCOMPARE(listed(), engine(cars::smartSearch(QString())));
+        QCOMPARE(listed(), engine(cars::smartSearch(dialect(), QString())));
     }
 };
 

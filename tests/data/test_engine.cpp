@@ -63,14 +63,16 @@ private slots:
         QFETCH(QVariant, back);
         auto& e = engine();
         const QString into = u"INSERT INTO "_s + e.quoted(table) + u" ("_s + e.quoted(column) + u") VALUES "_s;
-        auto byName = e.prepare(into + u"(:value)"_s);
+        // The key each insert made, as the dialect asks for it.
+        const QString returning = u' ' + e.insertReturningKey(table);
+        auto byName = e.prepare(into + u"(:value)"_s + returning);
         QVERIFY2(byName, qPrintable(e.lastError()));
         QCOMPARE(byName->parameterCount(), 1);
         QCOMPARE(byName->parameterIndex(u"value"_s), 1);
         QVERIFY(byName->bind(u"value"_s, value));
         QCOMPARE(byName->step(), Statement::Step::Done);
         const qint64 first = e.lastInsertKey();
-        auto byPosition = e.prepare(into + u"(?)"_s);
+        auto byPosition = e.prepare(into + u"(?)"_s + returning + u';');
         QVERIFY2(byPosition, qPrintable(e.lastError()));
         QVERIFY(byPosition->bind(1, value));
         QCOMPARE(byPosition->step(), Statement::Step::Done);
@@ -105,7 +107,8 @@ private slots:
         QVERIFY(!e.inTransaction());
         QVERIFY(e.begin());
         QVERIFY(e.inTransaction());
-        auto insert = e.prepare(u"INSERT INTO cust (FatherId, 客户名称) VALUES (0, :name)"_s);
+        auto insert = e.prepare(
+            u"INSERT INTO cust (FatherId, 客户名称) VALUES (0, :name) "_s + e.insertReturningKey(u"cust"_s));
         QVERIFY(insert && insert->writes());
         QVERIFY(insert->bind(u"name"_s, u"德系"_s));
         QCOMPARE(insert->step(), Statement::Step::Done);

@@ -26,7 +26,10 @@ private slots:
         QTest::newRow("ends at LF") << u"a=:p\nb"_s << u"a=?\nb"_s << QStringList { u"p"_s };
         QTest::newRow("tab belongs to the name") << u"a=:p\tb"_s << u"a=?"_s << QStringList { u"p\tb"_s };
         QTest::newRow("equals sign belongs to the name") << u"a=:p=1"_s << u"a=?"_s << QStringList { u"p=1"_s };
-        QTest::newRow("double colon") << u"select '12'::x, a::b"_s << u"select '12':x, a:b"_s << QStringList();
+        // A cast reaches the engine as written.
+        QTest::newRow("double colon") << u"select '12'::x, a::b"_s << u"select '12'::x, a::b"_s << QStringList();
+        QTest::newRow("in comments") << u"-- :a\nwhere b=:b /* :c */"_s << u"-- :a\nwhere b=? /* :c */"_s
+                                     << QStringList { u"b"_s };
         QTest::newRow("in single quotes")
             << u"where a=':x' and b=:y"_s << u"where a=':x' and b=?"_s << QStringList { u"y"_s };
         QTest::newRow("in double quotes")

@@ -436,7 +436,8 @@ private slots:
         for (const auto& [name, found] : { std::pair { u"宝马525LI"_s, 1 }, { u"宝马525li"_s, 1 }, { u"宝马"_s, 0 },
                  { u"寶馬525Li"_s, 0 }, { u"宝马５２５Li"_s, 0 } }) {
             Query same(cnn());
-            same.setSql({ u"select count(*) from cust_sp where 名称=:name"_s });
+            same.setSql(
+                { u"select count(*) from cust_sp where "_s + cnn()->engine().textEquals(u"名称"_s, u":name"_s) });
             same.setParam(u"name"_s, name);
             QVERIFY(same.open());
             QCOMPARE(same.value(0, 0).toInt(), found);

@@ -189,6 +189,13 @@ private slots:
         row("sum on its own line", { u"SELECT"_s, u"SUM (购车价格)"_s, u"FROM cust_sp"_s });
         row("aggregate only in a subquery",
             { u"select * from cust_sp"_s, u"where id = (select max(id) from cust_sp)"_s }, u"cust_sp"_s, u"名称"_s);
+        // Only the statement's own words count: not those of a comment or a literal.
+        row("comment before the select", { u"-- 每辆车"_s, u"select * from cust_sp"_s }, u"cust_sp"_s, u"名称"_s);
+        row("join in a comment", { u"select * from cust_sp -- join cust"_s, u"where id > 0"_s }, u"cust_sp"_s,
+            u"名称"_s);
+        row("group by in a literal", { u"select * from cust_sp where 名称 <> 'x group by y, cust'"_s }, u"cust_sp"_s,
+            u"名称"_s);
+        row("distinct after a comment", { u"select /* 品牌 */ distinct 客户名称 from cust_sp"_s });
     }
     void writableStatements()
     {

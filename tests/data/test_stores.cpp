@@ -176,6 +176,50 @@ private slots:
         QCOMPARE(*r, found);
     }
 
+    // Texts that differ only in the case of ASCII letters are one text on both
+    // engines, as the file's NOCASE columns make them: one brand name, one option
+    // name, spelt as first entered; full-width letters and pinyin-alike characters
+    // stay apart. Each statement gives the same rows in the same order on either.
+    void caseVariantsAreOneTextOnBothEngines()
+    {
+        auto& brands = app().brands();
+        for (const auto& name : { u"bmw"_s, u"大众"_s, u"BMW"_s, u"ＢＭＷ"_s, u"章"_s, u"张"_s, u"Bmw"_s, u"ｂｍｗ"_s })
+            QVERIFY(brands.add(0, name));
+        QVERIFY(db->exec(u"insert into cust_sp (id, 客户名称) values (1, 'BMW'), (2, 'ＢＭＷ'), (3, '大众')"_s));
+        const auto names = brands.names();
+        QVERIFY(names);
+        QCOMPARE(*names, (QStringList { u"bmw"_s, u"大众"_s, u"ＢＭＷ"_s, u"章"_s, u"张"_s, u"ｂｍｗ"_s }));
+        QCOMPARE(brands.firstContaining(u"mW"_s), std::optional<QString>(u"bmw"_s));
+        QCOMPARE(brands.firstContaining(u"ＭＷ"_s), std::optional<QString>(u"ＢＭＷ"_s));
+        QCOMPARE(brands.hasCars(u"bMw"_s), std::optional<bool>(true));
+        QCOMPARE(brands.hasCars(u"ｂｍｗ"_s), std::optional<bool>(false));
+        QCOMPARE(brands.hasCars(u"章"_s), std::optional<bool>(false));
+
+        // Option names, asked for by a category typed in another case.
+        QVERIFY(db->exec(u"insert into zllb (zid, 资料类别) values (5, 'VIP')"_s));
+        QVERIFY(db->exec(u"insert into zlmc (zid, 名称) values (5, 'Tom'), (5, '张伟'), (5, 'tom'), (5, '章伟'), "
+                         "(5, 'TOM'), (5, 'Ｔｏｍ'), (1, 'tom')"_s));
+        const auto options = app().optionLists().names(u"vip"_s);
+        QVERIFY(options);
+        QCOMPARE(*options, (QStringList { u"Tom"_s, u"张伟"_s, u"章伟"_s, u"Ｔｏｍ"_s }));
+
+        // Accounts by name (Chinese by pinyin, before Latin letters), then by right:
+        // names differing in case tie; Null first.
+        QVERIFY(db->exec(u"insert into usertable (_rowkey, 用户, 权限) values (10, 'bob', '录入'), "
+                         "(11, 'Alice', '录入'), (12, 'alice', '查看'), (13, '章三', '查看'), (14, '张三', '管理'), "
+                         "(15, 'BOB', '查看'), (16, NULL, '查看')"_s));
+        Query accounts(&app().connection());
+        accounts.setSql(app().users().accountsStatement());
+        QVERIFY2(accounts.open(), qPrintable(accounts.lastError()));
+        QStringList listed;
+        for (int r = 0; r < accounts.rowCount(); ++r)
+            listed << accounts.value(r, u"用户"_s).toString() + u'/' + accounts.value(r, u"权限"_s).toString();
+        QCOMPARE(listed,
+            (QStringList { u"/查看"_s, u"张三/管理"_s, u"章三/查看"_s, u"Admin/管理"_s, u"alice/查看"_s,
+                u"Alice/录入"_s, u"BOB/查看"_s, u"bob/录入"_s }));
+        QCOMPARE(app().users().adminCount(), std::optional<int>(2));
+    }
+
     // --- photos and option lists ---------------------------------------------------------
 
     void photosOfACarAndRemovingThem()

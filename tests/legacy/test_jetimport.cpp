@@ -88,7 +88,7 @@ struct Figures {
 
 Figures report(data::Connection& c, ReportMode mode, const ReportFilters& f)
 {
-    const auto s = stats::buildStatement(mode, f);
+    const auto s = stats::buildStatement(c.engine(), mode, f);
     data::Query q(&c);
     q.setSql(s.lines);
     for (const auto& [name, value] : s.params)

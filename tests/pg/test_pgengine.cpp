@@ -1,6 +1,6 @@
-// The data layer over a real PostgreSQL server through the engine seam: the
-// statements as the program writes them reach the server translated, and the
-// dataset and a store work on the server as they do on the file.
+// The data layer over a real PostgreSQL server through the engine seam: statements
+// reach the server as written (parameters numbered), and the dataset and the
+// stores work on the server as they do on the file.
 #include "data/backuprecordstore.h"
 #include "data/brandstore.h"
 #include "data/connection.h"
@@ -52,98 +52,34 @@ class TestPgEngine : public QObject {
 private slots:
     void initTestCase() { PG_SERVER_REQUIRED(server); }
 
-    void statementsAreTranslated_data()
+    // Statements reach the server as written, parameters numbered: a cast, a comment
+    // and a literal holding markers, an INSERT ending in a semicolon that returns its
+    // key, and one that returns none.
+    void statementsAsWritten()
     {
-        QTest::addColumn<QString>("sql");
-        QTest::addColumn<QString>("server");
-        QTest::addColumn<QStringList>("names");
-        QTest::newRow("named, one used twice")
-            << u"select * from cust where psid=:id or fatherid=:ID or 客户名称=:name"_s
-            << u"select * from cust where psid=$1 or fatherid=$2 or lower(客户名称 COLLATE \"C\")=lower($3 COLLATE \"C\")"_s
-            << QStringList { u"id"_s, u"ID"_s, u"name"_s };
-        QTest::newRow("the same name twice")
-            << u"where a=:x or b=:x"_s << u"where a=$1 or b=$1"_s << QStringList { u"x"_s };
-        QTest::newRow("positional") << u"update t set a = ?, b = ? where k = ?"_s
-                                    << u"update t set a = $1, b = $2 where k = $3"_s
-                                    << QStringList { QString(), QString(), QString() };
-        QTest::newRow("literals and quoted names stay")
-            << u"select ':x', \"a:b\", '?' from t where c like 'like ?' and d = :y"_s
-            << u"select ':x', \"a:b\", '?' from t where c ILIKE 'like ?' COLLATE \"C\" ESCAPE '' and d = $1"_s
-            << QStringList { u"y"_s };
-        QTest::newRow("a cast is no parameter")
-            << u"select a::text from t"_s << u"select a::text from t"_s << QStringList {};
-        QTest::newRow("like only as a word")
-            << u"where unlikely LIKE :p or like_it = 1 or (x like :p)"_s
-            << u"where unlikely ILIKE $1 COLLATE \"C\" ESCAPE '' or like_it = 1 or (x ILIKE $1 COLLATE \"C\" ESCAPE '')"_s
-            << QStringList { u"p"_s };
-        // A pattern of one value matches as on the file: ASCII letters without case,
-        // no escape character. Patterns built by an expression or with their own
-        // ESCAPE are left as written.
-        QTest::newRow("like ? at the end")
-            << u"where a like ?"_s << u"where a ILIKE $1 COLLATE \"C\" ESCAPE ''"_s << QStringList { QString() };
-        QTest::newRow("not like, then a comma")
-            << u"select a not like :p, b"_s << u"select a not ILIKE $1 COLLATE \"C\" ESCAPE '', b"_s
-            << QStringList { u"p"_s };
-        QTest::newRow("pattern built by an expression")
-            << u"where a like '%' || :p || '%'"_s << u"where a ILIKE '%' || $1 || '%'"_s << QStringList { u"p"_s };
-        QTest::newRow("pattern with a cast")
-            << u"where a like :p::text"_s << u"where a ILIKE $1::text"_s << QStringList { u"p"_s };
-        QTest::newRow("its own escape") << u"where a like :p escape '!'"_s << u"where a ILIKE $1 escape '!'"_s
-                                        << QStringList { u"p"_s };
-        // Terms sort as on the file: Nulls first going up and last going down, text
-        // columns of the program without the case of ASCII letters.
-        const QString folded = u" COLLATE \"C\") COLLATE pinyin"_s;
-        QTest::newRow("order by, as on the file")
-            << u"select * from cust_sp order BY 购车日期 ,客户名称 desc,Cust_sp.名称 ,id "_s
-            << u"select * from cust_sp order BY 购车日期 NULLS FIRST ,lower(客户名称"_s + folded
-                + u" desc NULLS LAST,lower(Cust_sp.名称"_s + folded + u" NULLS FIRST ,id NULLS FIRST "_s
-            << QStringList {};
-        QTest::newRow("order by with its own Nulls, a function and a limit")
-            << u"select * from t order by a nulls last, lower(b) DESC limit 5"_s
-            << u"select * from t order by a nulls last, lower(b) DESC NULLS LAST limit 5"_s << QStringList {};
-        QTest::newRow("order by in a subquery and a window")
-            << u"select x, rank() over (order by y desc) from (select * from t order by \"用户\") s where a like ? order by x"_s
-            << u"select x, rank() over (order by y desc NULLS LAST) from (select * from t order by lower(\"用户\""_s
-                + folded + u" NULLS FIRST) s where a ILIKE $1 COLLATE \"C\" ESCAPE '' order by x NULLS FIRST"_s
-            << QStringList { QString() };
-        QTest::newRow("group by is no order")
-            << u"select 名称 from t group by 名称 order by min(k)"_s
-            << u"select 名称 from t group by 名称 order by min(k) NULLS FIRST"_s << QStringList {};
-        QTest::newRow("distinct: ordered as listed")
-            << u"select distinct 客户名称 from cust_sp order by 客户名称"_s
-            << u"select distinct 客户名称 from cust_sp order by 客户名称 NULLS FIRST"_s << QStringList {};
-        // A text column compared with one value: ASCII letters without case, as on the file.
-        QTest::newRow("equal and not equal, text columns")
-            << u"select * from cust_sp where (汽车状态 <>'已卖出') and Cust_sp.客户名称=:brand or (((zllb.资料类别)=?))"_s
-            << u"select * from cust_sp where (lower(汽车状态 COLLATE \"C\") <>lower('已卖出' COLLATE \"C\")) and "
-               u"lower(Cust_sp.客户名称 COLLATE \"C\")=lower($1 COLLATE \"C\") or (((lower(zllb.资料类别 COLLATE "
-               u"\"C\"))=lower($2 COLLATE \"C\")))"_s
-            << QStringList { u"brand"_s, QString() };
-        QTest::newRow("other columns, expressions, assignments and other comparisons stay")
-            << u"update cust_sp set 客户名称=:name, 名称 = '车' where id=:id and 购车日期 = '2024-01-01' and "
-               u"名称 = 车主名称 and 名称 = 'a' || :x and 名称 >= 'b' and 名称 != 'it''s'"_s
-            << u"update cust_sp set 客户名称=$1, 名称 = '车' where id=$2 and 购车日期 = '2024-01-01' and "
-               u"名称 = 车主名称 and 名称 = 'a' || $3 and 名称 >= 'b' and lower(名称 COLLATE \"C\") != lower('it''s' "
-               u"COLLATE \"C\")"_s
-            << QStringList { u"name"_s, u"id"_s, u"x"_s };
-        QTest::newRow("a condition inside an assignment")
-            << u"update cust set 备注 = (select 名称 from cust_sp where 客户名称 = :b), 客户名称 = :n where 客户名称 = :o"_s
-            << u"update cust set 备注 = (select 名称 from cust_sp where lower(客户名称 COLLATE \"C\") = lower($1 "
-               u"COLLATE "
-               u"\"C\")), 客户名称 = $2 where lower(客户名称 COLLATE \"C\") = lower($3 COLLATE \"C\")"_s
-            << QStringList { u"b"_s, u"n"_s, u"o"_s };
-        QTest::newRow("a function's result")
-            << u"where a like lower(:p)"_s << u"where a ILIKE lower($1)"_s << QStringList { u"p"_s };
-    }
+        auto c = freshConnection();
+        data::Engine& e = c->engine();
+        const QString returning = e.insertReturningKey(u"cust"_s);
+        QCOMPARE(returning, u"RETURNING \"psid\""_s);
+        data::Query add(c.get());
+        add.setSql({ u"insert into cust (fatherid, 客户名称) values (:parent, :name)"_s, returning + u";"_s });
+        add.setParam(u"parent"_s, 0);
+        add.setParam(u"name"_s, u"日系"_s);
+        QVERIFY2(add.execute(), qPrintable(add.lastError()));
+        const qint64 first = add.lastInsertKey();
+        QVERIFY(first > 0);
+        add.setParam(u"name"_s, u"德系"_s);
+        QVERIFY2(add.execute(), qPrintable(add.lastError()));
+        QCOMPARE(add.lastInsertKey(), first + 1);
+        QVERIFY2(c->exec(u"insert into cust (fatherid, 客户名称) values (0, '美系');"_s), qPrintable(c->lastError()));
 
-    void statementsAreTranslated()
-    {
-        QFETCH(QString, sql);
-        QFETCH(QString, server);
-        QFETCH(QStringList, names);
-        QStringList got;
-        QCOMPARE(pg::PgEngine::translate(sql, &got), server);
-        QCOMPARE(got, names);
+        data::Query q(c.get());
+        q.setSql({ u"select 客户名称, psid::text || ':x' as k -- :comment ?"_s, u"from cust"_s,
+            u"/* :block */ where psid >= cast(:from as bigint) and 客户名称 <> '?'"_s, u"order by psid;"_s });
+        q.setParam(u"from"_s, first);
+        QVERIFY2(q.open(), qPrintable(q.lastError()));
+        QCOMPARE(column(q, 0), (QStringList { u"日系"_s, u"德系"_s, u"美系"_s }));
+        QCOMPARE(q.value(0, 1).toString(), QString::number(first) + u":x"_s);
     }
 
     // A brand added, listed, found without regard to ASCII case, renamed with its

@@ -355,7 +355,7 @@ private slots:
         data::Engine& sqlite = file.app->connection().engine();
         const QByteArray t = text.toUtf8();
         for (data::Engine* engine : { &writer->engine(), &sqlite }) {
-            auto st = engine->prepare(u"SELECT :text LIKE :pattern"_s);
+            auto st = engine->prepare(u"SELECT "_s + engine->likeNoCase(u":text"_s, u":pattern"_s));
             QVERIFY2(
                 st && st->bind(u"text"_s, text) && st->bind(u"pattern"_s, pattern), qPrintable(engine->lastError()));
             QCOMPARE(st->step(), data::Statement::Step::Row);

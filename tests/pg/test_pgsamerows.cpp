@@ -12,11 +12,13 @@
 #include "pg/pgengine.h"
 #include "pg/serverbackup.h"
 #include "pg/serverschema.h"
+#include "stats/reportlookups.h"
 #include "stats/reports.h"
 #include "support/pgserver.h"
 #include "support/tempfolder.h"
 
 #include <QTest>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -88,13 +90,14 @@ class TestSameRows : public QObject {
 
     // The statement's rows on both engines; nothing (with the reason printed) when
     // either refuses it.
+    // The rows of the statement each engine's dialect writes (`lines`), on each.
     std::optional<std::pair<QStringList, QStringList>> both(
-        const QStringList& lines, const QList<QPair<QString, QVariant>>& params)
+        const std::function<QStringList(const data::Engine&)>& lines, const QList<QPair<QString, QVariant>>& params)
     {
         std::pair<QStringList, QStringList> out;
         for (data::Connection* c : { &file->app->connection(), onServer.get() }) {
             data::Query q(c);
-            q.setSql(lines);
+            q.setSql(lines(c->engine()));
             for (const auto& [name, value] : params)
                 q.setParam(name, value);
             if (!q.open()) {
@@ -166,13 +169,52 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(stats::ReportFilters, filters);
-        const auto st = stats::buildStatement(stats::ReportMode(mode), filters);
+        const auto build
+            = [&](const data::Engine& e) { return stats::buildStatement(e, stats::ReportMode(mode), filters); };
+        const auto st = build(file->app->connection().engine());
         QVERIFY(st.error.isEmpty());
-        const auto rows = both(st.lines, st.params);
+        const auto rows = both([&](const data::Engine& e) { return build(e).lines; }, st.params);
         QVERIFY(rows);
         const auto& [onFile, onTheServer] = *rows;
         QCOMPARE(onTheServer.size(), onFile.size());
         QCOMPARE(onTheServer, onFile);
+    }
+
+    // The pick lists of the report filters: each value once where the file has it once
+    // (BMW and bmw are one brand, spelt as the first car has it; ＢＭＷ and ｂｍｗ two),
+    // in the same order.
+    void pickListsGiveTheSameValues_data()
+    {
+        QTest::addColumn<int>("lookup");
+        QTest::newRow("brand") << int(stats::Lookup::Brand);
+        QTest::newRow("car name") << int(stats::Lookup::CarName);
+        QTest::newRow("broker") << int(stats::Lookup::Broker);
+        QTest::newRow("salesperson") << int(stats::Lookup::Salesperson);
+    }
+    void pickListsGiveTheSameValues()
+    {
+        QFETCH(int, lookup);
+        stats::ReportLookups onFile(file->app->connection());
+        stats::ReportLookups onTheServer(*onServer);
+        const auto fileValues = onFile.values(stats::Lookup(lookup));
+        const auto serverValues = onTheServer.values(stats::Lookup(lookup));
+        QVERIFY2(fileValues, qPrintable(onFile.lastError()));
+        QVERIFY2(serverValues, qPrintable(onTheServer.lastError()));
+        QCOMPARE(*serverValues, *fileValues);
+        QSet<QString> folded;
+        for (const QString& v : *fileValues) {
+            QString lowered = v;
+            for (QChar& c : lowered)
+                if (c >= u'A' && c <= u'Z')
+                    c = QChar(c.unicode() + 32);
+            QVERIFY2(!folded.contains(lowered), qPrintable(v));
+            folded.insert(lowered);
+        }
+        if (stats::Lookup(lookup) == stats::Lookup::Brand) {
+            for (const auto& brand : { u"BMW"_s, u"ＢＭＷ"_s, u"ｂｍｗ"_s, u"张记车行"_s, u"章记车行"_s })
+                QVERIFY2(fileValues->contains(brand), qPrintable(brand));
+            QVERIFY(!fileValues->contains(u"bmw"_s));
+        }
     }
 
     void carListSelectionsGiveTheSameCars_data()
@@ -205,18 +247,21 @@ private slots:
     {
         QFETCH(QString, what);
         QFETCH(QString, text);
-        const cars::CarSelection s = what == u"all"_s ? cars::allCars()
-            : what == u"on sale"_s                    ? cars::carsOnSale()
-            : what == u"search"_s                     ? cars::smartSearch(text)
-            : what == u"detail"_s                     ? cars::detailSearch(text)
-            : what == u"brand"_s                      ? cars::oneBrand(text)
-                                                      : cars::brandSearch(text);
+        const auto selection = [&](const data::Engine& e) {
+            return what == u"all"_s    ? cars::allCars(e)
+                : what == u"on sale"_s ? cars::carsOnSale(e)
+                : what == u"search"_s  ? cars::smartSearch(e, text)
+                : what == u"detail"_s  ? cars::detailSearch(e, text)
+                : what == u"brand"_s   ? cars::oneBrand(e, text)
+                                       : cars::brandSearch(e, text);
+        };
+        const cars::CarSelection s = selection(file->app->connection().engine());
         data::Query probe(&file->app->connection());
         probe.setSql(s.lines);
         QList<QPair<QString, QVariant>> params;
         for (const auto& p : probe.paramNames())
             params << qMakePair(p, QVariant(s.value));
-        const auto rows = both(s.lines, params);
+        const auto rows = both([&](const data::Engine& e) { return selection(e).lines; }, params);
         QVERIFY(rows);
         auto [onFile, onTheServer] = *rows;
         QCOMPARE(onTheServer.size(), onFile.size());

@@ -115,7 +115,7 @@ class TestReportPrinter : public QObject {
     ReportContent contentFor(ReportMode mode, bool landscape)
     {
         q = std::make_unique<data::Query>(&t->app->connection());
-        const auto s = buildStatement(mode, {});
+        const auto s = buildStatement(t->app->connection().engine(), mode, {});
         q->setSql(s.lines);
         for (const auto& [name, value] : s.params)
             q->setParam(name, value);

@@ -85,7 +85,7 @@ class TestReports : public QObject {
     // Runs the mode's statement through the dataset, as the window does.
     bool run(data::Query& q, ReportMode mode, const ReportFilters& f)
     {
-        const auto s = stats::buildStatement(mode, f);
+        const auto s = stats::buildStatement(t->app->connection().engine(), mode, f);
         if (!s.error.isEmpty()) {
             qWarning() << s.error;
             return false;
@@ -155,17 +155,18 @@ private slots:
             = u"SELECT id, 购车日期, 卖出日期, 客户名称, 名称, 车主名称, 客户名称1, 介绍人, 业务员, "
               "卖出价格, 购车价格, 其它总费用, 利润, 汽车备注, 介绍费, 业务提成, 购车欠款, 客户欠款 "_s;
         const QString detailFirst = columns + u"from cust_sp "_s;
-        const QString detailWhere = u"WHERE (1=1)  "_s;
+        const QString detailWhere = u"WHERE (1=1)"_s;
         const QString first = columns + u"FROM Cust_sp "_s;
-        const QString byPurchase = u"order BY 购车日期 ,客户名称,名称 ,id "_s;
-        const QString bySale = u"order BY 卖出日期 ,客户名称,名称 ,id "_s;
-        const QString purchaseDates = u"  AND ((购车日期)>=:fd And (购车日期)<=:td)"_s;
-        const QString saleDates = u"  AND ((卖出日期)>=:fd And (卖出日期)<=:td)"_s;
-        const QString status = u" and (汽车状态 like :qzt)"_s;
-        const QString brand = u" and (客户名称 like :skh)"_s;
-        const QString carName = u" and (名称 like :shp)"_s;
-        const QString broker = u" and (介绍人 like :jsr)"_s;
-        const QString salesperson = u" and (业务员 like :ywy)"_s;
+        const QString sold = u"WHERE (汽车状态 = '已卖出')"_s;
+        const QString byPurchase = u"order by 购车日期, 客户名称, 名称, id"_s;
+        const QString bySale = u"order by 卖出日期, 客户名称, 名称, id"_s;
+        const QString purchaseDates = u"  AND ((购车日期)>=:fromDate And (购车日期)<=:toDate)"_s;
+        const QString saleDates = u"  AND ((卖出日期)>=:fromDate And (卖出日期)<=:toDate)"_s;
+        const QString status = u" and (汽车状态 like :status)"_s;
+        const QString brand = u" and (客户名称 like :brand)"_s;
+        const QString carName = u" and (名称 like :carName)"_s;
+        const QString broker = u" and (介绍人 like :broker)"_s;
+        const QString salesperson = u" and (业务员 like :salesperson)"_s;
 
         ReportFilters example = dates(u"2024-03-01"_s, u"2024-03-05"_s);
         example.status = u"已卖出"_s;
@@ -173,8 +174,8 @@ private slots:
         QTest::newRow("worked example") << ReportMode::SalesDetail << example
                                         << QStringList { detailFirst, detailWhere, status, purchaseDates, broker,
                                                byPurchase }
-                                        << QStringList { u"qzt=已卖出"_s, u"fd=2024-03-01"_s,
-                                               u"td=2024-03-05 23:59:59"_s, u"jsr=老刘"_s };
+                                        << QStringList { u"status=已卖出"_s, u"fromDate=2024-03-01"_s,
+                                               u"toDate=2024-03-05 23:59:59"_s, u"broker=老刘"_s };
 
         ReportFilters all;
         all.from = u"2024/3/1"_s;
@@ -184,7 +185,7 @@ private slots:
         all.broker = u"老刘"_s;
         all.salesperson = u"周晓明"_s;
         all.status = u"在售"_s;
-        const QStringList dateParams { u"fd=2024-03-01"_s, u"td=2024-03-05 23:59:59"_s };
+        const QStringList dateParams { u"fromDate=2024-03-01"_s, u"toDate=2024-03-05 23:59:59"_s };
 
         QTest::newRow("sales detail, nothing filled")
             << ReportMode::SalesDetail << ReportFilters {} << QStringList { detailFirst, detailWhere, byPurchase }
@@ -193,47 +194,40 @@ private slots:
             << ReportMode::SalesDetail << all
             << QStringList { detailFirst, detailWhere, status, purchaseDates, brand, carName, broker, salesperson,
                    byPurchase }
-            << (QStringList { u"qzt=在售"_s } + dateParams
-                   + QStringList { u"skh=大众"_s, u"shp=%腾"_s, u"jsr=老刘"_s, u"ywy=周晓明"_s });
+            << (QStringList { u"status=在售"_s } + dateParams
+                   + QStringList { u"brand=大众"_s, u"carName=%腾"_s, u"broker=老刘"_s, u"salesperson=周晓明"_s });
         QTest::newRow("broker fees, every filter")
-            << ReportMode::BrokerFees << all
-            << QStringList { first, u"WHERE (1=1) and (汽车状态='已卖出') "_s, purchaseDates, broker, byPurchase }
-            << (dateParams + QStringList { u"jsr=老刘"_s });
+            << ReportMode::BrokerFees << all << QStringList { first, sold, purchaseDates, broker, byPurchase }
+            << (dateParams + QStringList { u"broker=老刘"_s });
         QTest::newRow("commission, every filter")
-            << ReportMode::Commission << all
-            << QStringList { first, u"WHERE (1=1) and (汽车状态='已卖出')"_s, saleDates, salesperson, bySale }
-            << (dateParams + QStringList { u"ywy=周晓明"_s });
+            << ReportMode::Commission << all << QStringList { first, sold, saleDates, salesperson, bySale }
+            << (dateParams + QStringList { u"salesperson=周晓明"_s });
         QTest::newRow("debts, every filter")
             << ReportMode::Debts << all
-            << QStringList { first, u"WHERE (Cust_sp.购车欠款>0) or (Cust_sp.客户欠款>0)"_s, byPurchase }
+            << QStringList { first, u"WHERE ((Cust_sp.购车欠款>0) or (Cust_sp.客户欠款>0))"_s, byPurchase }
             << QStringList {};
         QTest::newRow("profit, every filter")
-            << ReportMode::Profit << all
-            << QStringList { first, u"WHERE (1=1) and (汽车状态='已卖出')"_s, saleDates, brand, carName, bySale }
-            << (dateParams + QStringList { u"skh=大众"_s, u"shp=%腾"_s });
+            << ReportMode::Profit << all << QStringList { first, sold, saleDates, brand, carName, bySale }
+            << (dateParams + QStringList { u"brand=大众"_s, u"carName=%腾"_s });
         QTest::newRow("profit, nothing filled")
-            << ReportMode::Profit << ReportFilters {}
-            << QStringList { first, u"WHERE (1=1) and (汽车状态='已卖出')"_s, bySale } << QStringList {};
+            << ReportMode::Profit << ReportFilters {} << QStringList { first, sold, bySale } << QStringList {};
 
         // One date alone is no range: no condition, even when it is no date.
         ReportFilters fromOnly = all;
         fromOnly.to.clear();
         QTest::newRow("only the first date")
-            << ReportMode::Commission << fromOnly
-            << QStringList { first, u"WHERE (1=1) and (汽车状态='已卖出')"_s, salesperson, bySale }
-            << QStringList { u"ywy=周晓明"_s };
-        QTest::newRow("only the second date, half typed")
-            << ReportMode::BrokerFees << dates(QString(), u"2024-1"_s)
-            << QStringList { first, u"WHERE (1=1) and (汽车状态='已卖出') "_s, byPurchase } << QStringList {};
+            << ReportMode::Commission << fromOnly << QStringList { first, sold, salesperson, bySale }
+            << QStringList { u"salesperson=周晓明"_s };
+        QTest::newRow("only the second date, half typed") << ReportMode::BrokerFees << dates(QString(), u"2024-1"_s)
+                                                          << QStringList { first, sold, byPurchase } << QStringList {};
 
         // Texts go as typed: blanks stay, wildcards are the user's own.
         ReportFilters blanks;
         blanks.brand = u" 大众"_s;
         blanks.carName = u"速腾 "_s;
         QTest::newRow("texts not trimmed")
-            << ReportMode::Profit << blanks
-            << QStringList { first, u"WHERE (1=1) and (汽车状态='已卖出')"_s, brand, carName, bySale }
-            << QStringList { u"skh= 大众"_s, u"shp=速腾 "_s };
+            << ReportMode::Profit << blanks << QStringList { first, sold, brand, carName, bySale }
+            << QStringList { u"brand= 大众"_s, u"carName=速腾 "_s };
 
         // Typed dates in every form bind as the stored form.
         for (const auto& [from, to] : { std::pair { u"2024-3-1"_s, u"2024-3-5"_s },
@@ -244,7 +238,7 @@ private slots:
                 << QStringList { detailFirst, detailWhere, purchaseDates, byPurchase } << dateParams;
         QTest::newRow("a time typed with a date counts the whole day")
             << ReportMode::Profit << dates(u"2024-03-01 12:00"_s, u"2024-03-05 08:00"_s)
-            << QStringList { first, u"WHERE (1=1) and (汽车状态='已卖出')"_s, saleDates, bySale } << dateParams;
+            << QStringList { first, sold, saleDates, bySale } << dateParams;
     }
 
     void statement()
@@ -254,7 +248,7 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(QStringList, params);
 
-        const auto s = stats::buildStatement(mode, filters);
+        const auto s = stats::buildStatement(t->app->connection().engine(), mode, filters);
         QCOMPARE(s.error, QString());
         QCOMPARE(s.errorField, QString());
         QCOMPARE(s.lines, lines);
@@ -301,14 +295,14 @@ private slots:
         ReportFilters f = dates(from, to);
         f.status = u"已卖出"_s; // a line before the date line must not be left behind
         f.broker = u"老刘"_s;
-        const auto s = stats::buildStatement(mode, f);
+        const auto s = stats::buildStatement(t->app->connection().engine(), mode, f);
         QCOMPARE(s.errorField, field);
         QVERIFY2(s.error.contains(named), qPrintable(s.error));
         QVERIFY(s.lines.isEmpty());
         QVERIFY(s.params.isEmpty());
 
         // The debts report reads no filter, so nothing there is wrong.
-        const auto debts = stats::buildStatement(ReportMode::Debts, f);
+        const auto debts = stats::buildStatement(t->app->connection().engine(), ReportMode::Debts, f);
         QCOMPARE(debts.error, QString());
         QCOMPARE(debts.lines.size(), 3);
     }

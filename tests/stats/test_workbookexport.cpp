@@ -147,7 +147,7 @@ class TestWorkbookExport : public QObject {
 
     stats::ReportContent content(ReportMode mode, const QStringList& order = {})
     {
-        const auto s = stats::buildStatement(mode, {});
+        const auto s = stats::buildStatement(t->app->connection().engine(), mode, {});
         q = std::make_unique<data::Query>(&t->app->connection());
         q->setSql(s.lines);
         for (const auto& [name, value] : s.params)
