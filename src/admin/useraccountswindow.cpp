@@ -41,7 +41,7 @@ UserAccountsWindow::UserAccountsWindow(data::UserStore& users, QWidget* parent)
 {
     setObjectName(u"userAccountsWindow"_s);
     setWindowTitle(u"增加用户、设置权限、密码"_s);
-    m_accounts->setSql(app.users().accountsStatement());
+    m_accounts->setSql(users.accountsStatement());
     buildUi();
 
     m_binder = new ui::Binder(m_accounts, this);
