@@ -2,9 +2,7 @@
 
 #include "engine.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace data::packed {
 namespace {
@@ -43,56 +41,56 @@ void appendCell(QByteArray& out, const Cell& cell)
     }
 }
 
-QByteArray packRow(const Statement& st, int from, int to)
+QByteArray packRuns(const Cell* cells, const std::pair<int, int>* runs, qsizetype count)
 {
-    thread_local std::vector<Cell> cells;
-    cells.resize(static_cast<size_t>(std::max(0, to - from)));
-    if (to > from)
-        st.cells(from, to, cells.data());
     qsizetype total = 0;
-    for (const Cell& cell : cells) {
-        switch (cell.type) {
-        case Cell::Integer:
-        case Cell::Real:
-            total += 1 + 8;
-            break;
-        case Cell::Text:
-        case Cell::Bytes:
-            total += 1 + 4 + cell.size;
-            break;
-        case Cell::Null:
-            total += 1;
+    for (qsizetype r = 0; r < count; ++r)
+        for (int c = runs[r].first; c < runs[r].second; ++c) {
+            const Cell& cell = cells[c];
+            switch (cell.type) {
+            case Cell::Integer:
+            case Cell::Real:
+                total += 1 + 8;
+                break;
+            case Cell::Text:
+            case Cell::Bytes:
+                total += 1 + 4 + cell.size;
+                break;
+            case Cell::Null:
+                total += 1;
+            }
         }
-    }
     QByteArray out(total, Qt::Uninitialized);
     char* p = out.data();
-    for (const Cell& cell : cells) {
-        switch (cell.type) {
-        case Cell::Integer:
-            *p++ = CInt;
-            std::memcpy(p, &cell.i, 8);
-            p += 8;
-            break;
-        case Cell::Real:
-            *p++ = CReal;
-            std::memcpy(p, &cell.d, 8);
-            p += 8;
-            break;
-        case Cell::Text:
-        case Cell::Bytes: {
-            *p++ = cell.type == Cell::Text ? CText : CBlob;
-            const quint32 n = static_cast<quint32>(cell.size);
-            std::memcpy(p, &n, 4);
-            p += 4;
-            if (n)
-                std::memcpy(p, cell.data, n);
-            p += n;
-            break;
+    for (qsizetype r = 0; r < count; ++r)
+        for (int c = runs[r].first; c < runs[r].second; ++c) {
+            const Cell& cell = cells[c];
+            switch (cell.type) {
+            case Cell::Integer:
+                *p++ = CInt;
+                std::memcpy(p, &cell.i, 8);
+                p += 8;
+                break;
+            case Cell::Real:
+                *p++ = CReal;
+                std::memcpy(p, &cell.d, 8);
+                p += 8;
+                break;
+            case Cell::Text:
+            case Cell::Bytes: {
+                *p++ = cell.type == Cell::Text ? CText : CBlob;
+                const quint32 n = static_cast<quint32>(cell.size);
+                std::memcpy(p, &n, 4);
+                p += 4;
+                if (n)
+                    std::memcpy(p, cell.data, n);
+                p += n;
+                break;
+            }
+            case Cell::Null:
+                *p++ = CNull;
+            }
         }
-        case Cell::Null:
-            *p++ = CNull;
-        }
-    }
     return out;
 }
 

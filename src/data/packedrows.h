@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <utility>
 
 namespace data {
 class Statement;
@@ -17,9 +18,10 @@ namespace data::packed {
 // Appends column `col` of the statement's current row.
 void appendCell(QByteArray& out, const Statement& st, int col);
 void appendCell(QByteArray& out, const Cell& cell);
-// Columns [from, to) of the statement's current row as one packed row, made with a
-// single allocation (a result of many rows and columns is read through here).
-QByteArray packRow(const Statement& st, int from, int to);
+// Cells of a row read in one call to the statement (Statement::cells), every run
+// [first, second) of them in turn, as one packed row made with a single allocation
+// (a result of many rows and columns is read through here).
+QByteArray packRuns(const Cell* cells, const std::pair<int, int>* runs, qsizetype count);
 // The cell after the one at `p`.
 const char* skipCell(const char* p);
 QVariant decodeCell(const char* p);

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -238,6 +239,27 @@ std::unique_ptr<Statement> Query::prepareAndBind(const QString& sql, const QStri
     return st;
 }
 
+namespace {
+
+// A row key or version as the engine handed it over (Statement::integer of a cell).
+qint64 integerOf(const Cell& c)
+{
+    switch (c.type) {
+    case Cell::Integer:
+        return c.i;
+    case Cell::Real:
+        return static_cast<qint64>(c.d);
+    case Cell::Text:
+    case Cell::Bytes:
+        return QByteArray::fromRawData(c.data, c.size).toLongLong();
+    case Cell::Null:
+        break;
+    }
+    return 0;
+}
+
+} // namespace
+
 bool Query::open()
 {
     if (isOpen())
@@ -272,18 +294,18 @@ bool Query::open()
             runs.append({ c, c + 1 });
     }
 
+    // Each row is read in one call to the statement, its key and version with it,
+    // and packed from there with one allocation.
     QVector<int> rows;
     QVector<OwnRow> own;
+    std::vector<Cell> row(static_cast<size_t>(n));
     Statement::Step step;
     while ((step = st->step()) == Statement::Step::Row) {
         rows.append(~static_cast<int>(own.size()));
-        QByteArray cells;
-        if (runs.size() == 1)
-            cells = packRow(*st, runs[0].first, runs[0].second);
-        else
-            for (const auto& [a, b] : runs)
-                cells += packRow(*st, a, b);
-        own.append({ std::move(cells), m_addsKey ? st->integer(0) : 0, isVersioned() ? st->integer(1) : 0 });
+        if (n > 0)
+            st->cells(0, n, row.data());
+        own.append({ packRuns(row.data(), runs.constData(), runs.size()), m_addsKey ? integerOf(row[0]) : 0,
+            isVersioned() ? integerOf(row[1]) : 0 });
     }
     if (step != Statement::Step::Done)
         return failFrom(m_connection->engine());

@@ -86,25 +86,29 @@ public:
     QString columnName(int column) const override { return QString::fromUtf8(sqlite3_column_name(m_st, column)); }
     void cells(int from, int to, Cell* out) const override
     {
+        // One call into the statement per cell, the value then read through the
+        // value interface: the same reading as the column calls, without entering
+        // the connection and finding the column again for its type, text and size.
         for (int c = from; c < to; ++c, ++out) {
-            switch (sqlite3_column_type(m_st, c)) {
+            sqlite3_value* v = sqlite3_column_value(m_st, c);
+            switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER:
                 out->type = Cell::Integer;
-                out->i = sqlite3_column_int64(m_st, c);
+                out->i = sqlite3_value_int64(v);
                 break;
             case SQLITE_FLOAT:
                 out->type = Cell::Real;
-                out->d = sqlite3_column_double(m_st, c);
+                out->d = sqlite3_value_double(v);
                 break;
             case SQLITE_TEXT:
                 out->type = Cell::Text;
-                out->data = reinterpret_cast<const char*>(sqlite3_column_text(m_st, c)); // before its size
-                out->size = sqlite3_column_bytes(m_st, c);
+                out->data = reinterpret_cast<const char*>(sqlite3_value_text(v)); // before its size
+                out->size = sqlite3_value_bytes(v);
                 break;
             case SQLITE_BLOB:
                 out->type = Cell::Bytes;
-                out->data = static_cast<const char*>(sqlite3_column_blob(m_st, c));
-                out->size = sqlite3_column_bytes(m_st, c);
+                out->data = static_cast<const char*>(sqlite3_value_blob(v));
+                out->size = sqlite3_value_bytes(v);
                 break;
             default:
                 out->type = Cell::Null;

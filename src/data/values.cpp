@@ -24,9 +24,16 @@ namespace {
 
 // The two forms the program stores, "yyyy-MM-dd" and "yyyy-MM-dd HH:mm:ss", read by
 // hand: reports and grids read two dates of every row, and the regular expression
-// alone cost as much as running their query. Nothing for any other text.
+// alone cost as much as running their query. Nothing for any other text. Date and
+// time stay apart: a QDateTime in local time asks the time zone (a stat of the zone
+// file per value), which the date alone never needs.
+struct StoredForm {
+    QDate date;
+    QTime time;
+};
+
 template<class Text, class Char>
-std::optional<QDateTime> storedForm(const Text& s, Char at(const Text&, qsizetype))
+std::optional<StoredForm> storedForm(const Text& s, Char at(const Text&, qsizetype))
 {
     const qsizetype n = s.size();
     if (!(n == 10 || (n == 19 && at(s, 10) == ' ' && at(s, 13) == ':' && at(s, 16) == ':')) || at(s, 4) != '-'
@@ -47,7 +54,7 @@ std::optional<QDateTime> storedForm(const Text& s, Char at(const Text&, qsizetyp
     const QTime t = n == 10 ? QTime(0, 0) : QTime(digits(11, 2), digits(14, 2), digits(17, 2));
     if (year < 0 || !d.isValid() || !t.isValid())
         return std::nullopt;
-    return QDateTime(d, t);
+    return StoredForm { d, t };
 }
 
 char16_t charOf(const QString& s, qsizetype i) { return s[i].unicode(); }
@@ -57,15 +64,30 @@ char byteOf(const QByteArrayView& s, qsizetype i) { return s[i]; }
 
 std::optional<QDateTime> parseDateTime(QByteArrayView utf8)
 {
-    if (const auto dt = storedForm<QByteArrayView, char>(utf8, byteOf))
-        return dt;
+    if (const auto f = storedForm<QByteArrayView, char>(utf8, byteOf))
+        return QDateTime(f->date, f->time);
     return parseDateTime(QString::fromUtf8(utf8));
+}
+
+std::optional<QDate> parseDate(QByteArrayView utf8)
+{
+    if (const auto f = storedForm<QByteArrayView, char>(utf8, byteOf))
+        return f->date;
+    return parseDate(QString::fromUtf8(utf8));
+}
+
+std::optional<QDate> parseDate(const QString& text)
+{
+    if (const auto f = storedForm<QString, char16_t>(text, charOf))
+        return f->date;
+    const auto dt = parseDateTime(text);
+    return dt ? std::optional<QDate>(dt->date()) : std::nullopt;
 }
 
 std::optional<QDateTime> parseDateTime(const QString& text)
 {
-    if (const auto dt = storedForm<QString, char16_t>(text, charOf))
-        return dt;
+    if (const auto f = storedForm<QString, char16_t>(text, charOf))
+        return QDateTime(f->date, f->time);
     static const QRegularExpression re(
         uR"(^\s*(\d{4})\s*[-/.年]\s*(\d{1,2})\s*[-/.月]\s*(\d{1,2})\s*日?(?:[\sT]+(\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"_s);
     static const QRegularExpression compact(uR"(^\s*(\d{4})(\d{2})(\d{2})\s*$)"_s);
@@ -99,8 +121,8 @@ QString shortDateOf(const QVariant& stored)
     if (stored.isNull())
         return {};
     const QString s = stored.toString();
-    const auto dt = parseDateTime(s);
-    return dt ? shortDate(dt->date()) : s;
+    const auto d = parseDate(s);
+    return d ? shortDate(*d) : s;
 }
 
 QString numberText(double v)
@@ -171,8 +193,8 @@ QVariant typedValue(const QVariant& v, TextFormat format)
         return ok ? QVariant(d) : v;
     }
     case TextFormat::Date: {
-        const auto dt = parseDateTime(v.toString());
-        return dt ? QVariant(dt->date()) : v;
+        const auto d = parseDate(v.toString());
+        return d ? QVariant(*d) : v;
     }
     case TextFormat::DateTime: {
         const auto dt = parseDateTime(v.toString());

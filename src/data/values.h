@@ -19,6 +19,10 @@ std::optional<QString> normaliseDate(const QString& text);
 std::optional<QDateTime> parseDateTime(const QString& text);
 // The same for UTF-8 text as stored (a result's cell read without copying).
 std::optional<QDateTime> parseDateTime(QByteArrayView utf8);
+// The date alone of the same texts (of any time given too), without asking the
+// time zone: what grids and totals read from every row.
+std::optional<QDate> parseDate(const QString& text);
+std::optional<QDate> parseDate(QByteArrayView utf8);
 
 // The date part of a stored date value, for grids: "2011-07-15 09:30:00" -> "2011-07-15".
 QString shortDateOf(const QVariant& stored);

@@ -212,14 +212,12 @@ std::optional<QDate> dateOf(const QVariant& stored)
 {
     if (stored.isNull())
         return std::nullopt;
-    const auto dt = data::parseDateTime(stored.toString());
-    return dt ? std::optional<QDate>(dt->date()) : std::nullopt;
+    return data::parseDate(stored.toString());
 }
 
 std::optional<QDate> dateOfBytes(QByteArrayView utf8)
 {
-    const auto dt = data::parseDateTime(utf8);
-    return dt ? std::optional<QDate>(dt->date()) : std::nullopt;
+    return data::parseDate(utf8);
 }
 
 } // namespace

@@ -75,6 +75,35 @@ private slots:
         const auto d = data::normaliseDate(text);
         QCOMPARE(d.value_or(QString()), stored);
     }
+
+    // The date alone, from text and from stored UTF-8 bytes alike, and always the
+    // date part of what parseDateTime reads.
+    void parseDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date"); // invalid = no date
+        QTest::newRow("stored form") << u"2024-03-05"_s << QDate(2024, 3, 5);
+        QTest::newRow("stored with time") << u"2011-08-02 16:45:07"_s << QDate(2011, 8, 2);
+        QTest::newRow("leap day") << u"2024-02-29"_s << QDate(2024, 2, 29);
+        QTest::newRow("no such day") << u"2023-02-29"_s << QDate();
+        QTest::newRow("no such time") << u"2024-03-05 24:00:00"_s << QDate();
+        QTest::newRow("letters in the digits") << u"2024-0a-05"_s << QDate();
+        QTest::newRow("typed form") << u"2024/3/5 9:30"_s << QDate(2024, 3, 5);
+        QTest::newRow("Chinese") << u"2024年3月5日"_s << QDate(2024, 3, 5);
+        QTest::newRow("compact") << u"20240305"_s << QDate(2024, 3, 5);
+        QTest::newRow("ten letters, no date") << u"2024年03月0"_s << QDate();
+        QTest::newRow("empty") << QString() << QDate();
+    }
+    void parseDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        const QByteArray utf8 = text.toUtf8();
+        QCOMPARE(data::parseDate(text).value_or(QDate()), date);
+        QCOMPARE(data::parseDate(QByteArrayView(utf8)).value_or(QDate()), date);
+        const auto dt = data::parseDateTime(text);
+        QCOMPARE(dt ? dt->date() : QDate(), date);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestValues)
