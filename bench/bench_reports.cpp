@@ -9,10 +9,10 @@
 // the whole result for the grid costs at the least).
 //
 // Without a folder a temporary one is filled with N demo cars (default 100 000).
+#include "benchutil.h"
 #include "data/appdata.h"
 #include "data/params.h"
 #include "data/query.h"
-#include "benchutil.h"
 #include "stats/reports.h"
 
 #include <QCoreApplication>
@@ -230,8 +230,8 @@ int main(int argc, char** argv)
         Outcome p, w, e;
         for (int i = 0; i <= runs; ++i) {
             const Time tp = program(q, c.mode, c.filters, today, &p);
-            const Time tw = raw(app.connection().handle(), c.mode, c.filters, today, &w);
-            const Time te = raw(app.connection().handle(), c.mode, c.filters, today, &e, true);
+            const Time tw = raw(app.connection().engine().sqlite()->handle(), c.mode, c.filters, today, &w);
+            const Time te = raw(app.connection().engine().sqlite()->handle(), c.mode, c.filters, today, &e, true);
             if (i > 0) { // the first round warms the page cache
                 progCpu << tp.cpu;
                 progWall << tp.wall;

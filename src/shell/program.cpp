@@ -83,7 +83,8 @@ void Program::makeWindows()
     mainWindow = std::make_unique<MainWindow>(appData, carFilter);
     login = std::make_unique<LoginDialog>(appData);
     userAccounts = std::make_unique<admin::UserAccountsWindow>(appData);
-    backup = std::make_unique<admin::BackupDialog>(appData);
+    backup
+        = std::make_unique<admin::BackupDialog>(appData.connection(), appData.backupRecord(), appData.programFolder());
     restore = std::make_unique<admin::RestoreWindow>(appData);
     optionLists = std::make_unique<cars::OptionListsDialog>(appData);
     carDetail = std::make_unique<cars::CarDetailWindow>(appData, carFilter);

@@ -15,12 +15,12 @@
 #include "ui/scripteddialogs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(exec(u"insert into usertable (用户, 权限) values ('王会计', '财务')"_s));
         QVERIFY(exec(u"delete from cust_sp where 名称 = '迈腾'"_s));
         QVERIFY(exec(u"insert into cust_sp (名称) values ('速腾')"_s));
-        admin::BackupDialog d(*app);
+        admin::BackupDialog d(app->connection(), app->backupRecord(), app->programFolder());
         d.setClock([this] { return now; });
         d.show();
         QCOMPARE(d.folderEdit()->text(), QDir::toNativeSeparators(today()));
@@ -172,8 +172,9 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         auto others = [&] {
-            auto st = app->connection().engine().prepare(u"select count(*) from pg_stat_activity"
-                                                         u" where datname = current_database() and pid <> pg_backend_pid()"_s);
+            auto st = app->connection().engine().prepare(
+                u"select count(*) from pg_stat_activity"
+                u" where datname = current_database() and pid <> pg_backend_pid()"_s);
             return st && st->step() == data::Statement::Step::Row ? st->integer(0) : -1;
         };
         qint64 left = others();
