@@ -9,10 +9,10 @@
 // the whole result for the grid costs at the least).
 //
 // Without a folder a temporary one is filled with N demo cars (default 100 000).
-#include "benchutil.h"
 #include "data/appdata.h"
 #include "data/params.h"
 #include "data/query.h"
+#include "benchutil.h"
 #include "stats/reports.h"
 
 #include <QCoreApplication>

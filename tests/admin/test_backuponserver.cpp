@@ -15,12 +15,12 @@
 #include "ui/scripteddialogs.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTest>
 #include <QThread>
+#include <QTest>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -172,9 +172,8 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         auto others = [&] {
-            auto st = app->connection().engine().prepare(
-                u"select count(*) from pg_stat_activity"
-                u" where datname = current_database() and pid <> pg_backend_pid()"_s);
+            auto st = app->connection().engine().prepare(u"select count(*) from pg_stat_activity"
+                                                         u" where datname = current_database() and pid <> pg_backend_pid()"_s);
             return st && st->step() == data::Statement::Step::Row ? st->integer(0) : -1;
         };
         qint64 left = others();
