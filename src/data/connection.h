@@ -72,7 +72,7 @@ public:
     DatabasePlace place() const;
     // A new trfp.mdb at `target` (the folder is made when missing) holding one
     // consistent state of the data; an earlier file there stays until the new one is
-    // complete and checked. False with the reason in Chinese.
+    // complete. False with the reason in Chinese.
     bool backUp(const QString& target, CopyProgress* progress, QString* error);
     // The machines of the other seats connected to the same data (none on a file).
     bool otherSeats(QStringList* machines, QString* error);

@@ -42,7 +42,7 @@ public:
     virtual DatabasePlace place() const = 0;
     // A new trfp.mdb of this program at `target` (its folder exists), holding one
     // consistent state of the data; an earlier file there is replaced only once the
-    // new one is complete and checked. False with the reason in Chinese.
+    // new one is complete. False with the reason in Chinese.
     virtual bool backUp(const QString& target, CopyProgress* progress, QString* error) = 0;
     // The machines of the other seats connected to the same data; none on a file.
     virtual bool otherSeats(QStringList* machines, QString* error) = 0;
