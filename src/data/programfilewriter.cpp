@@ -21,7 +21,16 @@ struct ProgramFileWriter::Handle {
     sqlite3* db = nullptr;
     sqlite3_stmt* insert = nullptr;
     const TableDef* table = nullptr;
-    QHash<QString, qint64> rows; // by table name
+    QHash<QString, qint64> rows; // by table name, of the tables before `table`
+    qint64 tableRows = 0; // of `table`
+
+    void tableDone()
+    {
+        if (table)
+            rows[table->name] += tableRows;
+        table = nullptr;
+        tableRows = 0;
+    }
     bool inTransaction = false;
 
     void closeHandle()
@@ -115,8 +124,8 @@ bool ProgramFileWriter::startTable(const TableDef& table)
                                .toUtf8();
     if (sqlite3_prepare_v2(m_h->db, sql.constData(), -1, &m_h->insert, nullptr) != SQLITE_OK)
         return failFromEngine();
+    m_h->tableDone();
     m_h->table = &table;
-    m_h->rows.insert(table.name, m_h->rows.value(table.name));
     return true;
 }
 
@@ -129,18 +138,60 @@ bool ProgramFileWriter::insert(std::span<const QVariant> row)
     for (int i = 0; i < columns; ++i)
         if (detail::bindValue(st, i + 1, i < int(row.size()) ? row[size_t(i)] : QVariant()) != SQLITE_OK)
             return failFromEngine();
+    return step();
+}
+
+bool ProgramFileWriter::insert(std::span<const Cell> row)
+{
+    if (!m_h || !m_h->insert)
+        return fail(u"新的数据库文件没有建立。"_s);
+    sqlite3_stmt* st = m_h->insert;
+    const int columns = int(m_h->table->columns.size());
+    for (int i = 0; i < columns; ++i) {
+        const Cell c = i < int(row.size()) ? row[size_t(i)] : Cell();
+        // A null pointer would bind Null: empty text and empty bytes point at "".
+        const char* data = c.data ? c.data : "";
+        int rc = SQLITE_OK;
+        switch (c.type) {
+        case Cell::Null:
+            rc = sqlite3_bind_null(st, i + 1);
+            break;
+        case Cell::Integer:
+            rc = sqlite3_bind_int64(st, i + 1, c.i);
+            break;
+        case Cell::Real:
+            rc = sqlite3_bind_double(st, i + 1, c.d);
+            break;
+        case Cell::Text:
+            rc = sqlite3_bind_text64(st, i + 1, data, sqlite3_uint64(c.size), SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        case Cell::Bytes:
+            rc = sqlite3_bind_blob64(st, i + 1, data, sqlite3_uint64(c.size), SQLITE_TRANSIENT);
+            break;
+        }
+        if (rc != SQLITE_OK)
+            return failFromEngine();
+    }
+    return step();
+}
+
+bool ProgramFileWriter::step()
+{
+    sqlite3_stmt* st = m_h->insert;
     if (sqlite3_step(st) != SQLITE_DONE) {
         m_refused = (sqlite3_extended_errcode(m_h->db) & 0xff) == SQLITE_CONSTRAINT;
         return failFromEngine();
     }
     sqlite3_reset(st);
-    ++m_h->rows[m_h->table->name];
+    ++m_h->tableRows;
     return true;
 }
 
 qint64 ProgramFileWriter::rowsOf(const QString& table) const
 {
-    return m_h ? m_h->rows.value(table) : 0;
+    if (!m_h)
+        return 0;
+    return m_h->rows.value(table) + (m_h->table && m_h->table->name == table ? m_h->tableRows : 0);
 }
 
 bool ProgramFileWriter::finish()
@@ -149,6 +200,7 @@ bool ProgramFileWriter::finish()
         return fail(u"新的数据库文件没有建立。"_s);
     sqlite3_finalize(m_h->insert);
     m_h->insert = nullptr;
+    m_h->tableDone();
     if (sqlite3_exec(m_h->db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return failFromEngine();
     m_h->inTransaction = false;

@@ -35,6 +35,8 @@ public:
     // One row: Null, text, whole numbers, doubles, bytes as they are (empty text and
     // empty bytes stay apart from Null).
     bool insert(std::span<const QVariant> row);
+    // The same from cells (text as UTF-8), which point into the caller's memory.
+    bool insert(std::span<const Cell> row);
     // Rows inserted into `table` so far.
     qint64 rowsOf(const QString& table) const;
     // Commits, checks, syncs and renames the file over the target.
@@ -51,6 +53,7 @@ public:
 private:
     struct Handle;
     bool failFromEngine();
+    bool step();
     bool fail(const QString& text);
     void discard();
 

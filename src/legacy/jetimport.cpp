@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringEncoder>
 #include <QTime>
 #include <cmath>
 #include <future>
@@ -118,7 +119,7 @@ private:
     std::optional<ImportResult> copyTable(data::ProgramFileWriter& file, TablePlan& p, int index);
     bool report(const TablePlan& p, int index, qint64 done);
     void startHashing();
-    std::optional<ImportResult> hashedPassword(qint64 row, QVariant& value);
+    std::optional<ImportResult> hashedPassword(qint64 row, QByteArray& buffer, data::Cell& cell);
 
     QString m_jetPath;
     QString m_targetPath;
@@ -191,28 +192,40 @@ bool Importer::report(const TablePlan& p, int index, qint64 done)
     return m_progress(at);
 }
 
-// The value of one Jet column, converted to the type of our column. False with
-// `why` when the value does not read or does not fit.
-bool readValue(const JetTable& jet, int col, const ColumnDef& def, std::u16string& text, QByteArray& bytes,
-    QVariant& value, QString* why)
+// Text into `out` as UTF-8, reusing its memory from row to row.
+void putUtf8(QStringView text, QByteArray& out, data::Cell& cell)
 {
-    if (jet.isNull(col)) {
-        value = QVariant();
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    out.resize(utf8.requiredSpace(text.size()));
+    char* end = utf8.appendToBuffer(out.data(), text);
+    cell.type = data::Cell::Text;
+    cell.data = out.constData();
+    cell.size = end - out.constData();
+}
+
+// The value of one Jet column, converted to the type of our column, as a cell that
+// points into `buffer`. False with `why` when the value does not read or does not fit.
+bool readValue(const JetTable& jet, int col, const ColumnDef& def, std::u16string& text, QByteArray& buffer,
+    data::Cell& cell, QString* why)
+{
+    cell = data::Cell();
+    if (jet.isNull(col))
         return true;
-    }
     const JetType type = jet.columns()[col].type;
     switch (def.type) {
     case ColType::Text:
         if (!jet.text(col, text, why))
             return false;
         // An empty text stays empty text, never Null.
-        value = QString::fromStdU16String(text);
+        putUtf8(QStringView(text.data(), qsizetype(text.size())), buffer, cell);
         return true;
     case ColType::Number:
-        value = type == JetType::Money ? static_cast<double>(jet.money(col)) / 10000.0 : jet.real(col);
+        cell.type = data::Cell::Real;
+        cell.d = type == JetType::Money ? static_cast<double>(jet.money(col)) / 10000.0 : jet.real(col);
         return true;
     case ColType::Money:
-        value = qint64(type == JetType::Money ? jet.money(col) : jet.integer(col) * 10000);
+        cell.type = data::Cell::Integer;
+        cell.i = type == JetType::Money ? jet.money(col) : jet.integer(col) * 10000;
         return true;
     case ColType::DateTime: {
         const auto t = jetDateText(jet.real(col));
@@ -220,26 +233,29 @@ bool readValue(const JetTable& jet, int col, const ColumnDef& def, std::u16strin
             *why = u"字段“%1”的日期超出范围"_s.arg(def.name);
             return false;
         }
-        value = *t;
+        putUtf8(*t, buffer, cell);
         return true;
     }
     case ColType::AutoNumber:
     case ColType::Whole:
-        value = qint64(jet.integer(col));
+        cell.type = data::Cell::Integer;
+        cell.i = jet.integer(col);
         return true;
     case ColType::YesNo:
-        value = qint64(jet.boolValue(col) ? 1 : 0);
+        cell.type = data::Cell::Integer;
+        cell.i = jet.boolValue(col) ? 1 : 0;
         return true;
     case ColType::Picture:
-        if (!jet.bytes(col, bytes, why))
+        if (!jet.bytes(col, buffer, why))
             return false;
         // A picture of no bytes is an empty value, not Null.
-        value = bytes;
+        cell.type = data::Cell::Bytes;
+        cell.data = buffer.constData();
+        cell.size = buffer.size();
         return true;
     case ColType::RowKey:
         break;
     }
-    value = QVariant();
     return true;
 }
 
@@ -252,8 +268,9 @@ std::optional<ImportResult> Importer::copyTable(data::ProgramFileWriter& file, T
     if (!report(p, index, 0))
         return fail(Outcome::Cancelled, u"转换已取消，没有写入任何文件。"_s);
     std::u16string text;
-    QByteArray bytes;
-    QVector<QVariant> row(t.columns.size());
+    // One buffer per column: the cells of a row point into them until it is written.
+    std::vector<QByteArray> buffers(size_t(t.columns.size()));
+    std::vector<data::Cell> row(size_t(t.columns.size()));
     qint64 rows = 0;
     int passwordColumn = -1;
     for (int i = 0; i < t.columns.size() && t.name == u"usertable"_s; ++i)
@@ -264,12 +281,15 @@ std::optional<ImportResult> Importer::copyTable(data::ProgramFileWriter& file, T
         for (int i = 0; i < t.columns.size(); ++i) {
             const int col = p.source[i];
             QString why;
+            data::Cell& cell = row[size_t(i)];
             if (col < 0) {
-                row[i] = rows;
-            } else if (!readValue(*p.jet, col, t.columns[i], text, bytes, row[i], &why)) {
+                cell = data::Cell();
+                cell.type = data::Cell::Integer;
+                cell.i = rows;
+            } else if (!readValue(*p.jet, col, t.columns[i], text, buffers[size_t(i)], cell, &why)) {
                 return damaged(u"表“%1”第 %2 行：%3"_s.arg(t.name).arg(rows).arg(why));
-            } else if (i == passwordColumn && !row[i].isNull()) {
-                if (auto r = hashedPassword(rows, row[i]))
+            } else if (i == passwordColumn && cell.type == data::Cell::Text) {
+                if (auto r = hashedPassword(rows, buffers[size_t(i)], cell))
                     return r;
             }
         }
@@ -340,9 +360,9 @@ void Importer::startHashing()
 }
 
 // The password of row `row` (1-based) of usertable: a clear one as its hash.
-std::optional<ImportResult> Importer::hashedPassword(qint64 row, QVariant& value)
+std::optional<ImportResult> Importer::hashedPassword(qint64 row, QByteArray& buffer, data::Cell& cell)
 {
-    const QString text = value.toString();
+    const QString text = QString::fromUtf8(cell.data, cell.size);
     if (text.isEmpty() || data::isPasswordHash(text))
         return std::nullopt; // kept as it is
     if (!m_hashesTaken && m_hashes.valid()) {
@@ -355,7 +375,7 @@ std::optional<ImportResult> Importer::hashedPassword(qint64 row, QVariant& value
         hash = data::hashPassword(data::trimControls(text));
     if (hash.isEmpty())
         return writeFailed(u"无法加密保存密码。"_s);
-    value = hash;
+    putUtf8(hash, buffer, cell);
     ++m_hashed;
     return std::nullopt;
 }

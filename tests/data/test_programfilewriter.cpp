@@ -65,7 +65,26 @@ private slots:
             QVERIFY(w.startTable(users));
             QVERIFY(
                 w.insert(row(users, { { u"用户"_s, u"王会计"_s }, { u"密码"_s, u""_s }, { u"权限"_s, u"财务"_s } })));
+            // The same from cells, as the importer gives them.
+            const auto cell = [](data::Cell::Type type, qint64 i = 0, const char* data = nullptr, qsizetype size = 0) {
+                data::Cell c;
+                c.type = type;
+                c.i = i;
+                c.data = data;
+                c.size = size;
+                return c;
+            };
+            const auto& entries = table(u"zlmc"_s);
+            QVERIFY(w.startTable(entries));
+            const data::Cell named[] = { cell(data::Cell::Integer, 1), cell(data::Cell::Integer, 2),
+                cell(data::Cell::Text, 0, "配件A", qsizetype(qstrlen("配件A"))) };
+            const data::Cell empty[]
+                = { cell(data::Cell::Integer, 2), cell(data::Cell::Integer, 2), cell(data::Cell::Text) };
+            const data::Cell none[]
+                = { cell(data::Cell::Integer, 3), cell(data::Cell::Integer, 2), cell(data::Cell::Null) };
+            QVERIFY(w.insert(named) && w.insert(empty) && w.insert(none));
             QCOMPARE(w.rowsOf(u"qctp"_s), 3);
+            QCOMPARE(w.rowsOf(u"zlmc"_s), 3);
             QVERIFY2(w.finish(), qPrintable(w.lastError()));
         }
         QCOMPARE(entries(dir.path()), QStringList { u"trfp.mdb"_s });
@@ -79,6 +98,7 @@ private slots:
             u"3:X'89504E470078'\n4:X''\n5:NULL"_s);
         QCOMPARE(
             testing::sqlite3Tool(target, u"select quote(密码) || '|' || quote(职务) from usertable"_s), u"''|NULL"_s);
+        QCOMPARE(testing::sqlite3Tool(target, u"select quote(名称) from zlmc order by rowid"_s), u"'配件A'\n''\nNULL"_s);
         // No first rows of a new database: only what was given.
         QCOMPARE(testing::sqlite3Tool(target, u"select count(*) from zllb"_s), u"0"_s);
 
