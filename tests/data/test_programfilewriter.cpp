@@ -98,7 +98,8 @@ private slots:
             u"3:X'89504E470078'\n4:X''\n5:NULL"_s);
         QCOMPARE(
             testing::sqlite3Tool(target, u"select quote(密码) || '|' || quote(职务) from usertable"_s), u"''|NULL"_s);
-        QCOMPARE(testing::sqlite3Tool(target, u"select quote(名称) from zlmc order by rowid"_s), u"'配件A'\n''\nNULL"_s);
+        QCOMPARE(
+            testing::sqlite3Tool(target, u"select quote(名称) from zlmc order by rowid"_s), u"'配件A'\n''\nNULL"_s);
         // No first rows of a new database: only what was given.
         QCOMPARE(testing::sqlite3Tool(target, u"select count(*) from zllb"_s), u"0"_s);
 
