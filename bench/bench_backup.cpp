@@ -26,7 +26,7 @@ namespace {
 // reaches `megabytes`.
 bool addPhotos(data::AppData& app, int megabytes)
 {
-    sqlite3* db = app.connection().handle();
+    sqlite3* db = app.connection().engine().sqlite()->handle();
     QRandomGenerator rng(7);
     QByteArray photo(1 << 20, Qt::Uninitialized);
     sqlite3_stmt* st = nullptr;

@@ -230,9 +230,9 @@ int main(int argc, char** argv)
         Outcome p, w, e;
         for (int i = 0; i <= runs; ++i) {
             const Time tp = program(q, c.mode, c.filters, today, &p);
-            const Time tw = raw(app.connection().handle(), app.connection().engine(), c.mode, c.filters, today, &w);
-            const Time te
-                = raw(app.connection().handle(), app.connection().engine(), c.mode, c.filters, today, &e, true);
+            sqlite3* db = app.connection().engine().sqlite()->handle();
+            const Time tw = raw(db, app.connection().engine(), c.mode, c.filters, today, &w);
+            const Time te = raw(db, app.connection().engine(), c.mode, c.filters, today, &e, true);
             if (i > 0) { // the first round warms the page cache
                 progCpu << tp.cpu;
                 progWall << tp.wall;

@@ -141,7 +141,7 @@ int main(int argc, char** argv)
     }
 
     QLineEdit* box = page.searchBox();
-    sqlite3* db = app.connection().handle();
+    sqlite3* db = app.connection().engine().sqlite()->handle();
     const Floor floor = loadFloor(db);
 
     std::printf("database: %s, %.1f MB\n", qPrintable(app.connection().path()),

@@ -8,6 +8,7 @@
 // Written straight through the sqlite3 C API on the program's connection, in one
 // transaction with prepared statements, so that 100 000 cars take seconds.
 #include "data/appdata.h"
+#include "data/sqliteengine.h"
 
 #include <QDate>
 #include <QString>
@@ -196,7 +197,7 @@ inline DemoResult fillDemo(data::AppData& app, int cars, quint32 seed = 20240601
     using namespace Qt::StringLiterals;
     using detail::Value;
     DemoResult result;
-    sqlite3* db = app.connection().handle();
+    sqlite3* db = app.connection().engine().sqlite()->handle();
     if (!db) {
         result.error = u"数据库没有打开。"_s;
         return result;

@@ -145,8 +145,8 @@ int main(int argc, char* argv[])
         qCritical("%s", qPrintable(onServer->error()));
         return 1;
     }
-    if (!pg::restoreFromFile(*pg::serverOf(onServer->appData().connection()), folder.filePath(u"trfp.mdb"_s),
-            seat.filePath(u"safety.mdb"_s), {}, &error)) {
+    if (!onServer->appData().restoreFrom(
+            folder.filePath(u"trfp.mdb"_s), seat.filePath(u"safety.mdb"_s), nullptr, &error)) {
         qCritical("%s", qPrintable(error));
         return 1;
     }

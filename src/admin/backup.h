@@ -1,6 +1,8 @@
 #pragma once
 // Copies of the database into dated backup folders, the backup record `bktime`, and
 // putting a copy back in place of the live database.
+#include "data/databaseops.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -26,18 +28,7 @@ int progressMaximum(qint64 bytes);
 QString backupTimeText(const QString& stored);
 
 // What a copy tells while it runs.
-class CopyProgress {
-public:
-    virtual ~CopyProgress() = default;
-    // A new stage begins: copying `bytes` (0: a check of unknown length).
-    virtual void begin(const QString& what, qint64 bytes)
-    {
-        Q_UNUSED(what)
-        Q_UNUSED(bytes)
-    }
-    // Once when a copy starts and once per block; also now and then during a check.
-    virtual void step() { }
-};
+using CopyProgress = data::CopyProgress;
 
 // While one lives, a copy is under way: the program is not closed then.
 class CopyingGuard {
@@ -50,9 +41,8 @@ public:
 bool isCopying();
 
 // A consistent copy of the live database into <folder>/trfp.mdb, replacing an
-// earlier copy only once the new one is complete (the folder is made if missing).
-// On a server the copy is the same single-seat file, read in one snapshot of the
-// server and checked page by page.
+// earlier copy only once the new one is complete (the folder is made if missing):
+// the connection's backup, on the file or on a server (Connection::backUp).
 bool copyDatabase(
     data::Connection& connection, const QString& folder, QString* error, CopyProgress* progress = nullptr);
 
@@ -66,16 +56,13 @@ bool backUp(data::Connection& connection, data::BackupRecordStore& record, const
 // 数据备份/恢复前-yyyyMMdd-HHmmss.
 QString safetyFolder(const QString& programFolder, const QDateTime& when);
 
-// Puts the database file `source` in place of the live one. The file is copied
-// beside the live one and checked (a database of this program, every page sound);
-// the live database is kept in safetyFolder(); then every dataset and the
-// connection are closed, the checked copy is renamed over trfp.mdb in one step, and
-// all is opened again. Any failure leaves the live database as it was, open, and
-// gives the reason. Pending edits must be stored or dropped before. `keptAt` gets
-// the folder of the kept copy. The backup record is not touched.
-// On a server the file (or the earlier program's, converted first) is loaded in
-// place of the server's data in one transaction, after the server's data was kept
-// in safetyFolder(); refused, naming the machines, while another seat is connected.
+// Puts the database file `source` (a copy of this program's, or the earlier
+// program's database, converted first) in place of the data in use, the data as it
+// is now kept in safetyFolder() first: the connection's restore (on a file the
+// checked file renamed over trfp.mdb, on a server the rows loaded in one transaction,
+// refused while another seat is connected). Any failure leaves the data as it was,
+// open, and gives the reason. Pending edits must be stored or dropped before.
+// `keptAt` gets the folder of the kept copy. The backup record is not touched.
 bool restoreDatabase(data::AppData& app, const QString& source, const QDateTime& when, QString* error,
     QString* keptAt = nullptr, CopyProgress* progress = nullptr);
 

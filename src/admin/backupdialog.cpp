@@ -3,7 +3,8 @@
 #include "backup.h"
 #include "copyprogressbar.h"
 
-#include "data/appdata.h"
+#include "data/backuprecordstore.h"
+#include "data/connection.h"
 #include "ui/dialogs.h"
 
 #include <QDir>
@@ -25,9 +26,12 @@ using namespace Qt::StringLiterals;
 
 namespace admin {
 
-BackupDialog::BackupDialog(data::AppData& app, QWidget* parent)
+BackupDialog::BackupDialog(
+    data::Connection& connection, data::BackupRecordStore& record, const QString& programFolder, QWidget* parent)
     : QDialog(parent)
-    , m_app(app)
+    , m_connection(connection)
+    , m_record(record)
+    , m_programFolder(programFolder)
     , m_now([] { return QDateTime::currentDateTime(); })
 {
     setObjectName(u"backupDialog"_s);
@@ -87,10 +91,10 @@ void BackupDialog::showEvent(QShowEvent* e)
 // Today's folder is made and proposed at every show: after midnight it is the new day's.
 void BackupDialog::refill()
 {
-    const QString folder = dayFolder(m_app.programFolder(), m_now().date());
+    const QString folder = dayFolder(m_programFolder, m_now().date());
     makeDayFolder(folder); // a folder that cannot be made shows when the copy fails
     m_folderEdit->setText(QDir::toNativeSeparators(folder));
-    if (const auto last = m_app.backupRecord().last()) {
+    if (const auto last = m_record.last()) {
         if (!last->time.isEmpty())
             m_lastTimeLabel->setText(backupTimeText(last->time));
         if (!last->folder.isEmpty())
@@ -118,7 +122,7 @@ bool BackupDialog::backUp()
     QString error;
     CopyProgressBar progress(m_progressBar, m_statusBar);
     m_frame.setBusy(true);
-    const bool ok = admin::backUp(m_app.connection(), m_app.backupRecord(), m_now(), folder, &error, &progress);
+    const bool ok = admin::backUp(m_connection, m_record, m_now(), folder, &error, &progress);
     m_frame.setBusy(false);
     if (!ok) {
         progress.clear();

@@ -17,15 +17,19 @@ class QStatusBar;
 class QToolButton;
 
 namespace data {
-class AppData;
-}
+class BackupRecordStore;
+class Connection;
+} // namespace data
 
 namespace admin {
 
 class BackupDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit BackupDialog(data::AppData& app, QWidget* parent = nullptr);
+    // Copies the database of `connection` into folders under <programFolder>/数据备份
+    // (or one the user picks) and records them in `record`.
+    BackupDialog(data::Connection& connection, data::BackupRecordStore& record, const QString& programFolder,
+        QWidget* parent = nullptr);
 
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
@@ -52,7 +56,9 @@ private:
     void buildUi();
     void refill();
 
-    data::AppData& m_app;
+    data::Connection& m_connection;
+    data::BackupRecordStore& m_record;
+    QString m_programFolder;
     std::function<QDateTime()> m_now;
     CopyWindowFrame m_frame;
     QLabel* m_lastTimeLabel = nullptr;

@@ -68,6 +68,18 @@ bool AppData::reopenDatabase(QString* error, const std::function<bool(QString*)>
     return ok;
 }
 
+bool AppData::restoreFrom(const QString& file, const QString& safetyCopy, CopyProgress* progress, QString* error)
+{
+    const auto record = m_backupRecord.last();
+    const auto reopen = [this](QString* why, const std::function<bool(QString*)>& whileClosed) {
+        return reopenDatabase(why, whileClosed);
+    };
+    if (!m_connection.restoreFrom(file, safetyCopy, progress, reopen, error))
+        return false;
+    m_backupRecord.put(record); // the restored data is in use either way
+    return true;
+}
+
 bool AppData::storePendingEdits(QString* error)
 {
     for (Query* q : m_connection.queries())

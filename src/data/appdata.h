@@ -38,6 +38,11 @@ public:
     // the same) or the file cannot be opened again. On a server the connection stays
     // open: only the datasets are closed and read again.
     bool reopenDatabase(QString* error, const std::function<bool(QString*)>& whileClosed = {});
+    // Puts the data of `file` (a trfp.mdb of this program) in place of the data in
+    // use, the data as it is now kept at `safetyCopy` first (Connection::restoreFrom),
+    // and reads everything again. The backup record tells of the copies on this disk,
+    // which a restore leaves as they are: it is carried over, not taken from the file.
+    bool restoreFrom(const QString& file, const QString& safetyCopy, CopyProgress* progress, QString* error);
     // Stores the changes every dataset still holds; false with the first reason
     // when one cannot be stored (that one keeps its changes).
     bool storePendingEdits(QString* error);

@@ -86,9 +86,201 @@ int Connection::compareText(const QByteArray& a, const QByteArray& b)
     return plain;
 }
 
+// The file's own backup, restore and name (databaseops.h); another engine hands out
+// its own (Engine::databaseOps()).
+class Connection::FileOps final : public DatabaseOps {
+public:
+    explicit FileOps(Connection& c)
+        : m_c(c)
+    {
+    }
+
+    DatabasePlace place() const override
+    {
+        const QString path = QDir::toNativeSeparators(m_c.path());
+        return { u"数据库："_s, path, path };
+    }
+
+    bool backUp(const QString& target, CopyProgress* progress, QString* error) override
+    {
+        const QString folder = QFileInfo(target).absolutePath();
+        if (!QDir().mkpath(folder))
+            return setError(
+                error, u"无法创建文件夹“%1”，请检查它是否允许写入。"_s.arg(QDir::toNativeSeparators(folder)));
+        if (progress)
+            progress->begin(u"正在备份…"_s, QFileInfo(m_c.path()).size());
+        if (m_c.backupTo(target, stepsOf(progress)))
+            return true;
+        return setError(error, m_c.lastError());
+    }
+
+    bool otherSeats(QStringList* machines, QString*) override
+    {
+        machines->clear(); // one seat
+        return true;
+    }
+
+    QString unchangedText() const override { return u"当前数据没有被改动。"_s; }
+
+    bool restoreFrom(const QString& file, const QString& safetyCopy, CopyProgress* progress, const Reopen& reopen,
+        QString* error) override;
+
+private:
+    static bool setError(QString* error, const QString& text)
+    {
+        if (error)
+            *error = text;
+        return false;
+    }
+    static std::function<void()> stepsOf(CopyProgress* p)
+    {
+        if (!p)
+            return {};
+        return [p] { p->step(); };
+    }
+    static void begin(CopyProgress* p, const QString& what, qint64 bytes)
+    {
+        if (p)
+            p->begin(what, bytes);
+    }
+
+    Connection& m_c;
+};
+
+// The chosen file copied beside the live one and checked; the live database kept
+// at `safetyCopy`; then every dataset and the file closed, the checked copy renamed
+// over trfp.mdb in one step, and all opened again. A restored file that does not
+// open gets the kept copy back.
+bool Connection::FileOps::restoreFrom(
+    const QString& file, const QString& safetyCopy, CopyProgress* progress, const Reopen& reopen, QString* error)
+{
+    const QString unchanged = unchangedText();
+    const auto fail = [&](const QString& why) { return setError(error, why); };
+    const QString live = m_c.path();
+    const QString shown = QDir::toNativeSeparators(file);
+    const QFileInfo info(file);
+    if (!m_c.m_db)
+        return fail(u"数据库没有打开。"_s + u'\n' + unchanged);
+    if (!info.isFile())
+        return fail(u"找不到文件“%1”。"_s.arg(shown) + u'\n' + unchanged);
+    if (info.canonicalFilePath() == QFileInfo(live).canonicalFilePath())
+        return fail(u"“%1”就是正在使用的数据库，不能用它恢复。"_s.arg(shown) + u'\n' + unchanged);
+
+    // 1. The chosen file, copied beside the live one: the rename at the end is then
+    //    one step on one disk, and the chosen file itself is never written.
+    const QString incoming = live + u".restore"_s;
+    removeWithJournal(incoming);
+    QString why;
+    begin(progress, u"正在读取备份文件…"_s, info.size());
+    if (!copyInBlocks(file, incoming, kBlockSize, stepsOf(progress), &why))
+        return fail(u"恢复没有进行：%1\n"_s.arg(why) + unchanged);
+
+    // 2. Is it a sound database of this program?
+    begin(progress, u"正在检查备份文件…"_s, 0);
+    const auto verdict = verifyFile(incoming, &why, stepsOf(progress));
+    if (verdict != Result::Opened) {
+        removeWithJournal(incoming);
+        return fail(unusableBackupText(verdict, file, why) + u'\n' + unchanged);
+    }
+
+    // 3. The live database as it is now, kept where the user finds it.
+    if (!backUp(safetyCopy, progress, &why)) {
+        removeWithJournal(incoming);
+        return fail(u"无法先保存当前数据的副本，恢复没有进行：%1\n"_s.arg(why) + unchanged);
+    }
+
+    // 4. Everything closed, the checked copy renamed over trfp.mdb, everything reopened.
+    begin(progress, u"正在恢复…"_s, 0);
+    bool replaced = false;
+    const bool reopened = reopen(&why, [&](QString* e) {
+        replaced = replaceFile(incoming, live, e);
+        return replaced;
+    });
+    if (!replaced) {
+        removeWithJournal(incoming);
+        return fail(u"恢复没有进行：%1\n"_s.arg(why) + unchanged);
+    }
+    if (reopened)
+        return true;
+
+    // The restored file does not open after all: the kept copy goes back.
+    const QString back = live + u".restore"_s;
+    QString undoWhy;
+    const bool undone = reopen(&undoWhy,
+        [&](QString* e) { return copyInBlocks(safetyCopy, back, kBlockSize, {}, e) && replaceFile(back, live, e); });
+    if (undone)
+        return fail(u"恢复后的数据库无法打开（%1），已换回恢复前的数据。\n"_s.arg(why) + unchanged);
+    return fail(u"恢复后的数据库无法打开（%1），换回恢复前的数据也失败了（%2）。恢复前的数据保存在“%3”。"_s.arg(
+        why, undoWhy, QDir::toNativeSeparators(QFileInfo(safetyCopy).absolutePath())));
+}
+
+Connection::Connection()
+    : m_engine(std::make_unique<SqliteEngine>())
+    , m_fileEngine(m_engine.get())
+    , m_fileOps(std::make_unique<FileOps>(*this))
+{
+}
+
 Connection::~Connection()
 {
     close();
+}
+
+DatabaseOps& Connection::ops()
+{
+    DatabaseOps* other = m_other ? m_other->databaseOps() : nullptr;
+    return other ? *other : *m_fileOps;
+}
+
+const DatabaseOps& Connection::ops() const
+{
+    return const_cast<Connection*>(this)->ops();
+}
+
+DatabasePlace Connection::place() const
+{
+    return ops().place();
+}
+
+bool Connection::backUp(const QString& target, CopyProgress* progress, QString* error)
+{
+    return ops().backUp(target, progress, error);
+}
+
+bool Connection::otherSeats(QStringList* machines, QString* error)
+{
+    return ops().otherSeats(machines, error);
+}
+
+bool Connection::restoreFrom(
+    const QString& file, const QString& safetyCopy, CopyProgress* progress, const Reopen& reopen, QString* error)
+{
+    return ops().restoreFrom(file, safetyCopy, progress, reopen, error);
+}
+
+QString Connection::unchangedText() const
+{
+    return ops().unchangedText();
+}
+
+QString Connection::unusableBackupText(Result verdict, const QString& file, const QString& reason)
+{
+    const QString shown = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    QString text;
+    switch (verdict) {
+    case Result::NotOurs:
+        text = u"文件“%1”不是本程序的数据库或数据备份，不能用来恢复。"_s.arg(shown);
+        break;
+    case Result::Damaged:
+        text = u"文件“%1”已损坏，不能用来恢复。请换一份备份文件。"_s.arg(shown);
+        break;
+    default:
+        text = u"无法读取文件“%1”。"_s.arg(shown);
+        break;
+    }
+    if (!reason.isEmpty())
+        text += u'\n' + detailLine(reason);
+    return text;
 }
 
 void Connection::close()
@@ -97,13 +289,13 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
-    m_engine.setHandle(nullptr);
+    m_engine->setHandle(nullptr);
 }
 
 void Connection::setup()
 {
-    m_engine.setHandle(m_db);
-    m_engine.setReadOnly(m_readOnly, readOnlyText());
+    m_engine->setHandle(m_db);
+    m_engine->setReadOnly(m_readOnly, readOnlyText());
     sqlite3_busy_timeout(m_db, m_busyTimeout);
     sqlite3_extended_result_codes(m_db, 1);
     // Same name as SQLite's own NOCASE, so other tools still read the file; here
@@ -168,7 +360,7 @@ Connection::Result Connection::open(const QString& folder)
         return checked;
     }
     m_readOnly = probeReadOnly();
-    m_engine.setReadOnly(m_readOnly, readOnlyText());
+    m_engine->setReadOnly(m_readOnly, readOnlyText());
     return Result::Opened;
 }
 
@@ -211,10 +403,7 @@ Connection::Result Connection::checkFile()
         if (rc != SQLITE_DONE)
             return engineFailure();
     }
-    qsizetype ours = 0;
-    for (const auto& t : tables())
-        ours += present.contains(t.name.toLower()) ? 1 : 0;
-    if (ours * 2 <= tables().size()) {
+    if (!holdsMostTables([&](const TableDef& t) { return present.contains(t.name.toLower()); })) {
         m_error = foreignText();
         return Result::NotOurs;
     }
@@ -271,10 +460,7 @@ Connection::Result Connection::unreadable()
                 present.insert(lower(sqlite3_column_text(st.st, 0)));
     }
     sqlite3_close_v2(db);
-    qsizetype ours = 0;
-    for (const auto& t : tables())
-        ours += present.contains(t.name.toLower()) ? 1 : 0;
-    if (ours * 2 <= tables().size()) {
+    if (!holdsMostTables([&](const TableDef& t) { return present.contains(t.name.toLower()); })) {
         m_error = foreignText();
         return Result::NotOurs;
     }

@@ -1,17 +1,23 @@
 #pragma once
-// The one database connection `connection`: trfp.mdb in the program folder, over SQLite.
-// Statements reach the engine through engine() (engine.h); opening, checking and
-// copying the file are the SQLite engine's own work and stay here.
-#include "sqliteengine.h"
+// The one database connection `connection`: trfp.mdb in the program folder, over SQLite,
+// or a database server given by useEngine(). Statements reach the engine through
+// engine() (engine.h); opening, checking and copying the file are the SQLite engine's
+// own work and stay here. Backup, restore and the name for the status bar are the
+// connection's operations whatever the engine (databaseops.h).
+#include "databaseops.h"
+#include "engine.h"
 
 #include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
 
+struct sqlite3;
+
 namespace data {
 
 class Query;
+class SqliteEngine;
 
 class Connection {
 public:
@@ -25,7 +31,7 @@ public:
         Failed, // could not be opened or created (rights, lock, disk)
     };
 
-    Connection() = default;
+    Connection();
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -40,13 +46,11 @@ public:
 
     // The engine every statement goes through: SQLite over trfp.mdb, or one given
     // by useEngine().
-    Engine& engine() { return m_other ? *m_other : static_cast<Engine&>(m_engine); }
-    const Engine& engine() const { return m_other ? *m_other : static_cast<const Engine&>(m_engine); }
+    Engine& engine() { return m_other ? *m_other : *m_fileEngine; }
+    const Engine& engine() const { return m_other ? *m_other : *m_fileEngine; }
     // Statements go to `engine` (a database server, opened by the caller) in place
     // of the file; null goes back to the file.
     void useEngine(std::unique_ptr<Engine> engine) { m_other = std::move(engine); }
-    // SQLite's own handle, for what only SQLite does (file checks, backup, tests).
-    sqlite3* handle() const { return m_db; }
     QString path() const { return m_path; }
     QString lastError() const { return m_error; } // Chinese text for the user
 
@@ -62,6 +66,28 @@ public:
     // Runs statements that return no rows; false with lastError() on failure. On a
     // read-only database a statement that would write is refused before it runs.
     bool exec(const QString& sql);
+
+    // --- the database as a whole, on the file or on a server (databaseops.h) ------
+    // What the status bar shows: "数据库：<file>" or "数据库服务器：<host>/<database>".
+    DatabasePlace place() const;
+    // A new trfp.mdb at `target` (the folder is made when missing) holding one
+    // consistent state of the data; an earlier file there stays until the new one is
+    // complete. False with the reason in Chinese.
+    bool backUp(const QString& target, CopyProgress* progress, QString* error);
+    // The machines of the other seats connected to the same data (none on a file).
+    bool otherSeats(QStringList* machines, QString* error);
+    // Puts the data of `file` (a trfp.mdb of this program) in place of the data in
+    // use, after keeping the data as it is now at `safetyCopy`; a server refuses while
+    // other seats are connected. `reopen` makes the datasets read the restored data.
+    // Any failure leaves the data as it was; false with the reason, which ends with
+    // unchangedText().
+    bool restoreFrom(
+        const QString& file, const QString& safetyCopy, CopyProgress* progress, const Reopen& reopen, QString* error);
+    // The sentence that ends a refused restore: the data in use is as it was.
+    QString unchangedText() const;
+    // Why a file cannot be restored from, by the verdict of verifyFile() on it (not
+    // Opened) and its reason: one wording for the file and the server.
+    static QString unusableBackupText(Result verdict, const QString& file, const QString& reason);
 
     // Consistent copy of the live database into `target`, taken through this
     // connection (under its read lock, or by SQLite's online backup). Written to a temporary file first and renamed
@@ -98,9 +124,16 @@ private:
     QByteArray journalMode();
     bool lockedCopy(const QString& tmp, const QString& target, const std::function<void()>& blockCopied);
     bool onlineCopy(const QString& tmp, const QString& target, const std::function<void()>& blockCopied);
+    DatabaseOps& ops();
+    const DatabaseOps& ops() const;
+
+    class FileOps;
+    friend class FileOps;
 
     sqlite3* m_db = nullptr;
-    SqliteEngine m_engine;
+    std::unique_ptr<SqliteEngine> m_engine;
+    Engine* m_fileEngine = nullptr; // m_engine, for engine() without its definition
+    std::unique_ptr<FileOps> m_fileOps;
     std::unique_ptr<Engine> m_other;
     QString m_path;
     QString m_error;

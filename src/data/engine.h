@@ -14,6 +14,7 @@
 namespace data {
 
 class SqliteEngine;
+class DatabaseOps;
 
 // The column of a row's version on engines whose tables carry one (the server): one
 // more at every change of the row, so a save can tell whether another seat changed
@@ -173,6 +174,10 @@ public:
     // other seats write. Null while the engine cannot tell (then only reading
     // everything again is sure to be current).
     virtual ChangeNotes* changeNotes() { return nullptr; }
+    // Backup, restore, the seats and the name for the status bar (databaseops.h) of
+    // an engine that holds its data elsewhere than the connection's file; null for the
+    // file's engine, whose file the connection copies itself.
+    virtual DatabaseOps* databaseOps() { return nullptr; }
 
 protected:
     bool fail(ErrorKind kind, const QString& text)

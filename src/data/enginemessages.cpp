@@ -118,6 +118,23 @@ QString engineMessage(sqlite3* db, const QString& where)
     return engineMessage(sqlite3_extended_errcode(db), QString::fromUtf8(sqlite3_errmsg(db)), where);
 }
 
+QString brokenRuleMessage(BrokenRule rule)
+{
+    switch (rule) {
+    case BrokenRule::Range:
+        return sentence(SQLITE_CONSTRAINT_CHECK, {});
+    case BrokenRule::Unique:
+        return sentence(SQLITE_CONSTRAINT_UNIQUE, {});
+    case BrokenRule::Required:
+        return sentence(SQLITE_CONSTRAINT_NOTNULL, {});
+    case BrokenRule::Other:
+        return sentence(SQLITE_CONSTRAINT, {});
+    case BrokenRule::TooBig:
+        return sentence(SQLITE_TOOBIG, {});
+    }
+    return sentence(SQLITE_CONSTRAINT, {});
+}
+
 QString readOnlyMessage(const QString& file)
 {
     const QString which = file.isEmpty() ? QString() : u"“%1”"_s.arg(QDir::toNativeSeparators(file));

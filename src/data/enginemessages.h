@@ -20,6 +20,17 @@ ErrorKind engineErrorKind(int code);
 // The handle's last failure (extended code and message).
 QString engineMessage(sqlite3* db, const QString& where = {});
 
+// A rule of a table that a value broke, in the engine's own terms on either engine.
+enum class BrokenRule {
+    Range, // a text longer than its column, a value out of its range
+    Unique, // a key that another row has
+    Required, // a value that must be there
+    Other,
+    TooBig, // a value larger than the engine handles
+};
+// The file engine's sentence for a broken rule: one wording for both engines.
+QString brokenRuleMessage(BrokenRule rule);
+
 // The one sentence for a database that cannot be written: shown once at start and
 // for every save refused afterwards. `file` names the database when known.
 QString readOnlyMessage(const QString& file = {});

@@ -41,11 +41,20 @@ QString fileErrorText(int err)
     case EROFS:
         return u"磁盘只读，不允许写入"_s;
     case ENOENT:
+    case ENOTDIR:
         return u"文件或文件夹不存在"_s;
+    case EISDIR:
+        return u"同名的文件夹已存在"_s;
+    case ENAMETOOLONG:
+        return u"文件名太长"_s;
+    case EMFILE:
+    case ENFILE:
+        return u"打开的文件太多"_s;
     case EIO:
         return u"磁盘读写出错"_s;
     default:
-        return QString::fromLocal8Bit(std::strerror(err));
+        // The C library's own texts are English.
+        return u"系统错误 %1"_s.arg(err);
     }
 }
 

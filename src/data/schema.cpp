@@ -191,4 +191,12 @@ QString createTableSql(const TableDef& table)
     return u"CREATE TABLE \""_s + table.name + u"\" (\n  "_s + cols.join(u",\n  "_s) + u"\n)"_s;
 }
 
+bool holdsMostTables(const std::function<bool(const TableDef&)>& present)
+{
+    qsizetype ours = 0;
+    for (const auto& t : tables())
+        ours += present(t) ? 1 : 0;
+    return ours * 2 > tables().size();
+}
+
 } // namespace data

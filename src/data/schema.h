@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace data {
 
@@ -36,6 +37,11 @@ struct TableDef {
 // Every table the program needs, in creation order.
 const QVector<TableDef>& tables();
 const TableDef* findTable(const QString& name); // case-insensitive
+
+// Whether a database is one of this program's by the tables it names: most of the
+// program's tables there (some missing make it the program's damaged database, not
+// a foreign one). `present` tells whether one of them is there.
+bool holdsMostTables(const std::function<bool(const TableDef&)>& present);
 
 // CREATE TABLE statement for one table (text columns compare without case, as the
 // original engine did; the connection orders them by pinyin).

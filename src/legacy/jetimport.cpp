@@ -2,11 +2,9 @@
 #include "jetreader.h"
 
 #include "data/connection.h"
-#include "data/enginemessages.h"
 #include "data/password.h"
+#include "data/programfilewriter.h"
 #include "data/schema.h"
-#include "data/sqlhelpers.h"
-#include "data/sqliteengine.h"
 #include "data/userstore.h"
 #include "data/values.h"
 
@@ -15,17 +13,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QScopeGuard>
-#include <QTemporaryDir>
+#include <QStringEncoder>
 #include <QTime>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <future>
-#include <sqlite3.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -124,12 +115,11 @@ private:
                 native(QFileInfo(m_targetPath).absolutePath()), reason));
     }
     std::optional<ImportResult> plan();
-    std::optional<ImportResult> copyAll(const QString& file);
-    std::optional<ImportResult> copyTable(sqlite3* db, TablePlan& p, int index);
+    std::optional<ImportResult> copyAll();
+    std::optional<ImportResult> copyTable(data::ProgramFileWriter& file, TablePlan& p, int index);
     bool report(const TablePlan& p, int index, qint64 done);
-    std::optional<ImportResult> verify(sqlite3* db);
     void startHashing();
-    std::optional<ImportResult> boundPassword(sqlite3_stmt* st, int param, qint64 row, const std::u16string& stored);
+    std::optional<ImportResult> hashedPassword(qint64 row, QByteArray& buffer, data::Cell& cell);
 
     QString m_jetPath;
     QString m_targetPath;
@@ -179,7 +169,7 @@ std::optional<ImportResult> Importer::plan()
     }
     // Most of the program's tables there: its own file with something missing.
     // Fewer: an Access file of some other program.
-    if (missing.size() * 2 >= data::tables().size())
+    if (!data::holdsMostTables([&](const TableDef& t) { return !missing.contains(t.name); }))
         return fail(Outcome::Foreign,
             u"文件“%1”是 Access 数据库，但不是旧版程序的数据库（其中没有车辆、品牌、用户等表），不能转换。\n"
             u"该文件没有被改动。"_s.arg(native(m_jetPath)));
@@ -202,80 +192,85 @@ bool Importer::report(const TablePlan& p, int index, qint64 done)
     return m_progress(at);
 }
 
-// Binds the value of one Jet column to one parameter, converted to the type of our
-// column. False with `why` when the value does not read or does not fit.
-bool bindValue(sqlite3_stmt* st, int param, const JetTable& jet, int col, const ColumnDef& def, std::u16string& text,
-    QByteArray& bytes, QString* why)
+// Text into `out` as UTF-8, reusing its memory from row to row.
+void putUtf8(QStringView text, QByteArray& out, data::Cell& cell)
 {
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    out.resize(utf8.requiredSpace(text.size()));
+    char* end = utf8.appendToBuffer(out.data(), text);
+    cell.type = data::Cell::Text;
+    cell.data = out.constData();
+    cell.size = end - out.constData();
+}
+
+// The value of one Jet column, converted to the type of our column, as a cell that
+// points into `buffer`. False with `why` when the value does not read or does not fit.
+bool readValue(const JetTable& jet, int col, const ColumnDef& def, std::u16string& text, QByteArray& buffer,
+    data::Cell& cell, QString* why)
+{
+    cell = data::Cell();
     if (jet.isNull(col))
-        return sqlite3_bind_null(st, param) == SQLITE_OK;
+        return true;
     const JetType type = jet.columns()[col].type;
-    int rc = SQLITE_OK;
     switch (def.type) {
     case ColType::Text:
         if (!jet.text(col, text, why))
             return false;
-        // An empty text stays empty text, never Null: the pointer is never null.
-        rc = sqlite3_bind_text16(st, param, text.c_str(), static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
-        break;
+        // An empty text stays empty text, never Null.
+        putUtf8(QStringView(text.data(), qsizetype(text.size())), buffer, cell);
+        return true;
     case ColType::Number:
-        rc = sqlite3_bind_double(
-            st, param, type == JetType::Money ? static_cast<double>(jet.money(col)) / 10000.0 : jet.real(col));
-        break;
+        cell.type = data::Cell::Real;
+        cell.d = type == JetType::Money ? static_cast<double>(jet.money(col)) / 10000.0 : jet.real(col);
+        return true;
     case ColType::Money:
-        rc = sqlite3_bind_int64(st, param, type == JetType::Money ? jet.money(col) : jet.integer(col) * 10000);
-        break;
+        cell.type = data::Cell::Integer;
+        cell.i = type == JetType::Money ? jet.money(col) : jet.integer(col) * 10000;
+        return true;
     case ColType::DateTime: {
         const auto t = jetDateText(jet.real(col));
         if (!t) {
             *why = u"字段“%1”的日期超出范围"_s.arg(def.name);
             return false;
         }
-        const QByteArray u = t->toUtf8();
-        rc = sqlite3_bind_text(st, param, u.constData(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
-        break;
+        putUtf8(*t, buffer, cell);
+        return true;
     }
     case ColType::AutoNumber:
     case ColType::Whole:
-        rc = sqlite3_bind_int64(st, param, jet.integer(col));
-        break;
+        cell.type = data::Cell::Integer;
+        cell.i = jet.integer(col);
+        return true;
     case ColType::YesNo:
-        rc = sqlite3_bind_int(st, param, jet.boolValue(col) ? 1 : 0);
-        break;
+        cell.type = data::Cell::Integer;
+        cell.i = jet.boolValue(col) ? 1 : 0;
+        return true;
     case ColType::Picture:
-        if (!jet.bytes(col, bytes, why))
+        if (!jet.bytes(col, buffer, why))
             return false;
         // A picture of no bytes is an empty value, not Null.
-        rc = bytes.isEmpty()
-            ? sqlite3_bind_zeroblob(st, param, 0)
-            : sqlite3_bind_blob(st, param, bytes.constData(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
-        break;
+        cell.type = data::Cell::Bytes;
+        cell.data = buffer.constData();
+        cell.size = buffer.size();
+        return true;
     case ColType::RowKey:
         break;
     }
-    return rc == SQLITE_OK;
+    return true;
 }
 
-std::optional<ImportResult> Importer::copyTable(sqlite3* db, TablePlan& p, int index)
+std::optional<ImportResult> Importer::copyTable(data::ProgramFileWriter& file, TablePlan& p, int index)
 {
     const TableDef& t = *p.def;
-    QStringList names, marks;
-    for (const ColumnDef& c : t.columns) {
-        names << data::detail::quoted(c.name);
-        marks << u"?"_s;
-    }
-    // Table and column names come from the schema, never from the file.
-    const QByteArray sql = (u"INSERT INTO "_s + data::detail::quoted(t.name) + u" ("_s + names.join(u", "_s)
-        + u") VALUES ("_s + marks.join(u", "_s) + u")"_s)
-                               .toUtf8();
-    data::detail::Statement st;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.st, nullptr) != SQLITE_OK)
-        return writeFailed(data::engineMessage(db));
+    if (!file.startTable(t))
+        return writeFailed(file.lastError());
 
     if (!report(p, index, 0))
         return fail(Outcome::Cancelled, u"转换已取消，没有写入任何文件。"_s);
     std::u16string text;
-    QByteArray bytes;
+    // One buffer per column: the cells of a row point into them until it is written.
+    std::vector<QByteArray> buffers(size_t(t.columns.size()));
+    std::vector<data::Cell> row(size_t(t.columns.size()));
     qint64 rows = 0;
     int passwordColumn = -1;
     for (int i = 0; i < t.columns.size() && t.name == u"usertable"_s; ++i)
@@ -284,30 +279,28 @@ std::optional<ImportResult> Importer::copyTable(sqlite3* db, TablePlan& p, int i
     while (p.jet->next()) {
         ++rows;
         for (int i = 0; i < t.columns.size(); ++i) {
-            const int param = i + 1;
             const int col = p.source[i];
             QString why;
+            data::Cell& cell = row[size_t(i)];
             if (col < 0) {
-                sqlite3_bind_int64(st.st, param, rows);
-            } else if (!bindValue(st.st, param, *p.jet, col, t.columns[i], text, bytes, &why)) {
-                if (why.isEmpty())
-                    return writeFailed(data::engineMessage(db));
+                cell = data::Cell();
+                cell.type = data::Cell::Integer;
+                cell.i = rows;
+            } else if (!readValue(*p.jet, col, t.columns[i], text, buffers[size_t(i)], cell, &why)) {
                 return damaged(u"表“%1”第 %2 行：%3"_s.arg(t.name).arg(rows).arg(why));
-            } else if (i == passwordColumn && !p.jet->isNull(col)) {
-                if (auto r = boundPassword(st.st, param, rows, text))
+            } else if (i == passwordColumn && cell.type == data::Cell::Text) {
+                if (auto r = hashedPassword(rows, buffers[size_t(i)], cell))
                     return r;
             }
         }
-        if (sqlite3_step(st.st) != SQLITE_DONE) {
-            const int code = sqlite3_extended_errcode(db);
+        if (!file.insert(row)) {
             // A value the new table refuses (a text longer than its column) is the
             // file's fault; anything else is the disk's.
-            if ((code & 0xff) == SQLITE_CONSTRAINT)
-                return damaged(u"表“%1”第 %2 行的值不符合字段的要求：%3"_s.arg(t.name).arg(rows).arg(
-                    QString::fromUtf8(sqlite3_errmsg(db))));
-            return writeFailed(data::engineMessage(db));
+            if (file.refused())
+                return damaged(
+                    u"表“%1”第 %2 行的值不符合字段的要求：%3"_s.arg(t.name).arg(rows).arg(file.engineText()));
+            return writeFailed(file.lastError());
         }
-        sqlite3_reset(st.st);
         if (rows % kProgressEvery == 0 && !report(p, index, rows))
             return fail(Outcome::Cancelled, u"转换已取消，没有写入任何文件。"_s);
     }
@@ -321,54 +314,19 @@ std::optional<ImportResult> Importer::copyTable(sqlite3* db, TablePlan& p, int i
     return std::nullopt;
 }
 
-// Creates every table of the schema in `file`, copies the rows in one transaction
-// and checks the result. The file is thrown away on failure, so it keeps no journal.
-std::optional<ImportResult> Importer::copyAll(const QString& file)
+// Writes the new file: every table of the schema, the rows in one transaction, the
+// file checked and put in place of the target (data::ProgramFileWriter).
+std::optional<ImportResult> Importer::copyAll()
 {
-    sqlite3* db = nullptr;
-    const QByteArray p = QFile::encodeName(file);
-    const auto close = qScopeGuard([&] { sqlite3_close_v2(db); });
-    if (sqlite3_open_v2(p.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
-        != SQLITE_OK)
-        return writeFailed(data::engineMessage(db));
-    sqlite3_extended_result_codes(db, 1);
-    QStringList sql { u"PRAGMA journal_mode = OFF"_s, u"PRAGMA synchronous = OFF"_s, u"BEGIN"_s };
-    for (const TableDef& t : data::tables())
-        sql << data::createTableSql(t) << t.indexes;
-    sql << u"PRAGMA user_version = %1"_s.arg(data::kSchemaVersion);
-    for (const QString& s : sql)
-        if (sqlite3_exec(db, s.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            return writeFailed(data::engineMessage(db));
+    data::ProgramFileWriter file(m_targetPath, u".trfp-convert"_s);
+    if (!file.create())
+        return writeFailed(file.lastError());
     startHashing();
     for (int i = 0; i < static_cast<int>(m_plans.size()); ++i)
-        if (auto r = copyTable(db, m_plans[static_cast<size_t>(i)], i))
+        if (auto r = copyTable(file, m_plans[static_cast<size_t>(i)], i))
             return r;
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return writeFailed(data::engineMessage(db));
-    return verify(db);
-}
-
-// The new file checked on its own handle: every page sound and every table holding
-// the rows that were read.
-std::optional<ImportResult> Importer::verify(sqlite3* db)
-{
-    data::detail::Statement check;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check.st, nullptr) != SQLITE_OK
-        || sqlite3_step(check.st) != SQLITE_ROW)
-        return writeFailed(data::engineMessage(db));
-    const QString verdict = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(check.st, 0)));
-    if (verdict != u"ok"_s)
-        return writeFailed(u"新数据库检查未通过：%1"_s.arg(verdict));
-    for (const TableCopied& t : std::as_const(m_copied)) {
-        data::detail::Statement count;
-        const QByteArray sql = (u"SELECT count(*) FROM "_s + data::detail::quoted(t.table)).toUtf8();
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &count.st, nullptr) != SQLITE_OK
-            || sqlite3_step(count.st) != SQLITE_ROW)
-            return writeFailed(data::engineMessage(db));
-        const qint64 n = sqlite3_column_int64(count.st, 0);
-        if (n != t.rows)
-            return writeFailed(u"新数据库的表“%1”有 %2 行，读出的是 %3 行"_s.arg(t.table).arg(n).arg(t.rows));
-    }
+    if (!file.finish())
+        return writeFailed(file.lastError());
     return std::nullopt;
 }
 
@@ -402,12 +360,11 @@ void Importer::startHashing()
 }
 
 // The password of row `row` (1-based) of usertable: a clear one as its hash.
-std::optional<ImportResult> Importer::boundPassword(
-    sqlite3_stmt* st, int param, qint64 row, const std::u16string& stored)
+std::optional<ImportResult> Importer::hashedPassword(qint64 row, QByteArray& buffer, data::Cell& cell)
 {
-    const QString text = QString::fromStdU16String(stored);
+    const QString text = QString::fromUtf8(cell.data, cell.size);
     if (text.isEmpty() || data::isPasswordHash(text))
-        return std::nullopt; // bound as it is
+        return std::nullopt; // kept as it is
     if (!m_hashesTaken && m_hashes.valid()) {
         m_hashesDone = m_hashes.get();
         m_hashesTaken = true;
@@ -418,9 +375,7 @@ std::optional<ImportResult> Importer::boundPassword(
         hash = data::hashPassword(data::trimControls(text));
     if (hash.isEmpty())
         return writeFailed(u"无法加密保存密码。"_s);
-    const QByteArray h = hash.toUtf8();
-    if (sqlite3_bind_text(st, param, h.constData(), static_cast<int>(h.size()), SQLITE_TRANSIENT) != SQLITE_OK)
-        return writeFailed(u"无法加密保存密码。"_s);
+    putUtf8(hash, buffer, cell);
     ++m_hashed;
     return std::nullopt;
 }
@@ -432,16 +387,6 @@ int jetVersion(const QString& path)
         return -1;
     const QByteArray b = f.read(1);
     return b.size() == 1 ? static_cast<unsigned char>(b[0]) : -1;
-}
-
-bool syncPath(const QString& path, bool folder)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), folder ? (O_RDONLY | O_DIRECTORY) : O_RDWR);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 ImportResult Importer::run()
@@ -467,21 +412,8 @@ ImportResult Importer::run()
     if (auto r = plan())
         return *r;
 
-    QTemporaryDir work(target.absolutePath() + u"/.trfp-convert-XXXXXX"_s);
-    if (!work.isValid())
-        return writeFailed(work.errorString());
-    const QString built = QDir(work.path()).filePath(data::Connection::fileName());
-    if (auto r = copyAll(built))
+    if (auto r = copyAll())
         return *r;
-
-    // On the disk before it takes the target's name, and the name on the disk
-    // before the caller goes on: a crash leaves the old target or the whole new one.
-    if (!syncPath(built, false))
-        return writeFailed(u"无法把新数据库写入磁盘。"_s);
-    if (std::rename(QFile::encodeName(built).constData(), QFile::encodeName(m_targetPath).constData()) != 0)
-        return writeFailed(
-            u"无法把新数据库命名为“%1”：%2"_s.arg(native(m_targetPath), QString::fromLocal8Bit(std::strerror(errno))));
-    syncPath(target.absolutePath(), true);
 
     ImportResult r;
     r.outcome = Outcome::Converted;

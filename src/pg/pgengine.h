@@ -16,7 +16,9 @@
 
 namespace data {
 class Connection;
-}
+class DatabaseOps;
+struct DatabasePlace;
+} // namespace data
 
 namespace pg {
 
@@ -83,9 +85,21 @@ private:
     data::ChangeNotes m_notes;
     bool m_listening = false;
     std::unique_ptr<QSocketNotifier> m_socketWatch; // before the connection closes
+
+    // Backup, restore, the other seats and the status bar's name (serverbackup.cpp).
+public:
+    data::DatabaseOps* databaseOps() override;
+
+private:
+    // Made at the first call; a shared pointer so that this header needs only its name.
+    std::shared_ptr<data::DatabaseOps> m_ops;
 };
 
 // The server the connection speaks to; null on the file.
 Server* serverOf(data::Connection& connection);
+
+// The status bar's name of the server: its host ("本机" through the local socket)
+// and database; the connection string, and so any password, is never shown.
+data::DatabasePlace placeOf(const Server& server);
 
 } // namespace pg

@@ -1,18 +1,18 @@
 #include "serverbackup.h"
+#include "pgengine.h"
 #include "server.h"
 #include "serverschema.h"
 
 #include "data/connection.h"
+#include "data/databaseops.h"
 #include "data/enginemessages.h"
-#include "data/filesafety.h"
+#include "data/programfilewriter.h"
 #include "data/schema.h"
 #include "data/sqlhelpers.h"
-#include "legacy/jetimport.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 using data::ColType;
@@ -75,13 +75,12 @@ bool tell(const ProgressCallback& progress, CopyProgress::Stage stage, const QSt
 
 // --- Backup -----------------------------------------------------------------
 
-// Fills the new file, open on `file`, from the server, inside the server's
-// transaction that is already under way.
-bool fillFile(Server& server, data::Connection& file, const QString& where, const ProgressCallback& progress,
+// Fills the new file from the server, inside the server's transaction that is
+// already under way.
+bool fillFile(Server& server, data::ProgramFileWriter& file, const QString& where, const ProgressCallback& progress,
     CopyProgress::Stage stage, QString* error)
 {
-    sqlite3* db = file.handle();
-    const auto fileFailed = [&] { return setError(error, data::engineMessage(db, where)); };
+    const auto fileFailed = [&] { return setError(error, file.lastError()); };
     const auto serverFailed = [&] { return setError(error, server.lastError()); };
     const auto& tables = data::tables();
 
@@ -92,34 +91,13 @@ bool fillFile(Server& server, data::Connection& file, const QString& where, cons
     if (!server.exec(u"SELECT "_s + countSql.join(u", "_s), {}, &counts) || counts.count() != 1)
         return serverFailed();
 
-    // The file is thrown away on any failure and forced to the disk whole before
-    // it takes the target's place: it needs no journal and no syncing meanwhile.
-    if (sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr)
-        != SQLITE_OK)
-        return fileFailed();
-    // The new file comes with the first rows of a new database; the server's rows
-    // take their place.
-    for (const auto& t : tables)
-        if (!file.exec(u"DELETE FROM "_s + data::detail::quoted(t.name)))
-            return setError(error, file.lastError() + u'\n' + where);
-
+    QVector<QVariant> row;
     for (int ti = 0; ti < tables.size(); ++ti) {
         const auto& t = tables[ti];
         const qint64 total = counts.text(0, ti).toLongLong();
         if (!tell(progress, stage, t.name, 0, total, ti, int(tables.size())))
             return setError(error, u"备份已取消。"_s);
-
-        QStringList names;
-        QStringList marks;
-        for (const auto& c : t.columns) {
-            names << data::detail::quoted(c.name);
-            marks << u"?"_s;
-        }
-        const QByteArray insert = (u"INSERT INTO "_s + data::detail::quoted(t.name) + u" ("_s + names.join(u", "_s)
-            + u") VALUES ("_s + marks.join(u", "_s) + u')')
-                                      .toUtf8();
-        data::detail::Statement st;
-        if (sqlite3_prepare_v2(db, insert.constData(), -1, &st.st, nullptr) != SQLITE_OK)
+        if (!file.startTable(t))
             return fileFailed();
 
         // A cursor: the rows come a few at a time, however large the table.
@@ -134,12 +112,11 @@ bool fillFile(Server& server, data::Connection& file, const QString& where, cons
                 return serverFailed();
             if (rows.count() == 0)
                 break;
+            row.resize(rows.columns());
             for (int r = 0; r < rows.count(); ++r) {
-                sqlite3_reset(st.st);
                 for (int c = 0; c < rows.columns(); ++c)
-                    if (data::detail::bindValue(st.st, c + 1, rows.value(r, c)) != SQLITE_OK)
-                        return fileFailed();
-                if (sqlite3_step(st.st) != SQLITE_DONE)
+                    row[c] = rows.value(r, c);
+                if (!file.insert(row))
                     return fileFailed();
             }
             done += rows.count();
@@ -148,24 +125,13 @@ bool fillFile(Server& server, data::Connection& file, const QString& where, cons
         }
         if (!server.exec(u"CLOSE backup_rows"_s))
             return serverFailed();
-    }
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fileFailed();
 
-    // Every row read is in the file.
-    for (int ti = 0; ti < tables.size(); ++ti) {
-        const auto& t = tables[ti];
-        data::detail::Statement st;
-        const QByteArray sql = (u"SELECT count(*) FROM "_s + data::detail::quoted(t.name)).toUtf8();
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.st, nullptr) != SQLITE_OK
-            || sqlite3_step(st.st) != SQLITE_ROW)
-            return fileFailed();
-        const qint64 inFile = sqlite3_column_int64(st.st, 0);
-        const qint64 read = counts.text(0, ti).toLongLong();
-        if (inFile != read)
+        // Every row read is in the file.
+        const qint64 inFile = file.rowsOf(t.name);
+        if (inFile != total)
             return setError(error,
                 u"备份文件中表“%1”的记录数（%2）与服务器上的（%3）不同，备份没有完成。\n"_s.arg(t.name).arg(inFile).arg(
-                    read)
+                    total)
                     + where);
     }
     return true;
@@ -181,18 +147,12 @@ bool backup(
     if (!server.isOpen())
         return setError(error, u"没有连接到数据库服务器，不能备份。"_s);
 
-    // The new file is made in a folder of its own beside the target, which goes
-    // with everything in it whatever happens.
-    QTemporaryDir temp(folder + u"/.trfp-backup-XXXXXX"_s);
-    if (!temp.isValid())
-        return setError(
-            error, u"无法在文件夹“%1”中写入（%2）。"_s.arg(QDir::toNativeSeparators(folder), temp.errorString()));
-    const QString made = temp.filePath(data::Connection::fileName());
+    // The new file is made beside the target and checked before it takes the
+    // target's place; on failure it goes with everything beside it.
+    data::ProgramFileWriter file(target, u".trfp-backup"_s, where);
+    if (!file.create())
+        return setError(error, file.lastError());
     {
-        data::Connection file;
-        if (file.open(temp.path()) != data::Connection::Result::Created)
-            return setError(error, file.lastError());
-
         // One state of the whole server: every table read in the same snapshot.
         Transaction tx(server);
         if (!tx.isActive() || !server.exec(u"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY"_s))
@@ -202,11 +162,9 @@ bool backup(
         if (!tx.commit())
             return setError(error, server.lastError());
     }
-
-    QString why;
-    if (data::Connection::verifyFile(made, &why) != data::Connection::Result::Opened)
-        return setError(error, u"备份文件检查未通过，备份没有完成。\n"_s + where + u'\n' + data::detailLine(why));
-    return data::replaceFile(made, target, error);
+    if (!file.finish())
+        return setError(error, u"备份文件检查未通过，备份没有完成。\n"_s + file.lastError());
+    return true;
 }
 
 // --- Restore ----------------------------------------------------------------
@@ -214,35 +172,28 @@ bool backup(
 // A cell of the file as the server's column takes it. The file's engine keeps
 // whatever a column was given; the server does not: text that came as bytes is
 // read as UTF-8, a picture that came as text is its bytes.
-QVariant fileValue(sqlite3_stmt* st, int i, ColType type)
+QVariant fileValue(const data::Cell& cell, ColType type)
 {
-    switch (sqlite3_column_type(st, i)) {
-    case SQLITE_NULL:
+    switch (cell.type) {
+    case data::Cell::Null:
         return {};
-    case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(st, i));
-    case SQLITE_FLOAT:
-        return sqlite3_column_double(st, i);
-    case SQLITE_BLOB: {
-        const QByteArray bytes(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+    case data::Cell::Integer:
+        return cell.i;
+    case data::Cell::Real:
+        return cell.d;
+    case data::Cell::Bytes: {
+        const QByteArray bytes(cell.data, cell.size);
         if (type == ColType::Text || type == ColType::DateTime)
             return QString::fromUtf8(bytes);
         return bytes;
     }
-    default: {
-        const QString text
-            = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-        if (type == ColType::Picture)
-            return text.toUtf8();
-        return text;
+    case data::Cell::Text:
+        break;
     }
-    }
+    if (type == ColType::Picture)
+        return QByteArray(cell.data, cell.size);
+    return QString::fromUtf8(cell.data, cell.size);
 }
-
-struct FileHandle {
-    sqlite3* db = nullptr;
-    ~FileHandle() { sqlite3_close_v2(db); }
-};
 
 // Parameters per statement the server takes at most.
 constexpr int kMaxParameters = 65535;
@@ -251,10 +202,10 @@ constexpr int kRowsPerInsert = 200;
 constexpr qint64 kBytesPerInsert = 8 << 20;
 
 // Inserts every row of one table of the file; the server's transaction is under way.
-bool loadTable(Server& server, sqlite3* db, const data::TableDef& t, const QString& where,
+bool loadTable(Server& server, data::Engine& in, const data::TableDef& t, const QString& where,
     const ProgressCallback& progress, int index, QString* error)
 {
-    const auto fileFailed = [&] { return setError(error, data::engineMessage(db, where)); };
+    const auto fileFailed = [&] { return setError(error, in.lastError() + u'\n' + where); };
     const int count = int(data::tables().size());
 
     // The hidden row key may be missing from files of older versions: the engine's
@@ -266,21 +217,17 @@ bool loadTable(Server& server, sqlite3* db, const data::TableDef& t, const QStri
 
     qint64 total = 0;
     {
-        data::detail::Statement st;
-        const QByteArray sql = (u"SELECT count(*) FROM "_s + data::detail::quoted(t.name)).toUtf8();
-        if (sqlite3_prepare_v2(db, sql.constData(), -1, &st.st, nullptr) != SQLITE_OK
-            || sqlite3_step(st.st) != SQLITE_ROW)
+        auto st = in.prepare(u"SELECT count(*) FROM "_s + data::detail::quoted(t.name));
+        if (!st || st->step() != data::Statement::Step::Row)
             return fileFailed();
-        total = sqlite3_column_int64(st.st, 0);
+        total = st->integer(0);
     }
     if (!tell(progress, CopyProgress::Stage::Loading, t.name, 0, total, index, count))
         return setError(error, u"恢复已取消。"_s);
 
-    data::detail::Statement st;
-    const QByteArray select
-        = (u"SELECT "_s + read.join(u", "_s) + u" FROM "_s + data::detail::quoted(t.name) + u" ORDER BY "_s + key)
-              .toUtf8();
-    if (sqlite3_prepare_v2(db, select.constData(), -1, &st.st, nullptr) != SQLITE_OK)
+    auto st = in.prepare(
+        u"SELECT "_s + read.join(u", "_s) + u" FROM "_s + data::detail::quoted(t.name) + u" ORDER BY "_s + key);
+    if (!st)
         return fileFailed();
 
     const int columns = int(t.columns.size());
@@ -312,17 +259,19 @@ bool loadTable(Server& server, sqlite3* db, const data::TableDef& t, const QStri
             || setError(error, u"恢复已取消。"_s);
     };
 
-    int rc;
-    while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
+    std::vector<data::Cell> cells(static_cast<size_t>(columns));
+    data::Statement::Step step;
+    while ((step = st->step()) == data::Statement::Step::Row) {
+        st->cells(0, columns, cells.data());
         for (int c = 0; c < columns; ++c) {
-            values << fileValue(st.st, c, t.columns[c].type);
-            bytes += sqlite3_column_bytes(st.st, c);
+            values << fileValue(cells[size_t(c)], t.columns[c].type);
+            bytes += cells[size_t(c)].size;
         }
         ++rows;
         if ((rows >= perInsert || bytes >= kBytesPerInsert) && !flush())
             return false;
     }
-    if (rc != SQLITE_DONE)
+    if (step != data::Statement::Step::Done)
         return fileFailed();
     if (!flush())
         return false;
@@ -378,48 +327,18 @@ bool restoreFromFile(Server& server, const QString& source, const QString& safet
     if (!server.isOpen())
         return setError(error, u"没有连接到数据库服务器，不能恢复数据。"_s);
 
-    // 1. The file: a sound database of this program, or the earlier program's
-    //    converted into one first (in a folder beside the safety copy).
+    // 1. The file: a sound database of this program.
     const QString safetyFolder = QFileInfo(safetyCopyTarget).absolutePath();
     if (!QDir().mkpath(safetyFolder))
         return fail(u"无法创建文件夹“%1”，请检查它是否允许写入。"_s.arg(QDir::toNativeSeparators(safetyFolder)));
-    QTemporaryDir temp(safetyFolder + u"/.trfp-restore-XXXXXX"_s);
-    if (!temp.isValid())
-        return fail(
-            u"无法在文件夹“%1”中写入（%2）。"_s.arg(QDir::toNativeSeparators(safetyFolder), temp.errorString()));
     if (!tell(progress, CopyProgress::Stage::Checking, {}, 0, 0, 0, 0))
         return cancelled();
-    QString file = source;
-    if (legacy::isJetFile(source)) {
-        file = temp.filePath(data::Connection::fileName());
-        const auto converted = legacy::importJet(source, file, [&](const legacy::ImportProgress& p) {
-            return tell(progress, CopyProgress::Stage::Checking, p.table, p.done, p.total, p.tableIndex, p.tableCount);
-        });
-        if (converted.outcome == legacy::Outcome::Cancelled)
-            return cancelled();
-        if (!converted.ok())
-            return fail(converted.error);
-    } else {
+    {
         QString why;
         const auto verdict = data::Connection::verifyFile(
             source, &why, [&] { tell(progress, CopyProgress::Stage::Checking, {}, 0, 0, 0, 0); });
-        if (verdict != data::Connection::Result::Opened) {
-            QString text;
-            switch (verdict) {
-            case data::Connection::Result::NotOurs:
-                text = u"文件“%1”不是本程序的数据库或数据备份，不能用来恢复。"_s.arg(shown(source));
-                break;
-            case data::Connection::Result::Damaged:
-                text = u"文件“%1”已损坏，不能用来恢复。请换一份备份文件。"_s.arg(shown(source));
-                break;
-            default:
-                text = u"无法读取文件“%1”。"_s.arg(shown(source));
-                break;
-            }
-            if (!why.isEmpty())
-                text += u'\n' + data::detailLine(why);
-            return fail(text);
-        }
+        if (verdict != data::Connection::Result::Opened)
+            return fail(data::Connection::unusableBackupText(verdict, source, why));
     }
 
     // 2. Nobody else at work on the data.
@@ -440,13 +359,10 @@ bool restoreFromFile(Server& server, const QString& source, const QString& safet
         return fail(u"无法先保存服务器上现有资料的安全副本，恢复没有进行：\n"_s + why);
 
     // 5. The file's rows in place of the server's, in one transaction.
-    FileHandle in;
+    data::ProgramFileReader in;
     const QString where = u"备份文件："_s + shown(source);
-    if (sqlite3_open_v2(
-            QFile::encodeName(file).constData(), &in.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
-            != SQLITE_OK
-        || sqlite3_exec(in.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return fail(data::engineMessage(in.db, where));
+    if (!in.open(source))
+        return fail(in.lastError() + u'\n' + where);
 
     const auto& tables = data::tables();
     QStringList names;
@@ -480,7 +396,7 @@ bool restoreFromFile(Server& server, const QString& source, const QString& safet
         if (!server.exec(u"DELETE FROM "_s + name))
             return serverFailed();
     for (int ti = 0; ti < tables.size(); ++ti)
-        if (!loadTable(server, in.db, tables[ti], where, progress, ti, &why))
+        if (!loadTable(server, in.engine(), tables[ti], where, progress, ti, &why))
             return fail(why);
     // New rows get keys past the restored ones.
     for (int ti = 0; ti < tables.size(); ++ti) {
@@ -494,6 +410,103 @@ bool restoreFromFile(Server& server, const QString& source, const QString& safet
     if (!tx.commit())
         return serverFailed();
     return true;
+}
+
+// --- The connection's operations on a server ---------------------------------
+
+namespace {
+
+// The stages told as the window's status line names them; the bar runs to and fro
+// within each, since the rows to come are not known in bytes.
+ProgressCallback stepsOf(data::CopyProgress* p)
+{
+    if (!p)
+        return {};
+    return [p, stage = -1](const CopyProgress& at) mutable {
+        if (int(at.stage) != stage) {
+            stage = int(at.stage);
+            switch (at.stage) {
+            case CopyProgress::Stage::Checking:
+                p->begin(u"正在检查备份文件…"_s, 0);
+                break;
+            case CopyProgress::Stage::SafetyCopy:
+                p->begin(u"正在保存当前数据的副本…"_s, 0);
+                break;
+            case CopyProgress::Stage::Reading:
+                p->begin(u"正在备份…"_s, 0);
+                break;
+            case CopyProgress::Stage::Loading:
+                p->begin(u"正在恢复…"_s, 0);
+                break;
+            }
+        }
+        p->step();
+        return true;
+    };
+}
+
+class ServerOps final : public data::DatabaseOps {
+public:
+    explicit ServerOps(PgEngine& engine)
+        : m_engine(engine)
+    {
+    }
+
+    data::DatabasePlace place() const override { return placeOf(m_engine.server()); }
+
+    bool backUp(const QString& target, data::CopyProgress* progress, QString* error) override
+    {
+        // The copy reads in a transaction of its own on the same connection.
+        if (m_engine.inTransaction())
+            return setError(error, u"数据库正在保存资料，请稍后再备份。"_s);
+        return backupToFile(m_engine.server(), target, stepsOf(progress), error);
+    }
+
+    bool otherSeats(QStringList* machines, QString* error) override
+    {
+        return pg::otherSeats(m_engine.server(), machines, error);
+    }
+
+    QString unchangedText() const override { return kUnchanged; }
+
+    // The file's rows in place of the server's in one transaction, after the server's
+    // data was kept at `safetyCopy`, and only while no other seat is connected. The
+    // connection stays; the datasets read again.
+    bool restoreFrom(const QString& file, const QString& safetyCopy, data::CopyProgress* progress,
+        const data::Reopen& reopen, QString* error) override
+    {
+        if (!QFileInfo(file).isFile())
+            return setError(error, u"找不到文件“%1”。"_s.arg(QDir::toNativeSeparators(file)) + u'\n' + kUnchanged);
+        if (m_engine.inTransaction())
+            return setError(error, u"数据库正在保存资料，请稍后再恢复。"_s + u'\n' + kUnchanged);
+        if (!restoreFromFile(m_engine.server(), file, safetyCopy, stepsOf(progress), error))
+            return false;
+        // The restore is done whatever follows: a dataset that does not read now tells
+        // so when its window is made again on the restored data.
+        QString why;
+        if (reopen)
+            reopen(&why, {});
+        return true;
+    }
+
+private:
+    PgEngine& m_engine;
+};
+
+} // namespace
+
+data::DatabasePlace placeOf(const Server& server)
+{
+    const QString host = server.host();
+    const QString shown = host.isEmpty() || host.startsWith(u'/') ? u"本机"_s : host;
+    return { u"数据库服务器："_s, shown + u'/' + server.database(), server.place() };
+}
+
+data::DatabaseOps* PgEngine::databaseOps()
+{
+    if (!m_ops)
+        m_ops = std::make_shared<ServerOps>(*this);
+    return m_ops.get();
 }
 
 } // namespace pg

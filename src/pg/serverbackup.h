@@ -1,9 +1,10 @@
 #pragma once
 // Backup and restore of the server's data through the single-seat file: a backup
 // is a trfp.mdb of this program that opens on any machine, taken as one consistent
-// state of the server; a restore loads such a file (or a file of the earlier
-// program) in place of the server's data in one transaction. No widgets: the
-// caller shows the progress and the outcome.
+// state of the server; a restore loads such a file in place of the server's data in
+// one transaction. No widgets: the caller shows the progress and the outcome. The
+// connection offers both (PgEngine::databaseOps(), data::Connection::backUp and
+// restoreFrom), with the status bar's name of the server and the other seats.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -45,8 +46,8 @@ bool backupToFile(Server& server, const QString& target, const ProgressCallback&
 // server cannot be asked.
 bool otherSeats(Server& server, QStringList* machines, QString* error);
 
-// Puts the rows of `source` in place of the server's data: a trfp.mdb of this
-// program, or a database of the earlier program (converted first). Refused while
+// Puts the rows of `source`, a trfp.mdb of this program, in place of the server's
+// data (the earlier program's database is converted by the caller). Refused while
 // another seat is connected (the message names the machines). An empty server
 // database gets the program's tables first, so this also moves a single-seat shop
 // onto a server. Before anything changes, the server's data is copied to

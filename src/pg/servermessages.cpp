@@ -2,7 +2,7 @@
 
 #include "data/enginemessages.h"
 
-#include <sqlite3.h>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -15,19 +15,19 @@ bool inClass(const QByteArray& state, const char* cls)
 }
 
 // The rules a table keeps read the same as on the file engine: one wording for both.
-int fileEngineCode(const QByteArray& state)
+std::optional<data::BrokenRule> brokenRule(const QByteArray& state)
 {
     if (state == "23514" || state == "22001")
-        return SQLITE_CONSTRAINT_CHECK;
+        return data::BrokenRule::Range;
     if (state == "23505")
-        return SQLITE_CONSTRAINT_UNIQUE;
+        return data::BrokenRule::Unique;
     if (state == "23502")
-        return SQLITE_CONSTRAINT_NOTNULL;
+        return data::BrokenRule::Required;
     if (inClass(state, "23"))
-        return SQLITE_CONSTRAINT;
+        return data::BrokenRule::Other;
     if (state == "54000")
-        return SQLITE_TOOBIG;
-    return 0;
+        return data::BrokenRule::TooBig;
+    return std::nullopt;
 }
 
 QString withLines(QString text, const QString& where, const QString& serverText)
@@ -101,11 +101,9 @@ ErrorKind errorKind(const QByteArray& state)
 
 QString serverMessage(const QByteArray& state, const QString& serverText, const QString& where)
 {
-    if (const int code = fileEngineCode(state)) {
+    if (const auto rule = brokenRule(state))
         // The same sentence as the file engine's, this detail and place.
-        const QString text = data::engineMessage(code, QString());
-        return withLines(text, where, serverText);
-    }
+        return withLines(data::brokenRuleMessage(*rule), where, serverText);
     return withLines(sentence(state), where, serverText);
 }
 

@@ -46,11 +46,8 @@ SchemaResult inspect(Server& s, QString* message)
     for (int r = 0; r < rel.count(); ++r)
         if (rel.text(r, 0) == u"t"_s)
             present.insert(rel.text(r, 1));
-    qsizetype ours = 0;
-    for (const auto& t : data::tables())
-        ours += present.contains(serverName(t.name)) ? 1 : 0;
     // As for files: a database that names most of the program's tables is its own.
-    if (ours * 2 <= data::tables().size()) {
+    if (!data::holdsMostTables([&](const data::TableDef& t) { return present.contains(serverName(t.name)); })) {
         *message = notOursText(s);
         return SchemaResult::NotOurs;
     }

@@ -7,7 +7,6 @@
 #include "cars/carlistfilter.h"
 #include "cars/carlistpage.h"
 #include "data/appdata.h"
-#include "pg/pgengine.h"
 #include "ui/dialogs.h"
 
 #include <QCloseEvent>
@@ -45,25 +44,6 @@ void scopeAccelerators(QWidget* panel)
         auto* sc = new QShortcut(key, panel, b, &QAbstractButton::click, Qt::WidgetWithChildrenShortcut);
         sc->setObjectName(b->objectName() + u"Key"_s);
     }
-}
-
-// The database in use, for the status bar: what it is, its name and the whole of it
-// for the tip. A server is named by its host ("本机" through the local socket) and
-// database; the connection string, and so any password, is never shown.
-struct DatabasePlace {
-    QString kind;
-    QString name;
-    QString tip;
-};
-DatabasePlace databasePlace(data::AppData& data)
-{
-    if (const pg::Server* server = pg::serverOf(data.connection())) {
-        const QString host = server->host();
-        const QString shown = host.isEmpty() || host.startsWith(u'/') ? u"本机"_s : host;
-        return { u"数据库服务器："_s, shown + u'/' + server->database(), server->place() };
-    }
-    const QString path = QDir::toNativeSeparators(data.connection().path());
-    return { u"数据库："_s, path, path };
 }
 
 } // namespace
@@ -175,7 +155,7 @@ void MainWindow::buildUi()
     // long; whole in the tip.
     auto* database = new QLabel(status);
     database->setObjectName(u"databaseLabel"_s);
-    const DatabasePlace place = databasePlace(m_data);
+    const data::DatabasePlace place = m_data.connection().place();
     database->setText(place.kind + database->fontMetrics().elidedText(place.name, Qt::ElideMiddle, 360));
     database->setToolTip(place.tip);
     status->addPermanentWidget(database);

@@ -83,7 +83,8 @@ void Program::makeWindows()
     m_mainWindow = std::make_unique<MainWindow>(m_data, m_carFilter);
     m_login = std::make_unique<LoginDialog>(m_data.users());
     m_userAccounts = std::make_unique<admin::UserAccountsWindow>(m_data.users());
-    m_backup = std::make_unique<admin::BackupDialog>(m_data);
+    m_backup
+        = std::make_unique<admin::BackupDialog>(m_data.connection(), m_data.backupRecord(), m_data.programFolder());
     m_restore = std::make_unique<admin::RestoreWindow>(m_data);
     m_optionLists = std::make_unique<cars::OptionListsDialog>(m_data.optionLists());
     m_carDetail

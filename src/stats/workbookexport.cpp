@@ -1,5 +1,6 @@
 #include "workbookexport.h"
 
+#include "data/filesafety.h"
 #include "data/values.h"
 
 #include <QDir>
@@ -17,39 +18,10 @@ using namespace Qt::StringLiterals;
 namespace stats {
 namespace {
 
-// A system error as the user reads it; the C library's own texts are English.
-QString errnoText(int code)
-{
-    switch (code) {
-    case EACCES:
-    case EPERM:
-        return u"没有写入权限"_s;
-    case ENOSPC:
-    case EDQUOT:
-        return u"磁盘空间不足"_s;
-    case EROFS:
-        return u"磁盘是只读的"_s;
-    case ENOENT:
-    case ENOTDIR:
-        return u"文件夹不存在"_s;
-    case EISDIR:
-        return u"同名的文件夹已存在"_s;
-    case ENAMETOOLONG:
-        return u"文件名太长"_s;
-    case EMFILE:
-    case ENFILE:
-        return u"打开的文件太多"_s;
-    case EIO:
-        return u"磁盘读写错误"_s;
-    default:
-        return u"系统错误 %1"_s.arg(code);
-    }
-}
-
 QString lxwText(lxw_error e, int savedErrno)
 {
     if (savedErrno != 0)
-        return errnoText(savedErrno);
+        return data::fileErrorText(savedErrno);
     switch (e) {
     case LXW_ERROR_MEMORY_MALLOC_FAILED:
         return u"内存不足"_s;
@@ -196,7 +168,7 @@ bool writeWorkbook(const ReportContent& content, const QString& path, QString* e
     QTemporaryFile part(folder.absoluteFilePath() + u"/."_s + target.completeBaseName() + u"-XXXXXX.part"_s);
     errno = 0;
     if (!part.open())
-        return fail(errnoText(errno ? errno : EACCES));
+        return fail(data::fileErrorText(errno ? errno : EACCES));
     part.close();
     // A temporary file is private to its owner; the workbook is an ordinary document.
     part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
@@ -231,7 +203,7 @@ bool writeWorkbook(const ReportContent& content, const QString& path, QString* e
 
     errno = 0;
     if (std::rename(partName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return fail(errnoText(errno));
+        return fail(data::fileErrorText(errno));
     return true;
 }
 
@@ -253,7 +225,8 @@ ExportResult exportReport(const ReportContent& content, const QString& programFo
     }
     errno = 0;
     if (!QDir().mkpath(folder)) {
-        say(u"无法创建导出文件夹“%1”：%2"_s.arg(QDir::toNativeSeparators(folder), errnoText(errno ? errno : EACCES)));
+        say(u"无法创建导出文件夹“%1”：%2"_s.arg(
+            QDir::toNativeSeparators(folder), data::fileErrorText(errno ? errno : EACCES)));
         return result;
     }
 

@@ -71,7 +71,8 @@ class TestBackup : public QObject {
 
     std::unique_ptr<admin::BackupDialog> backupDialog()
     {
-        auto d = std::make_unique<admin::BackupDialog>(*t->app);
+        auto d = std::make_unique<admin::BackupDialog>(
+            t->app->connection(), t->app->backupRecord(), t->app->programFolder());
         d->setClock([this] { return now; });
         return d;
     }

@@ -105,7 +105,7 @@ private slots:
         QVERIFY(exec(u"insert into usertable (用户, 权限) values ('王会计', '财务')"_s));
         QVERIFY(exec(u"delete from cust_sp where 名称 = '迈腾'"_s));
         QVERIFY(exec(u"insert into cust_sp (名称) values ('速腾')"_s));
-        admin::BackupDialog d(*app);
+        admin::BackupDialog d(app->connection(), app->backupRecord(), app->programFolder());
         d.setClock([this] { return now; });
         d.show();
         QCOMPARE(d.folderEdit()->text(), QDir::toNativeSeparators(today()));

@@ -318,6 +318,46 @@ private slots:
             qPrintable(t.app->connection().lastError()));
         QCOMPARE(testing::fileSha256(target), before);
     }
+
+    // The file names itself for the status bar by its path, whole in the tip too;
+    // it has no other seats.
+    void theFileNamesItselfByItsPath()
+    {
+        testing::TempProgram t;
+        const auto place = t.app->connection().place();
+        QCOMPARE(place.kind, u"数据库："_s);
+        QCOMPARE(place.name, QDir::toNativeSeparators(t.dbPath()));
+        QCOMPARE(place.tip, place.name);
+        QStringList machines { u"stale"_s };
+        QString error;
+        QVERIFY(t.app->connection().otherSeats(&machines, &error));
+        QVERIFY(machines.isEmpty());
+    }
+
+    // One set of sentences for a file a restore cannot use, on the file and on the
+    // server alike.
+    void unusableBackupTexts_data()
+    {
+        QTest::addColumn<Connection::Result>("verdict");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("expected");
+        const QString shown = QDir::toNativeSeparators(QDir(u"/tmp"_s).absoluteFilePath(u"备份.mdb"_s));
+        QTest::newRow("not ours") << Connection::Result::NotOurs << QString()
+                                  << u"文件“%1”不是本程序的数据库或数据备份，不能用来恢复。"_s.arg(shown);
+        QTest::newRow("damaged, with the engine's reason")
+            << Connection::Result::Damaged << u"database disk image is malformed"_s
+            << u"文件“%1”已损坏，不能用来恢复。请换一份备份文件。\n（详细信息：database disk image is malformed）"_s
+                   .arg(shown);
+        QTest::newRow("cannot be read") << Connection::Result::Failed << u"Permission denied"_s
+                                        << u"无法读取文件“%1”。\n（详细信息：Permission denied）"_s.arg(shown);
+    }
+    void unusableBackupTexts()
+    {
+        QFETCH(Connection::Result, verdict);
+        QFETCH(QString, reason);
+        QFETCH(QString, expected);
+        QCOMPARE(Connection::unusableBackupText(verdict, u"/tmp/备份.mdb"_s, reason), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConnection)

@@ -40,8 +40,8 @@ QStringList fileRows(data::Connection& cn, const QString& sql)
 {
     data::detail::Statement st;
     const QByteArray s = sql.toUtf8();
-    if (sqlite3_prepare_v2(cn.handle(), s.constData(), -1, &st.st, nullptr) != SQLITE_OK)
-        qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(cn.handle()));
+    if (sqlite3_prepare_v2(cn.engine().sqlite()->handle(), s.constData(), -1, &st.st, nullptr) != SQLITE_OK)
+        qFatal("%s: %s", qPrintable(sql), sqlite3_errmsg(cn.engine().sqlite()->handle()));
     QStringList out;
     while (sqlite3_step(st.st) == SQLITE_ROW) {
         QStringList cells;
@@ -264,8 +264,8 @@ private slots:
         for (const auto& w : words) {
             QVERIFY(s->exec(u"INSERT INTO zlmc (zid, 名称) VALUES (1, $1)"_s, { w }));
             data::detail::Statement st;
-            QCOMPARE(
-                sqlite3_prepare_v2(file.handle(), "INSERT INTO zlmc (zid, 名称) VALUES (1, ?)", -1, &st.st, nullptr),
+            QCOMPARE(sqlite3_prepare_v2(file.engine().sqlite()->handle(), "INSERT INTO zlmc (zid, 名称) VALUES (1, ?)",
+                         -1, &st.st, nullptr),
                 SQLITE_OK);
             data::detail::bindValue(st.st, 1, w);
             QCOMPARE(sqlite3_step(st.st), SQLITE_DONE);

@@ -1,9 +1,10 @@
 // Backup of the server's data into the single-seat file and restore from such a
-// file (or the earlier program's) on a real PostgreSQL server: the same rows with
+// file (or one converted from the earlier program's) on a real PostgreSQL server: the same rows with
 // their keys, one state of the server, all or nothing, and never while another
 // seat works on the data.
 #include "data/password.h"
 #include "data/sqlhelpers.h"
+#include "data/sqliteengine.h"
 #include "legacy/jetimport.h"
 #include "pg/server.h"
 #include "pg/serverbackup.h"
@@ -455,37 +456,24 @@ private slots:
         QCOMPARE(count(*s, u"cust_sp"_s), 41);
     }
 
-    // The earlier program's file is converted on the way; the server holds what the
-    // importer makes of it.
+    // The earlier program's file, converted as the restore window converts it: the
+    // server holds every value the importer made, passwords hashed; the Jet file
+    // itself is no database of this program to the server's restore.
     void restoreFromTheEarlierProgramsFile()
     {
         auto s = database(true);
         QTemporaryDir dir;
         const QString jet = QStringLiteral(LEGACY_FIXTURES) + u"/trfp.mdb"_s;
         QString error;
-        QVERIFY2(pg::restoreFromFile(*s, jet, dir.filePath(u"safety/trfp.mdb"_s), {}, &error), qPrintable(error));
-        QCOMPARE(count(*s, u"cust_sp"_s), 60);
+        QVERIFY(!pg::restoreFromFile(*s, jet, dir.filePath(u"safety/trfp.mdb"_s), {}, &error));
+        QVERIFY2(error.contains(u"不是本程序的数据库"_s), qPrintable(error));
 
         const QString converted = dir.filePath(u"converted/trfp.mdb"_s);
         QDir().mkpath(QFileInfo(converted).absolutePath());
         QVERIFY(legacy::importJet(jet, converted).ok());
-        // Every conversion hashes the old clear-text passwords with a salt of its own:
-        // those are compared by what they let in.
-        Snapshot want = fileSnapshot(converted);
-        Snapshot got = serverSnapshot(*s);
-        const int password = 2;
-        QCOMPARE(data::findTable(u"usertable"_s)->columns[password].name, u"密码"_s);
-        int hashed = 0;
-        for (int r = 0; r < want[u"usertable"_s].size() && r < got[u"usertable"_s].size(); ++r) {
-            auto& w = want[u"usertable"_s][r][password];
-            auto& g = got[u"usertable"_s][r][password];
-            if (data::isPasswordHash(w.toString()) && data::isPasswordHash(g.toString())) {
-                ++hashed;
-                w = g = QVariant(u"hash"_s);
-            }
-        }
-        QCOMPARE(hashed, 1);
-        const QString diff = difference(want, got);
+        QVERIFY2(pg::restoreFromFile(*s, converted, dir.filePath(u"safety/trfp.mdb"_s), {}, &error), qPrintable(error));
+        QCOMPARE(count(*s, u"cust_sp"_s), 60);
+        const QString diff = difference(fileSnapshot(converted), serverSnapshot(*s));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         pg::Rows finance;
         QVERIFY(s->exec(u"SELECT 密码 FROM usertable WHERE 用户 = $1"_s, { u"财务员"_s }, &finance));

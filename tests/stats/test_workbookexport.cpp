@@ -432,7 +432,7 @@ private slots:
         const bool ok = stats::writeWorkbook(c, locked + u"/报表.xlsx"_s, &error);
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!ok);
-        QVERIFY2(error.contains(u"没有写入权限"_s), qPrintable(error));
+        QVERIFY2(error.contains(u"没有访问权限"_s), qPrintable(error));
         QVERIFY(QDir(locked).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
     }
 
