@@ -120,6 +120,14 @@ bool copyDatabase(data::Connection& connection, const QString& folder, QString* 
                 *error = u"数据库正在保存资料，请稍后再备份。"_s;
             return false;
         }
+        // A connection the server dropped is made again first; a server still gone
+        // is told, the copy not made.
+        auto& engine = static_cast<pg::PgEngine&>(connection.engine());
+        if (!engine.reconnect()) {
+            if (error)
+                *error = engine.lastError();
+            return false;
+        }
         return pg::backupToFile(
             *server, QDir(folder).filePath(data::Connection::fileName()), serverSteps(progress), error);
     }
