@@ -339,6 +339,15 @@ bool PgEngine::open(const QString& conninfo)
     return true;
 }
 
+void PgEngine::close()
+{
+    m_socketWatch.reset();
+    m_listening = false;
+    m_inTransaction = false;
+    m_conninfo.clear();
+    m_server.close();
+}
+
 bool PgEngine::reconnect()
 {
     // A server that went away is seen here, not by the statement that would fail on

@@ -28,6 +28,9 @@ public:
     // a lost connection), it tells "everything changed": what happened meanwhile
     // was not heard.
     bool open(const QString& conninfo);
+    // Ends the connection for the program: statements fail ("数据库没有打开。")
+    // until it is opened again.
+    void close();
     Server& server() { return m_server; }
     // A connection the server dropped (a restart, the network) is made again here,
     // before the next statement runs, unless it was lost inside a transaction of the
