@@ -52,6 +52,8 @@ int main(int argc, char* argv[])
         case shell::LegacyStart::Converted:
             break;
         }
+    } else {
+        shell::removeLeftovers(folder); // the offer above does it on the file
     }
 
     shell::Program program(folder);

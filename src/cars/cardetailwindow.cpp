@@ -238,7 +238,7 @@ void CarDetailWindow::saveCar()
         return; // nothing is stored while an amount is not a number
     recalculate(true);
     const QString status = edit(kSalePrice)->text().trimmed().isEmpty() ? kOnSale : kSold;
-    m_car.setValue(kStatus, status);
+    m_car.setOwnValue(kStatus, status);
     if (!m_car.save()) {
         tellNotStored(); // the car stays in editing with its changes
         return;

@@ -59,9 +59,9 @@ bool CarDetailWindow::recalculate(bool store)
     m_furtherCostsEdit->setText(r.furtherCostsText);
     if (store && m_car.isOpen() && m_car.currentRow() >= 0) {
         if (!sameNumber(m_car.value(kCosts), r.furtherCosts))
-            m_car.setValue(kCosts, r.furtherCosts);
+            m_car.setOwnValue(kCosts, r.furtherCosts);
         if (!sameNumber(m_car.value(kProfit), r.profit))
-            m_car.setValue(kProfit, r.profit);
+            m_car.setOwnValue(kProfit, r.profit);
     }
     return true;
 }

@@ -309,7 +309,7 @@ void CarListPage::addCar()
 {
     auto& q = m_filter.cars();
     const QString brand = m_filter.currentBrandName();
-    if (!q.append() || !q.setValue(u"客户名称"_s, brand) || !q.setValue(kStatus, u"在售"_s)) {
+    if (!q.append() || !q.setOwnValue(u"客户名称"_s, brand) || !q.setOwnValue(kStatus, u"在售"_s)) {
         ui::showError(this, q.lastError());
         return;
     }

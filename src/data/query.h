@@ -134,9 +134,15 @@ public:
     bool edit(); // with no rows: append instead; editing or new: nothing
     // Changes one value of the current row, starting an edit when browsing.
     bool setValue(const QString& column, const QVariant& value);
+    // The same for a value the program puts in by itself (a status, the brand
+    // chosen in the list, a result worked out of other values): it is no input, so
+    // a new row holding only such values still counts as blank. A later setValue
+    // of the column makes it input.
+    bool setOwnValue(const QString& column, const QVariant& value);
     // Writes the new or changed row now; the row is then read back. A new row that
     // nothing was put into (every value Null or blank text, apart from what append
-    // took from the master) is dropped instead of stored as an empty record.
+    // took from the master and what setOwnValue put in) is dropped instead of
+    // stored as an empty record.
     bool post();
     bool save(); // post if anything is pending, then read the current row again
     // Drops pending changes; a new row disappears. Where rows carry a version the row
@@ -249,7 +255,7 @@ private:
     bool m_bof = true;
     State m_state = Inactive;
     QHash<int, QVariant> m_pending; // column index -> value, current row only
-    QSet<int> m_given; // pending columns of a new row filled from the master
+    QSet<int> m_given; // pending columns of a new row filled from the master or by the program
     QString m_error;
     ErrorKind m_errorKind = ErrorKind::None;
     int m_affected = 0;

@@ -17,7 +17,7 @@ bool Query::isBlankNewRow() const
         return false;
     for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
         if (m_given.contains(it.key()))
-            continue; // filled in by append from the master, not put in by anyone
+            continue; // filled in from the master or by the program, not put in by anyone
         const QVariant& v = it.value();
         if (v.isNull() || !v.isValid())
             continue;
@@ -85,6 +85,20 @@ bool Query::setValue(const QString& column, const QVariant& v)
     if (!isEditing() && !edit())
         return false;
     m_pending.insert(c, v);
+    m_given.remove(c);
+    emit fieldChanged(m_columns[c]);
+    return true;
+}
+
+bool Query::setOwnValue(const QString& column, const QVariant& v)
+{
+    const int c = columnIndex(column);
+    if (c < 0)
+        return fail(u"没有字段“%1”。"_s.arg(column));
+    if (!isEditing() && !edit())
+        return false;
+    m_pending.insert(c, v);
+    m_given.insert(c);
     emit fieldChanged(m_columns[c]);
     return true;
 }

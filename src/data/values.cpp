@@ -206,9 +206,32 @@ QVariant typedValue(const QVariant& v, TextFormat format)
     return v;
 }
 
+namespace {
+
+// Chinese input methods type digits, sign and point in their full-width forms
+// (１２．５, －３): read as the ASCII ones. Any other character stays as it is.
+QString asciiDigits(const QString& text)
+{
+    QString t = text;
+    for (QChar& c : t) {
+        const char16_t u = c.unicode();
+        if (u >= u'０' && u <= u'９')
+            c = QChar(u'0' + (u - u'０'));
+        else if (u == u'－')
+            c = u'-';
+        else if (u == u'＋')
+            c = u'+';
+        else if (u == u'．')
+            c = u'.';
+    }
+    return t;
+}
+
+} // namespace
+
 std::optional<double> parseNumber(const QString& text)
 {
-    const QString t = text.trimmed();
+    const QString t = asciiDigits(text).trimmed();
     if (t.isEmpty())
         return std::nullopt;
     static const QRegularExpression re(uR"(^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$)"_s);

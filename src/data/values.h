@@ -56,7 +56,8 @@ constexpr double kStoredNumberLimit = 1e15;
 constexpr double kMoneyLimit = 9e14;
 
 // Text typed as an amount: empty -> 0 via `empty`; "12.5", "-3", " 7 " -> number;
-// anything else (a lone "-", "1e", "abc") -> nothing.
+// anything else (a lone "-", "1e", "abc") -> nothing. Full-width digits, sign and
+// point ("１２．５", "－３") read as their ASCII forms.
 std::optional<double> parseNumber(const QString& text);
 
 } // namespace data

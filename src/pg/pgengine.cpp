@@ -9,6 +9,7 @@
 #include <QThread>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <poll.h>
 #include <utility>
 #include <vector>
 
@@ -181,6 +182,10 @@ private:
             return !m_failed;
         m_ran = true;
         Server& s = m_engine.server();
+        if (!m_engine.reconnect()) {
+            m_failed = true;
+            return false; // told by reconnect()
+        }
         m_failed = !s.exec(m_sql, m_values, &m_rows);
         if (m_failed)
             return m_engine.failFromServer();
@@ -210,6 +215,16 @@ private:
 
 } // namespace
 
+namespace {
+
+bool socketHoldsInput(int socket)
+{
+    pollfd p { socket, POLLIN, 0 };
+    return socket >= 0 && ::poll(&p, 1, 0) > 0;
+}
+
+} // namespace
+
 PgEngine::PgEngine()
 {
     m_server.setNotificationHandler([this](const Notification& n) { heard(n); });
@@ -226,8 +241,10 @@ bool PgEngine::open(const QString& conninfo)
     clearError();
     m_socketWatch.reset(); // its socket goes with the connection
     m_listening = false;
+    m_inTransaction = false;
     if (!m_server.open(conninfo))
         return failFromServer();
+    m_conninfo = conninfo;
     // Without it the seat still works, reading everything again where it needs
     // the rows to be current.
     m_listening = m_server.exec(u"LISTEN "_s + changeChannel());
@@ -241,6 +258,32 @@ bool PgEngine::open(const QString& conninfo)
     all.otherSeat = true;
     m_notes.tell(all);
     return true;
+}
+
+void PgEngine::close()
+{
+    m_socketWatch.reset();
+    m_listening = false;
+    m_inTransaction = false;
+    m_conninfo.clear();
+    m_server.close();
+}
+
+bool PgEngine::reconnect()
+{
+    // A server that went away is seen here, not by the statement that would fail on
+    // it: what its socket holds is read without waiting (its last words, then the
+    // end of the connection).
+    if (!m_inTransaction)
+        for (int read = 0; read < 4 && m_server.isOpen() && socketHoldsInput(m_server.socket()); ++read)
+            m_server.readNotifications();
+    if (m_server.isOpen())
+        return true;
+    if (m_conninfo.isEmpty())
+        return fail(data::ErrorKind::Gone, u"数据库没有打开。"_s);
+    if (m_inTransaction)
+        return fail(data::ErrorKind::Gone, lostMessage(QString(), m_server.place()));
+    return open(m_conninfo);
 }
 
 void PgEngine::readChanges()
@@ -338,10 +381,8 @@ bool returnsInsertKey(const QString& sql)
 std::unique_ptr<data::Statement> PgEngine::prepare(const QString& sql)
 {
     clearError();
-    if (!isOpen()) {
-        fail(data::ErrorKind::Gone, u"数据库没有打开。"_s);
+    if (!reconnect())
         return nullptr;
-    }
     QStringList names;
     QString text = numbered(sql, &names);
     const bool insertKey = returnsInsertKey(text);
@@ -351,6 +392,8 @@ std::unique_ptr<data::Statement> PgEngine::prepare(const QString& sql)
 bool PgEngine::exec(const QString& sql)
 {
     clearError();
+    if (!reconnect())
+        return false;
     if (!m_server.exec(sql))
         return failFromServer();
     m_changes = m_server.rowsAffected();
@@ -365,7 +408,8 @@ bool PgEngine::begin()
     if (inTransaction())
         return fail(data::ErrorKind::Other,
             serverMessage("25001", u"there is already a transaction in progress"_s, m_server.place()));
-    return exec(u"BEGIN"_s);
+    m_inTransaction = exec(u"BEGIN"_s);
+    return m_inTransaction;
 }
 
 bool PgEngine::commit()
@@ -374,20 +418,28 @@ bool PgEngine::commit()
     // with a rollback and no failure.
     if (inTransaction() && PQtransactionStatus(m_server.handle()) == PQTRANS_INERROR) {
         exec(u"ROLLBACK"_s);
+        m_inTransaction = false;
         return fail(
             data::ErrorKind::Other, serverMessage("25P02", u"the transaction was rolled back"_s, m_server.place()));
     }
-    return exec(u"COMMIT"_s);
+    const bool ok = exec(u"COMMIT"_s);
+    m_inTransaction = false;
+    return ok;
 }
 
 bool PgEngine::rollback()
 {
-    return exec(u"ROLLBACK"_s);
+    const bool ok = exec(u"ROLLBACK"_s);
+    m_inTransaction = false;
+    return ok;
 }
 
 bool PgEngine::inTransaction() const
 {
-    return m_server.handle() && PQtransactionStatus(m_server.handle()) != PQTRANS_IDLE;
+    // A connection lost in a transaction: it lasts for the program until it ends it.
+    if (!m_server.isOpen())
+        return m_inTransaction;
+    return PQtransactionStatus(m_server.handle()) != PQTRANS_IDLE;
 }
 
 QString PgEngine::quoted(const QString& name) const

@@ -31,9 +31,19 @@ public:
     // a lost connection), it tells "everything changed": what happened meanwhile
     // was not heard.
     bool open(const QString& conninfo);
+    // Ends the connection for the program: statements fail ("数据库没有打开。")
+    // until it is opened again.
+    void close();
     Server& server() { return m_server; }
+    // A connection the server dropped (a restart, the network) is made again here,
+    // before the next statement runs, unless it was lost inside a transaction of the
+    // program's (whose earlier statements went with it: that transaction fails to
+    // its end). False with lastError() when the server cannot be reached.
+    bool reconnect();
 
-    bool isOpen() const override { return m_server.isOpen(); }
+    // Open from the first open on: a connection lost meanwhile is made again by
+    // the next statement.
+    bool isOpen() const override { return m_server.isOpen() || !m_conninfo.isEmpty(); }
     std::unique_ptr<data::Statement> prepare(const QString& sql) override;
     bool exec(const QString& sql) override;
     qint64 lastInsertKey() const override { return m_insertKey; }
@@ -80,6 +90,8 @@ private:
     void heard(const Notification& n);
 
     Server m_server;
+    QString m_conninfo; // of the connection made, to make it again
+    bool m_inTransaction = false; // begun by begin(), not yet committed or rolled back
     qint64 m_changes = 0;
     qint64 m_insertKey = 0;
     data::ChangeNotes m_notes;

@@ -27,6 +27,11 @@ QString libpqText(const PGconn* conn)
     return QString::fromUtf8(PQerrorMessage(conn)).trimmed();
 }
 
+QString placeText(const QString& host, const QString& database)
+{
+    return u"数据库服务器：%1，数据库：%2"_s.arg(host, database);
+}
+
 } // namespace
 
 // --- Rows -------------------------------------------------------------------
@@ -152,11 +157,16 @@ bool Server::open(const QString& conninfo)
         return false;
     }
     if (PQstatus(m_conn) != CONNECTION_OK) {
+        // The server tried, by name, where libpq knows it.
+        const QString host = QString::fromUtf8(PQhost(m_conn));
+        const QString where = host.isEmpty() ? QString() : placeText(host, QString::fromUtf8(PQdb(m_conn)));
         const bool password = PQconnectionNeedsPassword(m_conn) == 1;
-        fail(ErrorKind::Gone, {}, connectMessage(libpqText(m_conn), password));
+        fail(ErrorKind::Gone, {}, connectMessage(libpqText(m_conn), password, where));
         close();
         return false;
     }
+    m_host = QString::fromUtf8(PQhost(m_conn));
+    m_database = QString::fromUtf8(PQdb(m_conn));
     // Notices ("already exists, skipping") would go to standard error.
     PQsetNoticeProcessor(
         m_conn, [](void*, const char*) {}, nullptr);
@@ -165,17 +175,17 @@ bool Server::open(const QString& conninfo)
 
 QString Server::host() const
 {
-    return m_conn ? QString::fromUtf8(PQhost(m_conn)) : QString();
+    return m_host;
 }
 
 QString Server::database() const
 {
-    return m_conn ? QString::fromUtf8(PQdb(m_conn)) : QString();
+    return m_database;
 }
 
 QString Server::place() const
 {
-    return u"数据库服务器：%1，数据库：%2"_s.arg(host(), database());
+    return placeText(host(), database());
 }
 
 std::optional<QByteArray> Server::parameterText(const QVariant& v)

@@ -62,7 +62,8 @@ public:
     bool isOpen() const;
     pg_conn* handle() const { return m_conn; }
 
-    // Host (or socket folder) and database name, for messages and the status bar.
+    // Host (or socket folder) and database name, for messages and the status bar;
+    // those of the last connection made once it is lost or closed.
     QString host() const;
     QString database() const;
     QString place() const; // "数据库服务器：… 数据库：…"
@@ -101,6 +102,8 @@ private:
     void deliverNotifications();
 
     pg_conn* m_conn = nullptr;
+    QString m_host; // of the last connection made
+    QString m_database;
     QByteArray m_command; // the server's tag of the last statement ("COMMIT", "ROLLBACK" …)
     QString m_error;
     ErrorKind m_kind = ErrorKind::None;

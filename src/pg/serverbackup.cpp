@@ -459,6 +459,10 @@ public:
         // The copy reads in a transaction of its own on the same connection.
         if (m_engine.inTransaction())
             return setError(error, u"数据库正在保存资料，请稍后再备份。"_s);
+        // A connection the server dropped is made again first; a server still gone
+        // is told, the copy not made.
+        if (!m_engine.reconnect())
+            return setError(error, m_engine.lastError());
         return backupToFile(m_engine.server(), target, stepsOf(progress), error);
     }
 
@@ -479,6 +483,8 @@ public:
             return setError(error, u"找不到文件“%1”。"_s.arg(QDir::toNativeSeparators(file)) + u'\n' + kUnchanged);
         if (m_engine.inTransaction())
             return setError(error, u"数据库正在保存资料，请稍后再恢复。"_s + u'\n' + kUnchanged);
+        if (!m_engine.reconnect())
+            return setError(error, m_engine.lastError() + u'\n' + kUnchanged);
         if (!restoreFromFile(m_engine.server(), file, safetyCopy, stepsOf(progress), error))
             return false;
         // The restore is done whatever follows: a dataset that does not read now tells

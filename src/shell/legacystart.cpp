@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <cerrno>
 #include <climits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -20,7 +22,75 @@ namespace {
 
 const QString kCaption = u"澄舟二手车销售管理软件"_s;
 
+// The unfinished files and work folders a copy of the program makes in `folder`.
+void removeUnfinished(const QDir& folder, bool programFolder)
+{
+    QStringList files { u"trfp.mdb.part"_s };
+    if (programFolder)
+        files << u"trfp.mdb.restore"_s;
+    for (const QString& name : std::as_const(files))
+        for (const QString& suffix : { QString(), u"-journal"_s, u"-wal"_s, u"-shm"_s }) {
+            const QFileInfo f(folder.filePath(name + suffix));
+            if (f.isFile() && !f.isSymLink())
+                QFile::remove(f.filePath());
+        }
+    legacy::removeLeftovers(folder.path()); // a conversion's
+    const QStringList work { u".trfp-backup-*"_s, u".trfp-restore-*"_s };
+    for (const QString& name : folder.entryList(work, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QFileInfo d(folder.filePath(name));
+        if (!d.isSymLink())
+            QDir(d.filePath()).removeRecursively();
+    }
+}
+
+// Whether `a` and `b` are one file under two names, or files of the same bytes.
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat sa {
+    }, sb {};
+    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+        return false;
+    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+        return true;
+    if (sa.st_size != sb.st_size)
+        return false;
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    while (!fa.atEnd()) {
+        const QByteArray block = fa.read(1 << 20);
+        if (block.isEmpty() || block != fb.read(block.size()))
+            return false;
+    }
+    return fb.atEnd();
+}
+
+// The old file's second name that a conversion cut off midway made (trfp.mdb is
+// still that old file then); empty when there is none.
+QString unfinishedKeptName(const QString& programFolder, const QString& live)
+{
+    static const QRegularExpression name(uR"(^trfp\.旧版-\d{8}-\d{6}\.mdb$)"_s);
+    const QDir dir(programFolder);
+    for (const QString& n : dir.entryList({ u"trfp.旧版-*.mdb"_s }, QDir::Files, QDir::Name))
+        if (name.match(n).hasMatch() && !QFileInfo(dir.filePath(n)).isSymLink() && sameFile(dir.filePath(n), live))
+            return dir.filePath(n);
+    return {};
+}
+
 } // namespace
+
+void removeLeftovers(const QString& programFolder)
+{
+    const QDir dir(programFolder);
+    removeUnfinished(dir, true);
+    static const QRegularExpression ours(uR"(^(\d{8}|恢复前-\d{8}-\d{6})$)"_s);
+    const QDir backups(dir.filePath(u"数据备份"_s));
+    if (QFileInfo(backups.path()).isSymLink())
+        return;
+    for (const QString& name : backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (ours.match(name).hasMatch() && !QFileInfo(backups.filePath(name)).isSymLink())
+            removeUnfinished(QDir(backups.filePath(name)), false);
+}
 
 QString keptLegacyName(const QString& programFolder, const QDateTime& when)
 {
@@ -30,7 +100,7 @@ QString keptLegacyName(const QString& programFolder, const QDateTime& when)
 LegacyStart offerConversion(const QString& programFolder, const QDateTime& now, QString* keptAs, QWidget* parent)
 {
     // Nothing else converts at start: what a cut-off conversion left is thrown away.
-    legacy::removeLeftovers(programFolder);
+    removeLeftovers(programFolder);
     const QString live = QDir(programFolder).filePath(data::Connection::fileName());
     if (!QFileInfo(live).isFile() || !legacy::isJetFile(live))
         return LegacyStart::NotLegacy;
@@ -44,10 +114,14 @@ LegacyStart offerConversion(const QString& programFolder, const QDateTime& now, 
     // The old file first gets its second name: a hard link keeps the very same bytes
     // at once; where the disk has none, a copy does. The conversion then renames the
     // new file over trfp.mdb in one step, so trfp.mdb is always one whole database.
-    const QString kept = keptLegacyName(programFolder, now);
-    if (QFileInfo::exists(kept))
+    // A conversion cut off midway left that name already: it serves again.
+    QString kept = unfinishedKeptName(programFolder, live);
+    const bool keptBefore = !kept.isEmpty();
+    if (!keptBefore)
+        kept = keptLegacyName(programFolder, now);
+    if (!keptBefore && QFileInfo::exists(kept))
         return failed(u"文件“%1”已经存在。"_s.arg(QDir::toNativeSeparators(kept)));
-    if (::link(QFile::encodeName(live).constData(), QFile::encodeName(kept).constData()) != 0) {
+    if (!keptBefore && ::link(QFile::encodeName(live).constData(), QFile::encodeName(kept).constData()) != 0) {
         QString why;
         if (!data::copyInBlocks(live, kept, data::Connection::kBlockSize, {}, &why) || !data::syncFile(kept)) {
             QFile::remove(kept);
@@ -79,7 +153,11 @@ LegacyStart offerConversion(const QString& programFolder, const QDateTime& now, 
         data::syncFolder(programFolder);
         if (result.outcome == legacy::Outcome::Cancelled)
             return LegacyStart::Declined;
-        return failed(result.error);
+        // The conversion read the second name, which is gone now: the message names
+        // the file the user has.
+        QString why = result.error;
+        why.replace(QDir::toNativeSeparators(kept), QDir::toNativeSeparators(live));
+        return failed(why);
     }
     if (keptAs)
         *keptAs = kept;

@@ -19,6 +19,15 @@ enum class LegacyStart {
 // trfp.旧版-yyyyMMdd-HHmmss.mdb in the program folder.
 QString keptLegacyName(const QString& programFolder, const QDateTime& when);
 
+// Removes what a copy of the program cut off midway left: an unfinished restore
+// or backup file (trfp.mdb.restore, trfp.mdb.part, their journals) and the work
+// folders of a conversion, a server backup or a server restore, in the program
+// folder and the folders of 数据备份 the program makes (yyyyMMdd, 恢复前-…). Only
+// names the program itself makes; anything else is left alone.
+void removeLeftovers(const QString& programFolder);
+
+// Offers the conversion of an earlier program's trfp.mdb, after removeLeftovers().
+// The old file keeps one second name: a cut-off conversion's is used again.
 LegacyStart offerConversion(
     const QString& programFolder, const QDateTime& now, QString* keptAs = nullptr, QWidget* parent = nullptr);
 

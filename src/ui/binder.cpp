@@ -6,10 +6,44 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <algorithm>
 
 namespace ui {
 
 using data::Query;
+
+namespace {
+
+bool isDropped(char16_t c, bool multiLine)
+{
+    if (multiLine && (c == u'\n' || c == u'\r' || c == u'\t'))
+        return false;
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) // C0, DEL and C1 controls
+        || (c >= 0x202a && c <= 0x202e) // embeddings and overrides, their end
+        || (c >= 0x2066 && c <= 0x2069); // isolates, their end
+}
+
+// Puts the kept text into a line edit, its cursor where it was among what is kept.
+void showKept(QLineEdit* e, const QString& typed, const QString& kept)
+{
+    int cursor = e->cursorPosition();
+    for (int i = 0; i < e->cursorPosition() && i < typed.size(); ++i)
+        if (isDropped(typed[i].unicode(), false))
+            --cursor;
+    e->setText(kept);
+    e->setCursorPosition(cursor);
+}
+
+} // namespace
+
+QString typedText(const QString& text, bool multiLine)
+{
+    QString kept;
+    for (const QChar c : text)
+        if (!isDropped(c.unicode(), multiLine))
+            kept += c;
+    return kept.size() == text.size() ? text : kept;
+}
 
 Binder::Binder(Query* query, QObject* parent)
     : QObject(parent)
@@ -93,7 +127,12 @@ void Binder::bind(QLineEdit* w, const QString& column, Format f)
 {
     m_links.append({ w, column, f });
     const Link l = m_links.last();
-    connect(w, &QLineEdit::textEdited, this, [this, l](const QString& t) { store(l, t); });
+    connect(w, &QLineEdit::textEdited, this, [this, l, w](const QString& t) {
+        const QString kept = typedText(t, false);
+        if (kept != t)
+            showKept(w, t, kept);
+        store(l, kept);
+    });
     m_loading = true;
     load(l);
     m_loading = false;
@@ -104,7 +143,24 @@ void Binder::bind(QPlainTextEdit* w, const QString& column)
     m_links.append({ w, column, Format::Plain });
     const Link l = m_links.last();
     connect(w, &QPlainTextEdit::textChanged, this, [this, l, w] {
+        if (m_loading)
+            return;
         QString t = w->toPlainText();
+        if (const QString kept = typedText(t, true); kept != t) {
+            // Shown without what is dropped; the cursor stays among what is kept.
+            QTextCursor cursor = w->textCursor();
+            int at = cursor.position();
+            for (int i = 0; i < cursor.position() && i < t.size(); ++i)
+                if (isDropped(t[i].unicode(), true))
+                    --at;
+            m_loading = true;
+            w->setPlainText(kept);
+            m_loading = false;
+            cursor = w->textCursor();
+            cursor.setPosition(std::min<int>(at, static_cast<int>(kept.size())));
+            w->setTextCursor(cursor);
+            t = kept;
+        }
         t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
         // Only a real change by the user: refilling the box is not an edit.
         if (!m_loading && m_query && m_query->isOpen()) {
@@ -126,7 +182,12 @@ void Binder::bind(QComboBox* w, const QString& column)
     // Only the user's typing and picking count: refilling the list changes the edit
     // text too, and that is no edit of the car.
     if (QLineEdit* e = w->lineEdit())
-        connect(e, &QLineEdit::textEdited, this, [this, l](const QString& t) { store(l, t); });
+        connect(e, &QLineEdit::textEdited, this, [this, l, e](const QString& t) {
+            const QString kept = typedText(t, false);
+            if (kept != t)
+                showKept(e, t, kept);
+            store(l, kept);
+        });
     connect(w, &QComboBox::textActivated, this, [this, l](const QString& t) {
         if (m_query && m_query->isOpen() && m_query->value(l.column).toString() != t)
             store(l, t);

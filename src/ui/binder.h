@@ -17,6 +17,11 @@ class QCheckBox;
 
 namespace ui {
 
+// Text typed or pasted into a field as it is kept: control characters and the
+// bidirectional embedding, override and isolate marks (which make a name display
+// as another) dropped. A multi-line field keeps its line breaks and tabs.
+QString typedText(const QString& text, bool multiLine);
+
 class Binder : public QObject {
     Q_OBJECT
 public:

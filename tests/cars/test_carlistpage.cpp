@@ -349,9 +349,18 @@ private slots:
         QCOMPARE(page->grid()->currentIndex().row(), cars().rowCount() - 1);
         QCOMPARE(stored(u"select count(*) from cust_sp"_s), QString::number(kStock.size())); // nothing stored yet
 
-        // Clicking another row stores the new car.
+        // The brand and status are the program's, no input: left untouched, the
+        // new car is dropped when another row is clicked.
         clickRow(0);
-        QCOMPARE(stored(u"select count(*) from cust_sp where 客户名称='奥迪' and 汽车状态='在售'"_s), u"1"_s);
+        QCOMPARE(cars().rowCount(), static_cast<int>(kStock.size()));
+        QCOMPARE(stored(u"select count(*) from cust_sp"_s), QString::number(kStock.size()));
+
+        // With one value typed it is stored, with the brand and status.
+        QTest::mouseClick(page->findChild<QPushButton*>(u"addButton"_s), Qt::LeftButton);
+        QVERIFY(cars().setValue(u"名称"_s, u"A6L"_s));
+        clickRow(0);
+        QCOMPARE(
+            stored(u"select count(*) from cust_sp where 客户名称='奥迪' and 汽车状态='在售' and 名称='A6L'"_s), u"1"_s);
     }
 
     // Whatever changes what the list shows stores the typed changes of the current

@@ -41,6 +41,15 @@ private slots:
         QTest::newRow("letters") << u"abc"_s << false << 0.0;
         QTest::newRow("thousands separator") << u"1,000"_s << false << 0.0;
         QTest::newRow("empty") << u""_s << false << 0.0;
+        // Full-width forms, as Chinese input methods type them.
+        QTest::newRow("full-width digits") << u"１２３４５"_s << true << 12345.0;
+        QTest::newRow("full-width sign and point") << u"－１２．５"_s << true << -12.5;
+        QTest::newRow("full-width plus") << u"＋７"_s << true << 7.0;
+        QTest::newRow("full-width with ideographic spaces") << u"\u3000８００\u3000"_s << true << 800.0;
+        QTest::newRow("full-width and ASCII mixed") << u"1２.５"_s << true << 12.5;
+        QTest::newRow("full-width lone minus") << u"－"_s << false << 0.0;
+        QTest::newRow("full-width thousands separator") << u"１，０００"_s << false << 0.0;
+        QTest::newRow("other script digits") << u"\u0661\u0662"_s << false << 0.0;
     }
     void parseNumber()
     {

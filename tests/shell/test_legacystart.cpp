@@ -8,7 +8,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -95,6 +97,82 @@ private slots:
         QVERIFY2(dialogs->lastText().contains(u"原来的数据库文件没有被改动"_s), qPrintable(dialogs->lastText()));
         QCOMPARE(testing::fileSha256(live), before);
         QCOMPARE(entries(), QStringList { u"trfp.mdb"_s });
+        // It names the file the user has, not the second name that is gone again.
+        QVERIFY2(dialogs->lastText().contains(QDir::toNativeSeparators(live)), qPrintable(dialogs->lastText()));
+        QVERIFY2(!dialogs->lastText().contains(u"旧版-"_s), qPrintable(dialogs->lastText()));
+    }
+
+    // A conversion cut off midway (the program killed) left the old file's second
+    // name; the conversion done again keeps that one, not a second one.
+    void aRedoneConversionKeepsOneOldFile_data()
+    {
+        QTest::addColumn<bool>("hardLink");
+        QTest::newRow("second name a hard link") << true;
+        QTest::newRow("second name a copy") << false;
+    }
+    void aRedoneConversionKeepsOneOldFile()
+    {
+        QFETCH(bool, hardLink);
+        const QByteArray before = testing::fileSha256(live);
+        const QString earlier = folder + u"/trfp.旧版-20261212-090000.mdb"_s;
+        QVERIFY(hardLink ? ::link(QFile::encodeName(live).constData(), QFile::encodeName(earlier).constData()) == 0
+                         : QFile::copy(live, earlier));
+        QVERIFY(QDir().mkpath(folder + u"/.trfp-convert-Xy12Zw"_s));
+        // A file of the same name pattern holding other bytes is the user's: kept.
+        const QString other = folder + u"/trfp.旧版-20251101-080000.mdb"_s;
+        QVERIFY(QFile::copy(live, other));
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(f.size() - 1));
+            QVERIFY(f.write("x", 1) == 1);
+        }
+
+        dialogs->answers.enqueue(true);
+        QString kept;
+        QCOMPARE(shell::offerConversion(folder, now, &kept), shell::LegacyStart::Converted);
+        QCOMPARE(kept, earlier);
+        QCOMPARE(testing::fileSha256(kept), before);
+        QCOMPARE(entries(),
+            (QStringList { u"trfp.mdb"_s, u"trfp.旧版-20251101-080000.mdb"_s, u"trfp.旧版-20261212-090000.mdb"_s }));
+        QCOMPARE(testing::sqlite3Tool(live, u"select count(*) from cust_sp"_s), u"60"_s);
+    }
+
+    // What a copy of the program killed midway left goes at the next start; the
+    // user's files, and anything outside the folders the program makes, stay.
+    void leftoversOfAKilledCopyGoAtStart()
+    {
+        const auto make = [&](const QString& path) {
+            QVERIFY(QDir().mkpath(QFileInfo(folder + u'/' + path).absolutePath()));
+            QFile f(folder + u'/' + path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        };
+        const QStringList gone { u"trfp.mdb.restore"_s, u"trfp.mdb.restore-journal"_s, u"trfp.mdb.part"_s,
+            u".trfp-convert-Ab12Cd/trfp.mdb"_s, u".trfp-backup-Ef34Gh/trfp.mdb"_s, u"数据备份/20261213/trfp.mdb.part"_s,
+            u"数据备份/20261213/trfp.mdb.part-journal"_s, u"数据备份/20261213/.trfp-backup-Ij56Kl/trfp.mdb"_s,
+            u"数据备份/恢复前-20261213-101010/.trfp-restore-Mn78Op/trfp.mdb"_s,
+            u"数据备份/恢复前-20261213-101010/.trfp-convert-Qr90St/trfp.mdb"_s };
+        const QStringList kept { u"trfp.mdb"_s, u"trfp.mdb.part.bak"_s, u"报表.part"_s,
+            u"trfp.旧版-20261212-090000.mdb"_s, u"数据备份/20261213/trfp.mdb"_s,
+            u"数据备份/20261213/trfp.mdb.restore"_s, u"数据备份/我的/trfp.mdb.part"_s,
+            u"数据备份/我的/.trfp-backup-Uv12Wx/trfp.mdb"_s };
+        for (const QString& path : gone + kept)
+            if (path != u"trfp.mdb"_s)
+                make(path);
+        // A link of a work folder's name leads elsewhere: what it leads to stays.
+        QTemporaryDir outside;
+        QVERIFY(QFile(outside.filePath(u"keep"_s)).open(QIODevice::WriteOnly));
+        QVERIFY(QFile::link(outside.path(), folder + u"/数据备份/20261213/.trfp-backup-link"_s));
+
+        shell::removeLeftovers(folder);
+        for (const QString& path : gone)
+            QVERIFY2(!QFileInfo::exists(folder + u'/' + path), qPrintable(path));
+        for (const QString& path : kept)
+            QVERIFY2(QFileInfo::exists(folder + u'/' + path), qPrintable(path));
+        QVERIFY(QFileInfo::exists(outside.filePath(u"keep"_s)));
+        QVERIFY(!QFileInfo::exists(folder + u"/.trfp-convert-Ab12Cd"_s));
+        QVERIFY(!QFileInfo::exists(folder + u"/数据备份/20261213/.trfp-backup-Ij56Kl"_s));
     }
 
     void aDatabaseOfThisProgramOrNoneIsNotAsked()

@@ -488,6 +488,32 @@ private slots:
             u"0"_s);
     }
 
+    // "增加&A" puts the status and the chosen brand into the new car by itself: that
+    // is no input, and an untouched new car is dropped at close all the same.
+    void anUntouchedAddedCarIsNotStoredAtClose_data()
+    {
+        QTest::addColumn<QString>("brand");
+        QTest::newRow("no brand chosen") << QString();
+        QTest::newRow("a brand chosen") << u"奥迪"_s;
+    }
+    void anUntouchedAddedCarIsNotStoredAtClose()
+    {
+        QFETCH(QString, brand);
+        auto p = start(u"Admin"_s);
+        cars::CarListPage* list = p->mainWindow()->carList();
+        if (!brand.isEmpty())
+            list->chooseBrand(1, brand);
+        list->findChild<QPushButton*>(u"addButton"_s)->click();
+        QCOMPARE(p->appData().cars().state(), data::Query::Insert);
+        QCOMPARE(p->appData().cars().value(u"汽车状态"_s).toString(), u"在售"_s);
+        QVERIFY(p->carDetail()->isVisible());
+        p->carDetail()->closeButton()->click();
+        p->mainWindow()->closeButton()->click();
+        QVERIFY(!p->mainWindow()->isVisible());
+        QVERIFY2(dialogs->shown.isEmpty(), qPrintable(dialogs->lastText()));
+        QCOMPARE(testing::sqlite3Tool(folder + u"/trfp.mdb"_s, u"select count(*) from cust_sp"_s), u"0"_s);
+    }
+
     // The detail window's change and the list's search, end to end: the change is
     // stored, not dropped by the search.
     void aChangeInTheDetailWindowSurvivesASearchInTheList()

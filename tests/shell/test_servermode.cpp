@@ -111,6 +111,8 @@ private slots:
     }
     void cleanup()
     {
+        if (!server.isRunning())
+            server.startAgain(); // stopped by a test that failed midway
         dialogs.reset();
         QDir(folder).removeRecursively();
     }
@@ -168,6 +170,27 @@ private slots:
         QCOMPARE(p->appData().cars().rowCount(), 1);
         QCOMPARE(onServer(conninfo, { u"select count(*) from usertable"_s }), u"1"_s);
         p->mainWindow()->close();
+    }
+
+    // The server gone at close: the close-time copy is told as not made, naming
+    // the server, instead of being skipped.
+    void aServerGoneAtCloseIsTold()
+    {
+        const QString conninfo = newDatabase();
+        QVERIFY2(!conninfo.isEmpty(), qPrintable(server.error()));
+        useServer(conninfo);
+        bool shown = false;
+        auto p = start(u"Admin"_s, &shown);
+        QVERIFY(shown);
+        QVERIFY2(server.stopForNow(), qPrintable(server.error()));
+        p->mainWindow()->close();
+        QVERIFY2(server.startAgain(), qPrintable(server.error()));
+        QVERIFY(!p->mainWindow()->isVisible());
+        QCOMPARE(dialogs->shown.size(), 1);
+        QVERIFY2(dialogs->lastText().startsWith(u"退出时的自动数据备份失败！\n无法连接数据库服务器。"_s),
+            qPrintable(dialogs->lastText()));
+        QVERIFY2(dialogs->lastText().contains(u"数据库服务器："_s), qPrintable(dialogs->lastText()));
+        QVERIFY(!QFileInfo::exists(folder + u"/数据备份/20261213/trfp.mdb"_s));
     }
 
     void whatCannotBeUsedStopsTheStart_data()

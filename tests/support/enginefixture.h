@@ -184,11 +184,11 @@ public:
     }
 
     // The database goes away under the program: the file closed, or the server's
-    // connection ended.
+    // connection ended for good (one the server drops is made again: tests/pg).
     void closeDatabase()
     {
         if (onServer())
-            static_cast<pg::PgEngine&>(engine()).server().close();
+            static_cast<pg::PgEngine&>(engine()).close();
         else
             connection().close();
     }

@@ -54,6 +54,31 @@ public:
         return ok ? conninfo(name) : QString();
     }
 
+    // Stops the server as an administrator would (every connection to it dropped)
+    // and starts it again on the same folder and socket: what the seats of a shop
+    // meet when their server restarts.
+    bool stopForNow()
+    {
+        if (!m_started || !m_running)
+            return fail(QStringLiteral("the server is not running"));
+        if (!run(QStringLiteral("pg_ctl"),
+                { QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-m"),
+                    QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("-s"), QStringLiteral("stop") }))
+            return false;
+        m_running = false;
+        return true;
+    }
+    bool startAgain()
+    {
+        if (!m_started || m_running)
+            return fail(QStringLiteral("the server was not stopped for now"));
+        m_running = run(QStringLiteral("pg_ctl"),
+            { QStringLiteral("-D"), m_dir.filePath(QStringLiteral("data")), QStringLiteral("-l"),
+                m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
+                QStringLiteral("60"), QStringLiteral("-s"), QStringLiteral("start") });
+        return m_running;
+    }
+
     QString binDir() const { return qEnvironmentVariable("PG_BINDIR", QStringLiteral("/usr/lib/postgresql/15/bin")); }
 
 private:

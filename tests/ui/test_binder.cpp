@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
@@ -39,6 +40,17 @@ class TestBinder : public QObject {
         e->selectAll();
         for (const QChar c : text)
             QTest::sendKeyEvent(QTest::Click, e, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
+    // Text an input method hands to a line edit, replacing what it holds (marks
+    // like U+202E arrive this way or pasted, never as a key).
+    static void commit(QLineEdit* e, const QString& text)
+    {
+        e->setFocus();
+        e->clear();
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(e, &event);
     }
 
 private slots:
@@ -204,6 +216,53 @@ private slots:
         QCOMPARE(q->value(u"汽车备注"_s).toString(), u"x\r\nyz"_s);
         QVERIFY(q->post());
         QCOMPARE(tool(u"select hex(汽车备注) from cust_sp where id=1"_s), u"780D0A797A"_s);
+    }
+
+    // What a field keeps of typed or pasted text: no control characters and no
+    // bidirectional marks that make a name display as another.
+    void typedTextDropsControlsAndBidiMarks_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("line"); // kept by a single-line field
+        QTest::addColumn<QString>("lines"); // kept by a multi-line field
+        QTest::newRow("plain") << u"宝马 525Li"_s << u"宝马 525Li"_s << u"宝马 525Li"_s;
+        QTest::newRow("right-to-left override") << u"张\u202E伟gpj.exe"_s << u"张伟gpj.exe"_s << u"张伟gpj.exe"_s;
+        QTest::newRow("embeddings and their end") << u"\u202Aa\u202Bb\u202Cc\u202Dd"_s << u"abcd"_s << u"abcd"_s;
+        QTest::newRow("isolates") << u"\u2066a\u2067b\u2068c\u2069"_s << u"abc"_s << u"abc"_s;
+        QTest::newRow("C0 controls") << u"a\u0000b\u0007c\u001Bd"_s << u"abcd"_s << u"abcd"_s;
+        QTest::newRow("DEL and C1 controls") << u"a\u007Fb\u0085c\u009Fd"_s << u"abcd"_s << u"abcd"_s;
+        QTest::newRow("line breaks and tab") << u"a\r\nb\tc\nd"_s << u"abcd"_s << u"a\r\nb\tc\nd"_s;
+        QTest::newRow("joiners and marks kept") << u"a\u200Db\u200Ec"_s << u"a\u200Db\u200Ec"_s << u"a\u200Db\u200Ec"_s;
+    }
+    void typedTextDropsControlsAndBidiMarks()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, line);
+        QFETCH(QString, lines);
+        QCOMPARE(ui::typedText(typed, false), line);
+        QCOMPARE(ui::typedText(typed, true), lines);
+    }
+
+    void markTypedIntoAFieldIsNeitherStoredNorShown()
+    {
+        commit(name, u"ab\u202Ecd"_s);
+        QCOMPARE(name->text(), u"abcd"_s);
+        QCOMPARE(name->cursorPosition(), 4); // typing goes on where it was
+        QCOMPARE(q->value(u"名称"_s).toString(), u"abcd"_s);
+
+        commit(seller->lineEdit(), u"王\u2067芳"_s);
+        QCOMPARE(seller->currentText(), u"王芳"_s);
+        QCOMPARE(q->value(u"业务员"_s).toString(), u"王芳"_s);
+
+        // Pasted into the remarks: the marks go, the line breaks and tab stay.
+        note->setFocus();
+        note->selectAll();
+        note->insertPlainText(u"甲\t乙\u202E\n丙\u0001"_s);
+        QCOMPARE(note->toPlainText(), u"甲\t乙\n丙"_s);
+        QCOMPARE(q->value(u"汽车备注"_s).toString(), u"甲\t乙\r\n丙"_s);
+        QVERIFY(q->post());
+        QCOMPARE(tool(u"select hex(名称 || '|' || 业务员 || '|' || 汽车备注) from cust_sp where id=1"_s),
+            QString::fromLatin1(u"abcd|王芳|甲\t乙\r\n丙"_s.toUtf8().toHex().toUpper()));
     }
 
     void typedNumbersStayAsTyped()
