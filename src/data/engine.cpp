@@ -23,9 +23,8 @@ Cell Statement::cell(int column) const
     return c;
 }
 
-qint64 Statement::integer(int column) const
+qint64 integerOf(const Cell& c)
 {
-    const Cell c = cell(column);
     switch (c.type) {
     case Cell::Integer:
         return c.i;
@@ -38,6 +37,11 @@ qint64 Statement::integer(int column) const
         break;
     }
     return 0;
+}
+
+qint64 Statement::integer(int column) const
+{
+    return integerOf(cell(column));
 }
 
 QVariant Statement::value(int column) const

@@ -70,6 +70,9 @@ signals:
     void rowsChanged(const data::RowChanges& changes);
 };
 
+// A cell read as a whole number: text as its digits, a double cut, Null as 0.
+qint64 integerOf(const Cell& c);
+
 class Statement {
 public:
     virtual ~Statement() = default;

@@ -239,27 +239,6 @@ std::unique_ptr<Statement> Query::prepareAndBind(const QString& sql, const QStri
     return st;
 }
 
-namespace {
-
-// A row key or version as the engine handed it over (Statement::integer of a cell).
-qint64 integerOf(const Cell& c)
-{
-    switch (c.type) {
-    case Cell::Integer:
-        return c.i;
-    case Cell::Real:
-        return static_cast<qint64>(c.d);
-    case Cell::Text:
-    case Cell::Bytes:
-        return QByteArray::fromRawData(c.data, c.size).toLongLong();
-    case Cell::Null:
-        break;
-    }
-    return 0;
-}
-
-} // namespace
-
 bool Query::open()
 {
     if (isOpen())

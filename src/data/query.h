@@ -184,6 +184,8 @@ signals:
     void error(const QString& text); // every failed operation, with lastError()
 
 private:
+    // A value into the row being edited; `own`: the program put it there, no input.
+    bool put(const QString& column, const QVariant& value, bool own);
     struct RowsChanging {
         explicit RowsChanging(int& n)
             : count(n)

@@ -79,18 +79,15 @@ bool Query::edit()
 
 bool Query::setValue(const QString& column, const QVariant& v)
 {
-    const int c = columnIndex(column);
-    if (c < 0)
-        return fail(u"没有字段“%1”。"_s.arg(column));
-    if (!isEditing() && !edit())
-        return false;
-    m_pending.insert(c, v);
-    m_given.remove(c);
-    emit fieldChanged(m_columns[c]);
-    return true;
+    return put(column, v, false);
 }
 
 bool Query::setOwnValue(const QString& column, const QVariant& v)
+{
+    return put(column, v, true);
+}
+
+bool Query::put(const QString& column, const QVariant& v, bool own)
 {
     const int c = columnIndex(column);
     if (c < 0)
@@ -98,7 +95,10 @@ bool Query::setOwnValue(const QString& column, const QVariant& v)
     if (!isEditing() && !edit())
         return false;
     m_pending.insert(c, v);
-    m_given.insert(c);
+    if (own)
+        m_given.insert(c);
+    else
+        m_given.remove(c);
     emit fieldChanged(m_columns[c]);
     return true;
 }
