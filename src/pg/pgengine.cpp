@@ -500,10 +500,4 @@ QString PgEngine::insertReturningKey(const QString& table) const
     return t ? u"RETURNING "_s + pg::quoted(pg::keyColumn(*t)) : QString();
 }
 
-Server* serverOf(data::Connection& connection)
-{
-    auto* engine = dynamic_cast<PgEngine*>(&connection.engine());
-    return engine ? &engine->server() : nullptr;
-}
-
 } // namespace pg

@@ -107,9 +107,6 @@ private:
     std::shared_ptr<data::DatabaseOps> m_ops;
 };
 
-// The server the connection speaks to; null on the file.
-Server* serverOf(data::Connection& connection);
-
 // The status bar's name of the server: its host ("本机" through the local socket)
 // and database; the connection string, and so any password, is never shown.
 data::DatabasePlace placeOf(const Server& server);
