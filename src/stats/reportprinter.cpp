@@ -1,12 +1,15 @@
 #include "reportprinter.h"
 
+#include "data/filesafety.h"
 #include "data/values.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
@@ -31,11 +34,18 @@ QFont reportFont(double points)
     return f;
 }
 
+constexpr int kPdfDpi = 1200; // as a high-resolution printer's PDF
+
+void setUpDevice(QPagedPaintDevice& device, const ReportContent& content)
+{
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageOrientation(content.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    device.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+}
+
 void setUpPrinter(QPrinter& printer, const ReportContent& content)
 {
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(content.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    setUpDevice(printer, content);
     printer.setDocName(content.title);
 }
 
@@ -231,16 +241,28 @@ bool writePdf(const ReportContent& content, const QString& path, QString* error)
         return fail(u"无法保存报表：文件“"_s + file.absoluteFilePath() + u"”是只读的。"_s);
     if (!folder.isWritable())
         return fail(u"无法保存报表：没有写入文件夹“"_s + folder.absoluteFilePath() + u"”的权限。"_s);
+    const auto failWrite = [&](const QString& why) {
+        return fail(u"无法保存报表：不能写入文件“"_s + file.absoluteFilePath() + u"”（"_s + why + u"）。"_s);
+    };
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file.absoluteFilePath());
-    setUpPrinter(printer, content);
-    ReportPrinter report(content);
-    if (report.print(&printer) == 0)
-        return fail(u"无法保存报表：不能写入文件“"_s + file.absoluteFilePath() + u"”。"_s);
-    if (QFileInfo(file.absoluteFilePath()).size() == 0)
-        return fail(u"无法保存报表：文件“"_s + file.absoluteFilePath() + u"”写入后为空，磁盘可能已满。"_s);
+    // The PDF writer does not tell a short write: the document is made in memory,
+    // checked whole, then written with every byte checked, synced and renamed into place.
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&pdf);
+        writer.setResolution(kPdfDpi);
+        writer.setTitle(content.title);
+        setUpDevice(writer, content);
+        ReportPrinter report(content);
+        if (report.print(&writer) == 0)
+            return fail(u"无法保存报表：不能写入文件“"_s + file.absoluteFilePath() + u"”。"_s);
+    }
+    if (!pdf.data().trimmed().endsWith("%%EOF"))
+        return failWrite(u"报表没有完整生成"_s);
+    data::SafeFileWrite out(file.absoluteFilePath());
+    if (!out.open() || !out.write(pdf.data()) || !out.commit())
+        return failWrite(out.reason());
     if (error)
         error->clear();
     return true;

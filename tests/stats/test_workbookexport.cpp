@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -379,17 +380,20 @@ private slots:
         QCOMPARE(r.caption, u"信息"_s);
         QCOMPARE(message, u"没有安装Excel!\n请先安装!\n报表已保存在："_s + expected);
         QCOMPARE(readWorkbook(expected).value(u"E8"_s), txt(u"￥1134.50"_s));
-        QVERIFY(QFileInfo(expected).permissions() & QFile::ReadOther); // a document, not a private temp file
+        struct stat st { };
+        QCOMPARE(::stat(QFile::encodeName(expected).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600)); // the shop's data: its owner's alone
+            int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser)); // private to its owner
 
-        // A second export within the same second gets its own file, and opens.
-        const auto again = stats::exportReport(
-            c, t->app->programFolder(), now, [](const QString&) { return true; }, &message);
-        QCOMPARE(again.outcome, stats::ExportResult::Opened);
-        QVERIFY(again.file != expected);
-        QVERIFY(QFileInfo::exists(again.file));
-        QVERIFY(QFileInfo::exists(expected));
-        QVERIFY(message.isEmpty());
-        QCOMPARE(QDir(QFileInfo(expected).path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+            // A second export within the same second gets its own file, and opens.
+            const auto again = stats::exportReport(
+                c, t->app->programFolder(), now, [](const QString&) { return true; }, &message);
+            QCOMPARE(again.outcome, stats::ExportResult::Opened);
+            QVERIFY(again.file != expected);
+            QVERIFY(QFileInfo::exists(again.file));
+            QVERIFY(QFileInfo::exists(expected));
+            QVERIFY(message.isEmpty());
+            QCOMPARE(QDir(QFileInfo(expected).path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
 
     // A folder that is a file, or one that cannot be written: a reason, no file left.
