@@ -384,6 +384,8 @@ private slots:
         struct stat st { };
         QCOMPARE(::stat(QFile::encodeName(expected).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0600)); // the shop's data: its owner's alone
+        QCOMPARE(::stat(QFile::encodeName(QFileInfo(expected).path()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700)); // 导出, made by the export
 
         // A second export within the same second gets its own file, and opens.
         const auto again = stats::exportReport(
