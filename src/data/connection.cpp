@@ -587,6 +587,9 @@ bool Connection::backupTo(const QString& target, const std::function<void()>& bl
         m_error = out.error();
         ok = false;
     }
+    // The user knows the copy by its own name, not by the temporary one.
+    if (!ok)
+        m_error.replace(QDir::toNativeSeparators(tmp), QDir::toNativeSeparators(target));
     return ok; // an uncommitted copy goes with `out`
 }
 

@@ -3,9 +3,9 @@
 #include "data/filesafety.h"
 #include "data/values.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -33,6 +33,38 @@ QFont reportFont(double points)
     f.setPointSizeF(points);
     return f;
 }
+
+// Hands what is written to a SafeFileWrite, every byte checked, and keeps the
+// last bytes for a look at the document's end.
+class CheckedDevice final : public QIODevice {
+public:
+    explicit CheckedDevice(data::SafeFileWrite& out)
+        : m_out(out)
+    {
+    }
+    bool isSequential() const override { return true; }
+    bool failed() const { return m_failed; }
+    const QByteArray& tail() const { return m_tail; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_failed || !m_out.write(QByteArray::fromRawData(data, size))) {
+            m_failed = true;
+            return -1;
+        }
+        m_tail.append(data, size);
+        if (m_tail.size() > 64)
+            m_tail.remove(0, m_tail.size() - 64);
+        return size;
+    }
+
+private:
+    data::SafeFileWrite& m_out;
+    QByteArray m_tail;
+    bool m_failed = false;
+};
 
 constexpr int kPdfDpi = 1200; // as a high-resolution printer's PDF
 
@@ -245,23 +277,28 @@ bool writePdf(const ReportContent& content, const QString& path, QString* error)
         return fail(u"无法保存报表：不能写入文件“"_s + file.absoluteFilePath() + u"”（"_s + why + u"）。"_s);
     };
 
-    // The PDF writer does not tell a short write: the document is made in memory,
-    // checked whole, then written with every byte checked, synced and renamed into place.
-    QBuffer pdf;
-    pdf.open(QIODevice::WriteOnly);
+    // The PDF writer does not tell a short write: its bytes go through a device
+    // that checks every one, and the document must end whole before it is synced
+    // and renamed into place.
+    data::SafeFileWrite out(file.absoluteFilePath());
+    if (!out.open())
+        return failWrite(out.reason());
+    CheckedDevice device(out);
+    device.open(QIODevice::WriteOnly);
     {
-        QPdfWriter writer(&pdf);
+        QPdfWriter writer(&device);
         writer.setResolution(kPdfDpi);
         writer.setTitle(content.title);
         setUpDevice(writer, content);
         ReportPrinter report(content);
-        if (report.print(&writer) == 0)
+        if (report.print(&writer) == 0 && !device.failed())
             return fail(u"无法保存报表：不能写入文件“"_s + file.absoluteFilePath() + u"”。"_s);
     }
-    if (!pdf.data().trimmed().endsWith("%%EOF"))
+    if (device.failed())
+        return failWrite(out.reason());
+    if (!device.tail().trimmed().endsWith("%%EOF"))
         return failWrite(u"报表没有完整生成"_s);
-    data::SafeFileWrite out(file.absoluteFilePath());
-    if (!out.open() || !out.write(pdf.data()) || !out.commit())
+    if (!out.commit())
         return failWrite(out.reason());
     if (error)
         error->clear();

@@ -208,8 +208,8 @@ private slots:
         QVERIFY(QFileInfo(t.dbPath()).size() > 8192);
 
         QVERIFY(!t.app->connection().backupTo(target, {}));
-        QVERIFY2(t.app->connection().lastError().contains(data::fileErrorText(ENOSPC)),
-            qPrintable(t.app->connection().lastError()));
+        QCOMPARE(t.app->connection().lastError(),
+            u"无法写入文件“%1”（磁盘空间不足）。"_s.arg(QDir::toNativeSeparators(target)));
         QCOMPARE(disk.entries(), QStringList { u"trfp.mdb"_s });
         QCOMPARE(readFile(target), QByteArray("earlier copy"));
     }
