@@ -3,6 +3,7 @@
 #include "data/appdata.h"
 #include "data/backuprecordstore.h"
 #include "data/connection.h"
+#include "data/filesafety.h"
 #include "data/values.h"
 #include "legacy/jetimport.h"
 
@@ -49,7 +50,7 @@ QString dayFolder(const QString& programFolder, const QDate& day)
 
 bool makeDayFolder(const QString& folder)
 {
-    return QDir().mkpath(folder);
+    return data::makeFolder(folder);
 }
 
 int progressMaximum(qint64 bytes)
@@ -123,7 +124,7 @@ bool restoreDatabase(data::AppData& app, const QString& source, const QDateTime&
     if (legacy::isJetFile(source)) {
         begin(progress, u"正在转换旧版程序的数据…"_s, 0);
         const QString backups = QFileInfo(kept).absolutePath();
-        if (!QDir().mkpath(backups))
+        if (!data::makeFolder(backups))
             return fail(u"无法创建文件夹“%1”，请检查它是否允许写入。"_s.arg(QDir::toNativeSeparators(backups)) + u'\n'
                 + unchanged);
         converted.emplace(backups + u"/.trfp-restore-XXXXXX"_s);

@@ -104,7 +104,7 @@ public:
     bool backUp(const QString& target, CopyProgress* progress, QString* error) override
     {
         const QString folder = QFileInfo(target).absolutePath();
-        if (!QDir().mkpath(folder))
+        if (!makeFolder(folder))
             return setError(
                 error, u"无法创建文件夹“%1”，请检查它是否允许写入。"_s.arg(QDir::toNativeSeparators(folder)));
         if (progress)
@@ -544,7 +544,7 @@ bool Connection::create(const QString& path)
         if (!exec(s))
             return fail(m_error + u'\n' + fileLine());
     close();
-    if (!QFile::rename(tmp, path)) {
+    if (!replaceFile(tmp, path, nullptr)) {
         QFile::remove(tmp);
         m_error = u"无法创建数据库文件“%1”：不能在程序文件夹中写入。请检查程序文件夹是否允许写入，然后再试。"_s.arg(
             QDir::toNativeSeparators(path));
@@ -576,14 +576,21 @@ bool Connection::backupTo(const QString& target, const std::function<void()>& bl
         m_error = u"数据库没有打开。"_s;
         return false;
     }
-    const QString tmp = target + u".part"_s;
-    removeWithJournal(tmp);
+    SafeFileWrite out(target, target + u".part"_s);
+    if (!out.open()) {
+        m_error = out.error();
+        return false;
+    }
+    const QString tmp = out.tempPath();
     bool ok = journalMode() == "wal" ? onlineCopy(tmp, target, blockCopied) : lockedCopy(tmp, target, blockCopied);
-    if (ok)
-        ok = replaceFile(tmp, target, &m_error);
+    if (ok && !out.commit()) {
+        m_error = out.error();
+        ok = false;
+    }
+    // The user knows the copy by its own name, not by the temporary one.
     if (!ok)
-        removeWithJournal(tmp);
-    return ok;
+        m_error.replace(QDir::toNativeSeparators(tmp), QDir::toNativeSeparators(target));
+    return ok; // an uncommitted copy goes with `out`
 }
 
 QByteArray Connection::journalMode()

@@ -5,8 +5,10 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -25,6 +27,31 @@ bool syncPath(const QString& path, int flags)
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+// Renames `from` over `to` as replaceFile() does; 0 or the errno of the failure.
+int replaceInto(const QString& from, const QString& to)
+{
+    const QByteArray f = QFile::encodeName(from);
+    const QByteArray t = QFile::encodeName(to);
+    // The new file takes the mode of the one it replaces, or is private. A file
+    // system without modes (a FAT stick) refuses chmod: the copy goes there all the same.
+    struct stat old { };
+    const bool replacing = ::stat(t.constData(), &old) == 0 && S_ISREG(old.st_mode);
+    ::chmod(f.constData(), replacing ? (old.st_mode & 07777) : kFileMode);
+    if (!syncFile(from))
+        return errno ? errno : EIO;
+    // rename(2) replaces the old file in one step: there is no moment without one.
+    if (::rename(f.constData(), t.constData()) != 0)
+        return errno;
+    // The rename is done; a folder that does not sync keeps it all the same.
+    syncFolder(QFileInfo(to).absolutePath());
+    return 0;
+}
+
+QString cannotWrite(const QString& path, const QString& reason)
+{
+    return u"无法写入文件“%1”（%2）。"_s.arg(QDir::toNativeSeparators(path), reason);
 }
 
 } // namespace
@@ -70,19 +97,142 @@ bool syncFolder(const QString& folder)
 
 bool replaceFile(const QString& from, const QString& to, QString* error)
 {
-    const auto fail = [&](int err) {
-        if (error)
-            *error = u"无法写入文件“%1”（%2）。"_s.arg(QDir::toNativeSeparators(to), fileErrorText(err));
+    const int err = replaceInto(from, to);
+    if (err != 0 && error)
+        *error = cannotWrite(to, fileErrorText(err));
+    return err == 0;
+}
+
+bool makeFolder(const QString& folder, QString* reason)
+{
+    // The missing folders, the innermost first.
+    QStringList missing;
+    QFileInfo at(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+    while (!at.exists() && !at.isSymLink()) {
+        missing.prepend(at.absoluteFilePath());
+        const QString up = at.absolutePath();
+        if (up == at.absoluteFilePath())
+            break;
+        at = QFileInfo(up);
+    }
+    if (missing.isEmpty() && !at.isDir()) {
+        if (reason)
+            *reason = at.exists() ? fileErrorText(ENOTDIR) : fileErrorText(ENOENT);
         return false;
-    };
-    if (!syncFile(from))
-        return fail(errno);
-    // rename(2) replaces the old file in one step: there is no moment without one.
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        return fail(errno);
-    // The rename is done; a folder that does not sync keeps it all the same.
-    syncFolder(QFileInfo(to).absolutePath());
+    }
+    for (const QString& path : std::as_const(missing)) {
+        const QByteArray p = QFile::encodeName(path);
+        if (::mkdir(p.constData(), kFolderMode) != 0) {
+            const int err = errno;
+            if (err == EEXIST && QFileInfo(path).isDir())
+                continue; // made meanwhile by someone else: left as it is
+            if (reason)
+                *reason = fileErrorText(err);
+            return false;
+        }
+        // mkdir's mode passes through the umask; this one does not.
+        ::chmod(p.constData(), kFolderMode);
+    }
     return true;
+}
+
+SafeFileWrite::SafeFileWrite(const QString& target, const QString& temp)
+    : m_target(QFileInfo(target).absoluteFilePath())
+    , m_temp(temp.isEmpty() ? QString() : QFileInfo(temp).absoluteFilePath())
+    , m_unique(temp.isEmpty())
+{
+}
+
+SafeFileWrite::~SafeFileWrite()
+{
+    if (!m_committed)
+        discard();
+}
+
+bool SafeFileWrite::failErrno(int err)
+{
+    return fail(fileErrorText(err ? err : EIO));
+}
+
+bool SafeFileWrite::fail(const QString& reason)
+{
+    m_failed = true;
+    m_reason = reason;
+    m_error = cannotWrite(m_target, reason);
+    discard();
+    return false;
+}
+
+bool SafeFileWrite::open()
+{
+    discard();
+    if (m_unique)
+        m_temp.clear();
+    m_failed = m_committed = false;
+    if (m_unique) {
+        const QFileInfo t(m_target);
+        QByteArray pattern = QFile::encodeName(t.absolutePath() + u"/."_s + t.fileName() + u"-XXXXXX.part"_s);
+        // mkostemps makes the file 0600 under a name nobody else holds.
+        m_fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
+        if (m_fd < 0) {
+            const int err = errno;
+            m_temp.clear();
+            return failErrno(err);
+        }
+        m_temp = QFile::decodeName(pattern);
+    } else {
+        removeWithJournal(m_temp);
+        m_fd = ::open(QFile::encodeName(m_temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
+        if (m_fd < 0)
+            return failErrno(errno);
+    }
+    ::fchmod(m_fd, kFileMode);
+    return true;
+}
+
+bool SafeFileWrite::write(const QByteArray& bytes)
+{
+    if (m_failed || m_fd < 0)
+        return false;
+    for (qsizetype put = 0; put < bytes.size();) {
+        const ssize_t n = ::write(m_fd, bytes.constData() + put, size_t(bytes.size() - put));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return failErrno(n < 0 ? errno : ENOSPC);
+        put += n;
+    }
+    return true;
+}
+
+bool SafeFileWrite::commit()
+{
+    if (m_failed || m_temp.isEmpty())
+        return false;
+    if (m_fd >= 0) {
+        // A delayed write error (NFS, a full disk seen late) shows at fsync or close.
+        const int synced = ::fsync(m_fd) == 0 ? 0 : errno;
+        const int closed = ::close(m_fd) == 0 ? 0 : errno;
+        m_fd = -1;
+        if (synced != 0 && synced != EINVAL)
+            return failErrno(synced);
+        if (closed != 0)
+            return failErrno(closed);
+    }
+    const int err = replaceInto(m_temp, m_target);
+    if (err != 0)
+        return failErrno(err);
+    m_committed = true;
+    return true;
+}
+
+void SafeFileWrite::discard()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    if (!m_committed && !m_temp.isEmpty())
+        removeWithJournal(m_temp);
 }
 
 bool copyInBlocks(
@@ -99,7 +249,7 @@ bool copyInBlocks(
     const int in = ::open(src.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return fail(from, true, errno);
-    const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = ::open(dst.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
     if (out < 0) {
         const int err = errno;
         ::close(in);

@@ -6,6 +6,7 @@
 #include "data/connection.h"
 #include "data/databaseops.h"
 #include "data/enginemessages.h"
+#include "data/filesafety.h"
 #include "data/programfilewriter.h"
 #include "data/schema.h"
 #include "data/sqlhelpers.h"
@@ -142,7 +143,7 @@ bool backup(
 {
     const QString where = u"备份文件："_s + shown(target);
     const QString folder = QFileInfo(target).absolutePath();
-    if (!QDir().mkpath(folder))
+    if (!data::makeFolder(folder))
         return setError(error, u"无法创建文件夹“%1”，请检查它是否允许写入。"_s.arg(QDir::toNativeSeparators(folder)));
     if (!server.isOpen())
         return setError(error, u"没有连接到数据库服务器，不能备份。"_s);
@@ -329,7 +330,7 @@ bool restoreFromFile(Server& server, const QString& source, const QString& safet
 
     // 1. The file: a sound database of this program.
     const QString safetyFolder = QFileInfo(safetyCopyTarget).absolutePath();
-    if (!QDir().mkpath(safetyFolder))
+    if (!data::makeFolder(safetyFolder))
         return fail(u"无法创建文件夹“%1”，请检查它是否允许写入。"_s.arg(QDir::toNativeSeparators(safetyFolder)));
     if (!tell(progress, CopyProgress::Stage::Checking, {}, 0, 0, 0, 0))
         return cancelled();

@@ -1,12 +1,15 @@
 #include "reportprinter.h"
 
+#include "data/filesafety.h"
 #include "data/values.h"
 
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QIODevice>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 
@@ -31,11 +34,50 @@ QFont reportFont(double points)
     return f;
 }
 
+// Hands what is written to a SafeFileWrite, every byte checked, and keeps the
+// last bytes for a look at the document's end.
+class CheckedDevice final : public QIODevice {
+public:
+    explicit CheckedDevice(data::SafeFileWrite& out)
+        : m_out(out)
+    {
+    }
+    bool isSequential() const override { return true; }
+    bool failed() const { return m_failed; }
+    const QByteArray& tail() const { return m_tail; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_failed || !m_out.write(QByteArray::fromRawData(data, size))) {
+            m_failed = true;
+            return -1;
+        }
+        m_tail.append(data, size);
+        if (m_tail.size() > 64)
+            m_tail.remove(0, m_tail.size() - 64);
+        return size;
+    }
+
+private:
+    data::SafeFileWrite& m_out;
+    QByteArray m_tail;
+    bool m_failed = false;
+};
+
+constexpr int kPdfDpi = 1200; // as a high-resolution printer's PDF
+
+void setUpDevice(QPagedPaintDevice& device, const ReportContent& content)
+{
+    device.setPageSize(QPageSize(QPageSize::A4));
+    device.setPageOrientation(content.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    device.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+}
+
 void setUpPrinter(QPrinter& printer, const ReportContent& content)
 {
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(content.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+    setUpDevice(printer, content);
     printer.setDocName(content.title);
 }
 
@@ -231,16 +273,33 @@ bool writePdf(const ReportContent& content, const QString& path, QString* error)
         return fail(u"无法保存报表：文件“"_s + file.absoluteFilePath() + u"”是只读的。"_s);
     if (!folder.isWritable())
         return fail(u"无法保存报表：没有写入文件夹“"_s + folder.absoluteFilePath() + u"”的权限。"_s);
+    const auto failWrite = [&](const QString& why) {
+        return fail(u"无法保存报表：不能写入文件“"_s + file.absoluteFilePath() + u"”（"_s + why + u"）。"_s);
+    };
 
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(file.absoluteFilePath());
-    setUpPrinter(printer, content);
-    ReportPrinter report(content);
-    if (report.print(&printer) == 0)
-        return fail(u"无法保存报表：不能写入文件“"_s + file.absoluteFilePath() + u"”。"_s);
-    if (QFileInfo(file.absoluteFilePath()).size() == 0)
-        return fail(u"无法保存报表：文件“"_s + file.absoluteFilePath() + u"”写入后为空，磁盘可能已满。"_s);
+    // The PDF writer does not tell a short write: its bytes go through a device
+    // that checks every one, and the document must end whole before it is synced
+    // and renamed into place.
+    data::SafeFileWrite out(file.absoluteFilePath());
+    if (!out.open())
+        return failWrite(out.reason());
+    CheckedDevice device(out);
+    device.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&device);
+        writer.setResolution(kPdfDpi);
+        writer.setTitle(content.title);
+        setUpDevice(writer, content);
+        ReportPrinter report(content);
+        if (report.print(&writer) == 0 && !device.failed())
+            return fail(u"无法保存报表：不能写入文件“"_s + file.absoluteFilePath() + u"”。"_s);
+    }
+    if (device.failed())
+        return failWrite(out.reason());
+    if (!device.tail().trimmed().endsWith("%%EOF"))
+        return failWrite(u"报表没有完整生成"_s);
+    if (!out.commit())
+        return failWrite(out.reason());
     if (error)
         error->clear();
     return true;

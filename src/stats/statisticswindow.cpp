@@ -9,6 +9,7 @@
 #include "reportmodel.h"
 
 #include "data/connection.h"
+#include "data/filesafety.h"
 #include "data/values.h"
 #include "ui/dialogs.h"
 #include "ui/gridsync.h"
@@ -527,7 +528,7 @@ void StatisticsWindow::exportPdf()
     const QString suggested = QDir(m_programFolder)
                                   .filePath(u"导出/"_s + modeText(m_mode)
                                       + QDateTime::currentDateTime().toString(u"-yyyyMMdd-HHmmss"_s) + u".pdf"_s);
-    QDir().mkpath(QFileInfo(suggested).path());
+    data::makeFolder(QFileInfo(suggested).path());
     QString path = ui::dialogs().getSaveFileName(this, u"导出PDF"_s, suggested, u"PDF 文件 (*.pdf)"_s);
     if (path.isEmpty())
         return;

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -32,6 +31,16 @@ QString lxwText(lxw_error e, int savedErrno)
     default:
         return u"写入出错（代码 %1）"_s.arg(static_cast<int>(e));
     }
+}
+
+// Whether the zip file at `path` ends with its end-of-central-directory record
+// (the workbook has no zip comment, so it is the last 22 bytes).
+bool zipComplete(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 22 || !f.seek(f.size() - 22))
+        return false;
+    return f.read(4) == QByteArray("PK\x05\x06", 4);
 }
 
 // Excel refuses longer strings; cut on a UTF-8 character boundary.
@@ -165,14 +174,10 @@ bool writeWorkbook(const ReportContent& content, const QString& path, QString* e
         return fail(u"同名的文件夹已存在"_s);
 
     // Written under a temporary name in the same folder, renamed when complete.
-    QTemporaryFile part(folder.absoluteFilePath() + u"/."_s + target.completeBaseName() + u"-XXXXXX.part"_s);
-    errno = 0;
-    if (!part.open())
-        return fail(data::fileErrorText(errno ? errno : EACCES));
-    part.close();
-    // A temporary file is private to its owner; the workbook is an ordinary document.
-    part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    const QByteArray partName = QFile::encodeName(part.fileName());
+    data::SafeFileWrite out(target.absoluteFilePath());
+    if (!out.open())
+        return fail(out.reason());
+    const QByteArray partName = QFile::encodeName(out.tempPath());
     const QByteArray tmpDir = QFile::encodeName(folder.absoluteFilePath());
 
     lxw_workbook_options options {};
@@ -200,10 +205,12 @@ bool writeWorkbook(const ReportContent& content, const QString& path, QString* e
     const lxw_error closed = workbook_close(book);
     if (closed != LXW_NO_ERROR)
         return fail(lxwText(closed, errno));
-
-    errno = 0;
-    if (std::rename(partName.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return fail(data::fileErrorText(errno));
+    // The library's last buffered bytes may have been lost unseen: a whole
+    // workbook ends with the zip's closing record.
+    if (!zipComplete(out.tempPath()))
+        return fail(data::fileErrorText(ENOSPC));
+    if (!out.commit())
+        return fail(out.reason());
     return true;
 }
 
@@ -223,10 +230,9 @@ ExportResult exportReport(const ReportContent& content, const QString& programFo
         say(u"无法创建导出文件夹“%1”：同名的文件已存在"_s.arg(QDir::toNativeSeparators(folder)));
         return result;
     }
-    errno = 0;
-    if (!QDir().mkpath(folder)) {
-        say(u"无法创建导出文件夹“%1”：%2"_s.arg(
-            QDir::toNativeSeparators(folder), data::fileErrorText(errno ? errno : EACCES)));
+    QString why;
+    if (!data::makeFolder(folder, &why)) {
+        say(u"无法创建导出文件夹“%1”：%2"_s.arg(QDir::toNativeSeparators(folder), why));
         return result;
     }
 

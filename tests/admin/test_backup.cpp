@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +38,12 @@ QStringList filesUnder(const QString& folder)
     };
     walk(walk, folder);
     return out;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 void writeFile(const QString& path, const QByteArray& content)
@@ -167,6 +174,31 @@ private slots:
         d->show();
         QCOMPARE(d->lastTimeLabel()->text(), u"2026-12-12 10:00:00 周六"_s);
         QCOMPARE(d->lastFolderBox()->toPlainText(), QDir::toNativeSeparators(today()));
+    }
+
+    // The copies hold ID numbers, phones and password hashes: their files are the
+    // owner's alone and so are the folders made for them, whatever the umask; a copy
+    // written over keeps the mode it was given.
+    void backupsAndSafetyCopiesArePrivate()
+    {
+        const mode_t mask = ::umask(0);
+        const auto restoreMask = qScopeGuard([mask] { ::umask(mask); });
+        QCOMPARE(modeOf(live()), mode_t(0600));
+        QString error;
+        QVERIFY2(admin::backUp(t->app->connection(), t->app->backupRecord(), now, today(), &error), qPrintable(error));
+        QCOMPARE(modeOf(folder() + u"数据备份"_s), mode_t(0700));
+        QCOMPARE(modeOf(today()), mode_t(0700));
+        QCOMPARE(modeOf(today() + u"/trfp.mdb"_s), mode_t(0600));
+        QCOMPARE(::chmod(QFile::encodeName(today() + u"/trfp.mdb"_s).constData(), 0640), 0);
+        QVERIFY2(admin::backUp(t->app->connection(), t->app->backupRecord(), now, today(), &error), qPrintable(error));
+        QCOMPARE(modeOf(today() + u"/trfp.mdb"_s), mode_t(0640));
+
+        QString kept;
+        QVERIFY2(admin::restoreDatabase(*t->app, today() + u"/trfp.mdb"_s, now.addSecs(60), &error, &kept),
+            qPrintable(error));
+        QCOMPARE(modeOf(kept), mode_t(0700));
+        QCOMPARE(modeOf(kept + u"/trfp.mdb"_s), mode_t(0600));
+        QCOMPARE(modeOf(live()), mode_t(0600)); // the live file keeps its own mode
     }
 
     void aSecondBackupReplacesTheCopyAndTheRecord()

@@ -1,11 +1,17 @@
 #pragma once
 // States a dealer's machine can put the database file in, made for real: a file
-// or folder nothing can write to, and another program holding a lock.
+// or folder nothing can write to, another program holding a lock, a full disk.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace testing {
@@ -94,6 +100,66 @@ public:
 private:
     sqlite3* m_db = nullptr;
     bool m_locked = false;
+};
+
+// A small disk of its own (a tmpfs of `bytes`) mounted while it lives; needs
+// root (CAP_SYS_ADMIN). fill() takes its space up to `leaveFree` bytes; ok()
+// is false when it could not be mounted, and tests skip.
+class FullDisk {
+public:
+    explicit FullDisk(qint64 bytes = 256 * 1024)
+    {
+        if (!m_dir.isValid())
+            return;
+        const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
+        m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, options.constData()) == 0;
+    }
+    ~FullDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    bool ok() const { return m_mounted; }
+    QString path() const { return m_dir.path(); }
+
+    // Writes a filler file until the disk refuses, then gives `leaveFree` bytes
+    // back. True when the disk really said it was full.
+    bool fill(qint64 leaveFree = 0)
+    {
+        const QByteArray name = QFile::encodeName(m_dir.filePath(QStringLiteral(".filler")));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0)
+            return false;
+        const QByteArray block(4096, 'x');
+        qint64 size = 0;
+        bool full = false;
+        for (;;) {
+            const ssize_t n = ::write(fd, block.constData(), size_t(block.size()));
+            if (n < 0) {
+                full = errno == ENOSPC;
+                break;
+            }
+            size += n;
+        }
+        const bool cut = ::ftruncate(fd, std::max<qint64>(0, size - leaveFree)) == 0;
+        ::close(fd);
+        return full && cut;
+    }
+
+    // The names in the disk's top folder, the filler left out.
+    QStringList entries() const
+    {
+        return QDir(m_dir.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+            .filter(QRegularExpression(QStringLiteral("^(?!\\.filler$)")));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
 };
 
 } // namespace testing

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using data::ProgramFileWriter;
@@ -42,6 +43,29 @@ class TestProgramFileWriter : public QObject {
     Q_OBJECT
 
 private slots:
+    // A converted file or a server's backup is its owner's alone, whatever the
+    // umask; written over an earlier file it keeps that file's mode.
+    void theFileIsPrivateOrKeepsTheModeItReplaces()
+    {
+        const mode_t mask = ::umask(0);
+        const auto restoreMask = qScopeGuard([mask] { ::umask(mask); });
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"trfp.mdb"_s);
+        const auto write = [&] {
+            ProgramFileWriter w(target);
+            return w.create() && w.finish();
+        };
+        const auto modeOf = [&] {
+            struct stat st { };
+            return ::stat(QFile::encodeName(target).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+        };
+        QVERIFY(write());
+        QCOMPARE(modeOf(), mode_t(0600));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
+        QVERIFY(write());
+        QCOMPARE(modeOf(), mode_t(0640));
+    }
+
     void writesAFileTheProgramOpensWithEveryValueAsGiven()
     {
         QTemporaryDir dir;

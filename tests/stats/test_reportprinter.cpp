@@ -2,6 +2,7 @@
 // pdfinfo: header, titles, rows, totals, page splits across rows and across columns.
 #include "stats/reportprinter.h"
 
+#include "data/fileconditions.h"
 #include "data/query.h"
 #include "support/tempfolder.h"
 
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace stats;
@@ -18,6 +20,18 @@ using testing::TempProgram;
 namespace {
 
 const QDate kToday(2026, 12, 13);
+
+mode_t modeOf(const QString& path)
+{
+    struct stat st { };
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 QString run(const QString& program, const QStringList& args)
 {
@@ -362,6 +376,46 @@ private slots:
         QVERIFY2(error.contains(QFileInfo(path).fileName()) || error.contains(QFileInfo(path).absolutePath()),
             qPrintable(error));
         QVERIFY(!QFileInfo(path).isFile());
+    }
+
+    // A disk with a few KiB left: the cut PDF is told, not reported as saved, and
+    // neither it nor a temporary file stays; the earlier report is unchanged.
+    void aFullDiskIsToldAndKeepsTheEarlierReport()
+    {
+        testing::FullDisk disk;
+        if (!disk.ok())
+            QSKIP("a small file system cannot be mounted here (needs root)");
+        addCars(20);
+        const QString path = disk.path() + u"/报表.pdf"_s;
+        QString error;
+        QVERIFY2(writePdf(contentFor(ReportMode::Profit, false), path, &error), qPrintable(error));
+        const QByteArray earlier = fileBytes(path);
+        QVERIFY(earlier.size() > 8192);
+        QVERIFY(disk.fill(8192));
+
+        QVERIFY(!writePdf(contentFor(ReportMode::SalesDetail, true), path, &error));
+        QCOMPARE(error, u"无法保存报表：不能写入文件“%1”（磁盘空间不足）。"_s.arg(path));
+        QCOMPARE(disk.entries(), QStringList { u"报表.pdf"_s });
+        QCOMPARE(fileBytes(path), earlier);
+    }
+
+    // A new report is its owner's alone; one written over keeps the mode it had.
+    void theReportIsPrivate()
+    {
+        const mode_t mask = ::umask(0);
+        addCars(1);
+        const QString path = pdfPath(u"报表.pdf"_s);
+        QString error;
+        const bool written = writePdf(contentFor(ReportMode::Profit, false), path, &error);
+        const mode_t made = modeOf(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        const bool rewritten = writePdf(contentFor(ReportMode::Profit, false), path, &error);
+        ::umask(mask);
+        QVERIFY(written && rewritten);
+        QCOMPARE(made, mode_t(0600));
+        QCOMPARE(modeOf(path), mode_t(0640));
+        QCOMPARE(
+            QDir(t->dir.path()).entryList({ u"*.pdf*"_s }, QDir::Files | QDir::Hidden), QStringList { u"报表.pdf"_s });
     }
 };
 

@@ -1,6 +1,7 @@
 // The report as a workbook: the file is unzipped and its first sheet read back into
 // cells (A1 -> text or number), then compared with the layout: title in C1, titles
 // in row 2, a row per car, the totals row two rows below the last car.
+#include "data/fileconditions.h"
 #include "data/query.h"
 #include "stats/reportcontent.h"
 #include "stats/workbookexport.h"
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -379,7 +381,11 @@ private slots:
         QCOMPARE(r.caption, u"信息"_s);
         QCOMPARE(message, u"没有安装Excel!\n请先安装!\n报表已保存在："_s + expected);
         QCOMPARE(readWorkbook(expected).value(u"E8"_s), txt(u"￥1134.50"_s));
-        QVERIFY(QFileInfo(expected).permissions() & QFile::ReadOther); // a document, not a private temp file
+        struct stat st { };
+        QCOMPARE(::stat(QFile::encodeName(expected).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0600)); // the shop's data: its owner's alone
+        QCOMPARE(::stat(QFile::encodeName(QFileInfo(expected).path()).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 07777, mode_t(0700)); // 导出, made by the export
 
         // A second export within the same second gets its own file, and opens.
         const auto again = stats::exportReport(
@@ -417,6 +423,42 @@ private slots:
         QVERIFY2(message.contains(u"同名的文件已存在"_s), qPrintable(message));
         QCOMPARE(QDir(t->app->programFolder()).entryList({ u"*.xlsx"_s, u"*.part"_s }, QDir::Files | QDir::Hidden),
             QStringList());
+    }
+
+    // A disk with a few KiB left: told, nothing left behind, the earlier workbook kept.
+    void aFullDiskIsToldAndKeepsTheEarlierWorkbook()
+    {
+        testing::FullDisk disk;
+        if (!disk.ok())
+            QSKIP("a small file system cannot be mounted here (needs root)");
+        const QString remark = QString(u"车况良好"_s).repeated(2000);
+        stats::ReportContent c;
+        c.title = u"汽车销售明细表"_s;
+        c.columns = { { u"汽车备注"_s, u"汽车备注"_s, 100, 0, false } };
+        c.rowCount = 40;
+        // Every row its own text, so that the zip cannot squeeze it into the space left.
+        c.text = [&](int row, const QString&) -> QString { return QString::number(row * 7919) + remark; };
+        c.value = [&](int row, const QString&) {
+            QString s;
+            for (int i = 0; i < 2000; ++i)
+                s += QChar(0x4e00 + (row * 131 + i * 17) % 5000);
+            return QVariant(s);
+        };
+        const QString path = disk.path() + u"/报表.xlsx"_s;
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("earlier");
+        }
+        QVERIFY(disk.fill(8192));
+
+        QString error;
+        QVERIFY(!stats::writeWorkbook(c, path, &error));
+        QVERIFY2(error.contains(u"磁盘空间不足"_s) && error.contains(path), qPrintable(error));
+        QCOMPARE(disk.entries(), QStringList { u"报表.xlsx"_s });
+        QFile kept(path);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("earlier"));
     }
 
     void readOnlyFolder()
