@@ -22,8 +22,9 @@ QString keptLegacyName(const QString& programFolder, const QDateTime& when);
 // Removes what a copy of the program cut off midway left: an unfinished restore
 // or backup file (trfp.mdb.restore, trfp.mdb.part, their journals) and the work
 // folders of a conversion, a server backup or a server restore, in the program
-// folder and the folders of 数据备份 the program makes (yyyyMMdd, 恢复前-…). Only
-// names the program itself makes; anything else is left alone.
+// folder and the folders of 数据备份 the program makes (yyyyMMdd, 恢复前-…), and a
+// workbook or PDF cut off in 导出. Only names the program itself makes; anything
+// else is left alone.
 void removeLeftovers(const QString& programFolder);
 
 // Offers the conversion of an earlier program's trfp.mdb, after removeLeftovers().

@@ -152,11 +152,13 @@ private slots:
             u".trfp-convert-Ab12Cd/trfp.mdb"_s, u".trfp-backup-Ef34Gh/trfp.mdb"_s, u"数据备份/20261213/trfp.mdb.part"_s,
             u"数据备份/20261213/trfp.mdb.part-journal"_s, u"数据备份/20261213/.trfp-backup-Ij56Kl/trfp.mdb"_s,
             u"数据备份/恢复前-20261213-101010/.trfp-restore-Mn78Op/trfp.mdb"_s,
-            u"数据备份/恢复前-20261213-101010/.trfp-convert-Qr90St/trfp.mdb"_s };
+            u"数据备份/恢复前-20261213-101010/.trfp-convert-Qr90St/trfp.mdb"_s,
+            u"导出/.汽车销售明细表.xlsx-a1B2c3.part"_s, u"导出/.利润统计.pdf-Zz9Yy8.part"_s };
         const QStringList kept { u"trfp.mdb"_s, u"trfp.mdb.part.bak"_s, u"报表.part"_s,
             u"trfp.旧版-20261212-090000.mdb"_s, u"数据备份/20261213/trfp.mdb"_s,
             u"数据备份/20261213/trfp.mdb.restore"_s, u"数据备份/我的/trfp.mdb.part"_s,
-            u"数据备份/我的/.trfp-backup-Uv12Wx/trfp.mdb"_s };
+            u"数据备份/我的/.trfp-backup-Uv12Wx/trfp.mdb"_s, u"导出/汽车销售明细表.xlsx"_s, u"导出/报表.part"_s,
+            u"导出/.报表-abc.part"_s, u"导出/我的/.报表.pdf-a1B2c3.part"_s };
         for (const QString& path : gone + kept)
             if (path != u"trfp.mdb"_s)
                 make(path);
