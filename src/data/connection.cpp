@@ -199,7 +199,7 @@ bool Connection::FileOps::restoreFrom(
     // 3. Its rows, and only they, into a new file of the program's own schema, which
     //    takes the copy's place.
     begin(progress, u"正在恢复…"_s, 0);
-    if (!copyProgramRows(incoming, incoming, u".trfp-restore"_s, u"备份文件："_s + shown, stepsOf(progress), &why)) {
+    if (!copyProgramRows(incoming, incoming, u".trfp-restore"_s, m_c.fileLine(), stepsOf(progress), &why)) {
         removeWithJournal(incoming);
         return fail(u"恢复没有进行：%1\n"_s.arg(why) + unchanged);
     }
