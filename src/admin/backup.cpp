@@ -111,8 +111,9 @@ bool restoreDatabase(data::AppData& app, const QString& source, const QDateTime&
             *error = why;
         return false;
     };
-    if (!QFileInfo(source).isFile())
-        return fail(u"找不到文件“%1”。"_s.arg(QDir::toNativeSeparators(source)) + u'\n' + unchanged);
+    // Nothing opens what is not a regular file: a FIFO would block the program.
+    if (const QString notAFile = data::Connection::notAFileText(source); !notAFile.isEmpty())
+        return fail(notAFile + u'\n' + unchanged);
 
     CopyingGuard copying;
     const QString kept = safetyFolder(app.programFolder(), when);

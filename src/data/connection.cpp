@@ -1,6 +1,7 @@
 #include "connection.h"
 #include "enginemessages.h"
 #include "filesafety.h"
+#include "programfilewriter.h"
 #include "schema.h"
 #include "sqlhelpers.h"
 #include "sqliteengine.h"
@@ -12,6 +13,10 @@
 #include <QHash>
 #include <QSet>
 #include <sqlite3.h>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using namespace Qt::StringLiterals;
 
@@ -104,6 +109,12 @@ public:
     bool backUp(const QString& target, CopyProgress* progress, QString* error) override
     {
         const QString folder = QFileInfo(target).absolutePath();
+        // Copied over the live file, the copy would replace the database under its
+        // own connection.
+        if (sameFile(target, m_c.path()))
+            return setError(error,
+                u"“%1”就是正在使用的数据库，不能把备份保存在这里。请选择别的文件夹。"_s.arg(
+                    QDir::toNativeSeparators(QFileInfo(target).absoluteFilePath())));
         if (!makeFolder(folder))
             return setError(
                 error, u"无法创建文件夹“%1”，请检查它是否允许写入。"_s.arg(QDir::toNativeSeparators(folder)));
@@ -147,10 +158,12 @@ private:
     Connection& m_c;
 };
 
-// The chosen file copied beside the live one and checked; the live database kept
-// at `safetyCopy`; then every dataset and the file closed, the checked copy renamed
-// over trfp.mdb in one step, and all opened again. A restored file that does not
-// open gets the kept copy back.
+// The chosen file copied beside the live one and checked; its rows written into a
+// new file of the program's own making (nothing else of the chosen file reaches the
+// live one: no trigger, view, index or table of its own); the live database kept at
+// `safetyCopy`; then every dataset and the file closed, the new file renamed over
+// trfp.mdb in one step, and all opened again. A restored file that does not open
+// gets the kept copy back.
 bool Connection::FileOps::restoreFrom(
     const QString& file, const QString& safetyCopy, CopyProgress* progress, const Reopen& reopen, QString* error)
 {
@@ -161,9 +174,9 @@ bool Connection::FileOps::restoreFrom(
     const QFileInfo info(file);
     if (!m_c.m_db)
         return fail(u"数据库没有打开。"_s + u'\n' + unchanged);
-    if (!info.isFile())
-        return fail(u"找不到文件“%1”。"_s.arg(shown) + u'\n' + unchanged);
-    if (info.canonicalFilePath() == QFileInfo(live).canonicalFilePath())
+    if (const QString notAFile = notAFileText(file); !notAFile.isEmpty())
+        return fail(notAFile + u'\n' + unchanged);
+    if (sameFile(file, live))
         return fail(u"“%1”就是正在使用的数据库，不能用它恢复。"_s.arg(shown) + u'\n' + unchanged);
 
     // 1. The chosen file, copied beside the live one: the rename at the end is then
@@ -183,13 +196,21 @@ bool Connection::FileOps::restoreFrom(
         return fail(unusableBackupText(verdict, file, why) + u'\n' + unchanged);
     }
 
-    // 3. The live database as it is now, kept where the user finds it.
+    // 3. Its rows, and only they, into a new file of the program's own schema, which
+    //    takes the copy's place.
+    begin(progress, u"正在恢复…"_s, 0);
+    if (!copyProgramRows(incoming, incoming, u".trfp-restore"_s, m_c.fileLine(), stepsOf(progress), &why)) {
+        removeWithJournal(incoming);
+        return fail(u"恢复没有进行：%1\n"_s.arg(why) + unchanged);
+    }
+
+    // 4. The live database as it is now, kept where the user finds it.
     if (!backUp(safetyCopy, progress, &why)) {
         removeWithJournal(incoming);
         return fail(u"无法先保存当前数据的副本，恢复没有进行：%1\n"_s.arg(why) + unchanged);
     }
 
-    // 4. Everything closed, the checked copy renamed over trfp.mdb, everything reopened.
+    // 5. Everything closed, the new file renamed over trfp.mdb, everything reopened.
     begin(progress, u"正在恢复…"_s, 0);
     bool replaced = false;
     const bool reopened = reopen(&why, [&](QString* e) {
@@ -261,6 +282,39 @@ bool Connection::restoreFrom(
 QString Connection::unchangedText() const
 {
     return ops().unchangedText();
+}
+
+QString Connection::notAFileText(const QString& file)
+{
+    const QFileInfo info(file); // follows links: the checks are on what is read
+    const QString shown = QDir::toNativeSeparators(file);
+    if (!info.exists())
+        return u"找不到文件“%1”。"_s.arg(shown);
+    if (info.isDir())
+        return u"“%1”是一个文件夹，不是文件。"_s.arg(shown);
+    if (!info.isFile())
+        return u"“%1”不是普通文件（管道、设备或套接字），不能用来恢复。"_s.arg(shown);
+    return {};
+}
+
+bool Connection::sameFile(const QString& a, const QString& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+#ifdef Q_OS_UNIX
+    struct stat sa { };
+    struct stat sb { };
+    if (::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+#endif
+    const QFileInfo ia(a);
+    const QFileInfo ib(b);
+    if (ia.exists() && ib.exists())
+        return ia.canonicalFilePath() == ib.canonicalFilePath();
+    // One of them is not there (yet): the same name in the same folder.
+    const QString folderA = QFileInfo(ia.absolutePath()).canonicalFilePath();
+    return !folderA.isEmpty() && folderA == QFileInfo(ib.absolutePath()).canonicalFilePath()
+        && ia.fileName() == ib.fileName();
 }
 
 QString Connection::unusableBackupText(Result verdict, const QString& file, const QString& reason)
@@ -354,7 +408,9 @@ Connection::Result Connection::open(const QString& folder)
         return Result::Failed;
     }
     setup();
-    const Result checked = checkFile();
+    Result checked = checkFile();
+    if (checked == Result::Opened)
+        checked = checkNoCode();
     if (checked != Result::Opened) {
         close();
         return checked;
@@ -439,6 +495,45 @@ Connection::Result Connection::checkFile()
     if (verdict != u"ok"_s)
         return damaged(verdict.remove(u"*** in database main ***"_s).simplified());
     return Result::Opened;
+}
+
+// The program makes no trigger and no view: one in the file came from elsewhere and
+// may change or delete rows behind any save. The file is refused as it is; a restore
+// of it (or of a backup) brings back its rows and nothing else. Reads only.
+Connection::Result Connection::checkNoCode()
+{
+    QStringList found;
+    {
+        detail::Statement st;
+        if (sqlite3_prepare_v2(m_db,
+                "SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') ORDER BY type, name", -1,
+                &st.st, nullptr)
+            != SQLITE_OK) {
+            m_error = engineMessage(m_db, fileLine());
+            return Result::Failed;
+        }
+        int rc;
+        while ((rc = sqlite3_step(st.st)) == SQLITE_ROW) {
+            const QString type = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.st, 0)));
+            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.st, 1)));
+            found << (type == u"trigger"_s ? u"触发器“%1”"_s : u"视图“%1”"_s).arg(name);
+        }
+        if (rc != SQLITE_DONE) {
+            m_error = engineMessage(m_db, fileLine());
+            return Result::Failed;
+        }
+    }
+    if (found.isEmpty())
+        return Result::Opened;
+    m_detail = found.join(u"、"_s);
+    const QString backups = QDir(QFileInfo(m_path).absolutePath()).filePath(u"数据备份"_s);
+    m_error = u"数据库文件“%1”中有本程序不会建立的%2，它们可能在保存资料时改动或删除数据，"
+              u"程序不能使用这个文件。该文件没有被改动。\n"
+              u"要取回资料，请先把这个文件移到别处保存，再启动程序，然后在“数据恢复”窗口中恢复："
+              u"选择“数据备份”文件夹（%3）中最近的一份备份，或者选择移走的这个文件本身。"
+              u"恢复只取回资料，不带触发器和视图。"_s.arg(
+                  QDir::toNativeSeparators(m_path), m_detail, QDir::toNativeSeparators(backups));
+    return Result::Damaged;
 }
 
 // The schema itself does not read. What survives of it is read leniently on a

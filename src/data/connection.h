@@ -26,8 +26,8 @@ public:
         Created, // no file was there: a new one with every table and the first rows
         NotOurs, // not a database of this program (another format, or SQLite without
                  // the program's tables); left as it was
-        Damaged, // the program's database, but truncated, corrupt or missing columns;
-                 // left as it was
+        Damaged, // the program's database, but truncated, corrupt or missing columns,
+                 // or holding a trigger or view the program does not make; left as it was
         Failed, // could not be opened or created (rights, lock, disk)
     };
 
@@ -85,6 +85,14 @@ public:
         const QString& file, const QString& safetyCopy, CopyProgress* progress, const Reopen& reopen, QString* error);
     // The sentence that ends a refused restore: the data in use is as it was.
     QString unchangedText() const;
+    // Why `file` cannot be read as a backup, told before anything opens it: missing,
+    // a folder, or not a regular file (a FIFO would block the program, a device may
+    // never end). Empty for a regular file or a link to one.
+    static QString notAFileText(const QString& file);
+    // Whether the two paths name the same file: by device and inode where both
+    // exist, else by the canonical path of their folders and their names (links,
+    // "..", a folder reached by a link).
+    static bool sameFile(const QString& a, const QString& b);
     // Why a file cannot be restored from, by the verdict of verifyFile() on it (not
     // Opened) and its reason: one wording for the file and the server.
     static QString unusableBackupText(Result verdict, const QString& file, const QString& reason);
@@ -114,6 +122,7 @@ public:
 private:
     bool create(const QString& path);
     Result checkFile();
+    Result checkNoCode();
     Result unreadable();
     Result damaged(const QString& reason);
     bool probeReadOnly();

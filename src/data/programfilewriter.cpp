@@ -194,6 +194,28 @@ qint64 ProgramFileWriter::rowsOf(const QString& table) const
     return m_h->rows.value(table) + (m_h->table && m_h->table->name == table ? m_h->tableRows : 0);
 }
 
+bool ProgramFileWriter::keepKeysPast(const TableDef& table, qint64 key)
+{
+    if (!m_h || !m_h->inTransaction)
+        return fail(u"新的数据库文件没有建立。"_s);
+    // SQLite keeps the highest key given out per table in sqlite_sequence.
+    const char* sql[] = {
+        "INSERT INTO sqlite_sequence (name, seq) SELECT ?1, 0"
+        " WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = ?1)",
+        "UPDATE sqlite_sequence SET seq = max(seq, ?2) WHERE name = ?1",
+    };
+    const QByteArray name = table.name.toUtf8();
+    for (const char* s : sql) {
+        detail::Statement st;
+        if (sqlite3_prepare_v2(m_h->db, s, -1, &st.st, nullptr) != SQLITE_OK
+            || sqlite3_bind_text(st.st, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT) != SQLITE_OK
+            || (sqlite3_bind_parameter_count(st.st) > 1 && sqlite3_bind_int64(st.st, 2, key) != SQLITE_OK)
+            || sqlite3_step(st.st) != SQLITE_DONE)
+            return failFromEngine();
+    }
+    return true;
+}
+
 bool ProgramFileWriter::finish()
 {
     if (!m_h || !m_h->inTransaction)
@@ -270,6 +292,8 @@ bool ProgramFileReader::open(const QString& path)
         return false;
     }
     sqlite3_extended_result_codes(m_h->db, 1);
+    // The file may come from anywhere: its schema calls no function with side effects.
+    sqlite3_db_config(m_h->db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     m_h->engine.setHandle(m_h->db);
     return true;
 }
@@ -277,6 +301,67 @@ bool ProgramFileReader::open(const QString& path)
 Engine& ProgramFileReader::engine()
 {
     return m_h->engine;
+}
+
+} // namespace data
+
+namespace data {
+
+bool copyProgramRows(const QString& source, const QString& target, const QString& tempPrefix, const QString& where,
+    const std::function<void()>& tick, QString* error)
+{
+    const auto fail = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    auto in = std::make_unique<ProgramFileReader>();
+    if (!in->open(source))
+        return fail(in->lastError());
+    ProgramFileWriter out(target, tempPrefix, where);
+    if (!out.create())
+        return fail(out.lastError());
+    Engine& e = in->engine();
+    const auto readFailed = [&] { return fail(e.lastError()); };
+    for (const TableDef& t : tables()) {
+        // Only the columns the program knows, by name; the hidden row key may be
+        // missing from files of older versions: the engine's row number is its value.
+        QStringList read;
+        bool autoNumber = false;
+        for (const ColumnDef& c : t.columns) {
+            read << (c.type == ColType::RowKey ? u"rowid"_s : detail::quoted(c.name));
+            autoNumber = autoNumber || c.type == ColType::AutoNumber;
+        }
+        auto st = e.prepare(u"SELECT "_s + read.join(u", "_s) + u" FROM "_s + detail::quoted(t.name));
+        if (!st)
+            return readFailed();
+        if (!out.startTable(t))
+            return fail(out.lastError());
+        const int columns = int(t.columns.size());
+        std::vector<Cell> cells(static_cast<size_t>(columns));
+        Statement::Step step;
+        qint64 n = 0;
+        while ((step = st->step()) == Statement::Step::Row) {
+            st->cells(0, columns, cells.data());
+            if (!out.insert(std::span<const Cell>(cells)))
+                return fail(out.lastError());
+            if (tick && ++n % 1000 == 0)
+                tick();
+        }
+        if (step != Statement::Step::Done)
+            return readFailed();
+        // The source's own counter, where it keeps one (a file may lack it).
+        if (autoNumber) {
+            auto seq = e.prepare(u"SELECT seq FROM sqlite_sequence WHERE name = ?1"_s);
+            if (seq && seq->bind(1, t.name) && seq->step() == Statement::Step::Row && seq->type(0) == Cell::Integer
+                && !out.keepKeysPast(t, seq->integer(0)))
+                return fail(out.lastError());
+        }
+    }
+    in.reset(); // closed before the new file takes the target's name
+    if (!out.finish())
+        return fail(out.lastError());
+    return true;
 }
 
 } // namespace data

@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -39,6 +40,9 @@ public:
     bool insert(std::span<const Cell> row);
     // Rows inserted into `table` so far.
     qint64 rowsOf(const QString& table) const;
+    // New rows of `table` (one with an AutoNumber key) get keys past `key` even when
+    // no row of that key is there: keys the source gave out once are not given again.
+    bool keepKeysPast(const TableDef& table, qint64 key);
     // Commits, checks, syncs and renames the file over the target.
     bool finish();
 
@@ -85,5 +89,15 @@ private:
     std::unique_ptr<Handle> m_h;
     QString m_error;
 };
+
+// A new file of this program at `target` holding the rows of the program's tables
+// in `source` (a file of this program, checked before) and nothing else of it: no
+// trigger, view, index or table the program does not make, no column it does not
+// know; the key counters past the keys `source` gave out. Built as ProgramFileWriter
+// builds (`tempPrefix`, `where`); `tick` is called now and then. The source is only
+// read, and closed before the new file takes the target's name. False with the
+// reason in Chinese.
+bool copyProgramRows(const QString& source, const QString& target, const QString& tempPrefix, const QString& where,
+    const std::function<void()>& tick, QString* error);
 
 } // namespace data

@@ -480,8 +480,8 @@ public:
     bool restoreFrom(const QString& file, const QString& safetyCopy, data::CopyProgress* progress,
         const data::Reopen& reopen, QString* error) override
     {
-        if (!QFileInfo(file).isFile())
-            return setError(error, u"找不到文件“%1”。"_s.arg(QDir::toNativeSeparators(file)) + u'\n' + kUnchanged);
+        if (const QString notAFile = data::Connection::notAFileText(file); !notAFile.isEmpty())
+            return setError(error, notAFile + u'\n' + kUnchanged);
         if (m_engine.inTransaction())
             return setError(error, u"数据库正在保存资料，请稍后再恢复。"_s + u'\n' + kUnchanged);
         if (!m_engine.reconnect())

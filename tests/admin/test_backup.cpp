@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -284,6 +285,62 @@ private slots:
         QCOMPARE(QDir(today()).entryList(QDir::Files), QStringList { u"trfp.mdb"_s });
     }
 
+    // A folder whose trfp.mdb is the live file, however it is named: refused before
+    // anything is copied, the live file and the record as they were.
+    void backingUpOntoTheLiveFileIsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("the program folder") << u"same"_s;
+        QTest::newRow("a path through ..") << u"dotdot"_s;
+        QTest::newRow("a relative path") << u"relative"_s;
+        QTest::newRow("a link to the program folder") << u"folder link"_s;
+        QTest::newRow("a folder with a link to trfp.mdb") << u"file link"_s;
+        QTest::newRow("a folder with a hard link to trfp.mdb") << u"hard link"_s;
+    }
+    void backingUpOntoTheLiveFileIsRefused()
+    {
+        QFETCH(QString, kind);
+        QString target;
+        const QString other = t->dir.filePath(u"别的文件夹"_s);
+        if (kind == u"same"_s) {
+            target = folder();
+        } else if (kind == u"dotdot"_s) {
+            target = folder() + u"数据备份/../"_s;
+        } else if (kind == u"relative"_s) {
+            target = QDir::current().relativeFilePath(folder());
+            QVERIFY(QDir::isRelativePath(target));
+        } else if (kind == u"folder link"_s) {
+            target = other;
+            QVERIFY(QFile::link(QDir(folder()).absolutePath(), other));
+        } else if (kind == u"file link"_s) {
+            target = other;
+            QVERIFY(QDir().mkpath(other));
+            QVERIFY(QFile::link(live(), other + u"/trfp.mdb"_s));
+        } else {
+            target = other;
+            QVERIFY(QDir().mkpath(other));
+            QCOMPARE(
+                ::link(QFile::encodeName(live()).constData(), QFile::encodeName(other + u"/trfp.mdb"_s).constData()),
+                0);
+        }
+        QVERIFY(t->exec(u"insert into cust_sp (名称) values ('速腾')"_s));
+        auto d = backupDialog();
+        d->show(); // makes today's folder
+        const QByteArray before = testing::fileSha256(live());
+        const QStringList filesBefore = filesUnder(t->dir.path());
+        d->folderEdit()->setText(QDir::toNativeSeparators(target));
+        QVERIFY(!d->backUp());
+        QCOMPARE(dialogs->lastShown().icon, ui::Icon::Critical);
+        QVERIFY2(dialogs->lastText().contains(u"就是正在使用的数据库，不能把备份保存在这里"_s),
+            qPrintable(dialogs->lastText()));
+        QCOMPARE(testing::fileSha256(live()), before);
+        QCOMPARE(filesUnder(t->dir.path()), filesBefore);
+        QCOMPARE(count(live(), u"bktime"_s), u"0"_s);
+        // The database goes on taking saves.
+        QVERIFY(t->exec(u"insert into cust_sp (名称) values ('宝来')"_s));
+        QCOMPARE(count(live()), u"4"_s);
+    }
+
     void aFolderThatIsAFileIsAFailureToo()
     {
         const QString notAFolder = t->dir.filePath(u"备份.txt"_s);
@@ -404,6 +461,88 @@ private slots:
         QCOMPARE(w->lastTimeLabel()->text(), u"2026-12-12 10:00:00 周六"_s);
     }
 
+    // A backup changed by another tool: a trigger that empties the tables at the
+    // first save, a view, an index, a table and a column of its own. The restore
+    // brings back the program's rows and nothing else; saving afterwards keeps every
+    // car and user, and keys the backup gave out once are not given again.
+    void restoringACraftedBackupTakesOnlyItsRows()
+    {
+        QVERIFY(t->exec(u"insert into cust_sp (名称) values ('卖掉删了'); delete from cust_sp where 名称 = '卖掉删了';"
+                        u"insert into usertable (用户, 权限) values ('张三', '录入')"_s));
+        QString error;
+        QVERIFY(admin::backUp(t->app->connection(), t->app->backupRecord(), now, today(), &error));
+        const QString backup = today() + u"/trfp.mdb"_s;
+        const QString crafted
+            = u"CREATE TRIGGER wipe AFTER UPDATE ON cust_sp BEGIN DELETE FROM cust_sp; DELETE FROM usertable; END;"
+              u"CREATE VIEW 全部车辆 AS SELECT * FROM cust_sp;"
+              u"CREATE INDEX 外来索引 ON cust_sp (id);"
+              u"CREATE TABLE 外来表 (x); INSERT INTO 外来表 VALUES (1);"
+              u"ALTER TABLE cust_sp ADD COLUMN 外来字段 TEXT DEFAULT '外来';"_s;
+        testing::sqlite3Tool(backup, crafted);
+        QCOMPARE(testing::sqlite3Tool(backup, u"select count(*) from sqlite_master where name = 'wipe'"_s), u"1"_s);
+        QVERIFY(t->exec(u"delete from cust_sp; delete from usertable where 用户 = '张三'"_s));
+        QVERIFY(openCars());
+
+        auto w = restoreWindow();
+        w->show();
+        dialogs->answers.enqueue(true);
+        QVERIFY(w->restore());
+        QCOMPARE(dialogs->lastText(), u"数据恢复完毕!"_s);
+
+        QCOMPARE(testing::sqlite3Tool(live(), u"select group_concat(名称) from cust_sp"_s), u"迈腾,凯美瑞"_s);
+        QCOMPARE(count(live(), u"usertable"_s), u"2"_s);
+        // Only what the program itself makes: its tables, its one index, SQLite's own.
+        QCOMPARE(testing::sqlite3Tool(live(),
+                     u"select count(*) from sqlite_master where type in ('trigger', 'view')"
+                     u" or name in ('外来索引', '外来表')"_s),
+            u"0"_s);
+        QCOMPARE(testing::sqlite3Tool(
+                     live(), u"select count(*) from pragma_table_info('cust_sp') where name = '外来字段'"_s),
+            u"0"_s);
+        QCOMPARE(testing::sqlite3Tool(live(), u"pragma integrity_check"_s), u"ok"_s);
+        // Nothing of the restore is left beside the live file, not even a folder.
+        QCOMPARE(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            (QStringList { u"trfp.mdb"_s, u"数据备份"_s }));
+
+        // A save of a car, then a new car: every car and user stays, the new key is
+        // past the one of the car deleted before the backup.
+        QCOMPARE(t->app->cars().rowCount(), 2);
+        QVERIFY(t->app->cars().setValue(u"汽车备注"_s, u"恢复后保存"_s));
+        QVERIFY2(t->app->cars().post(), qPrintable(t->app->cars().lastError()));
+        QVERIFY(t->app->cars().append());
+        QVERIFY(t->app->cars().setValue(u"名称"_s, u"恢复后新车"_s));
+        QVERIFY2(t->app->cars().post(), qPrintable(t->app->cars().lastError()));
+        QCOMPARE(count(live()), u"3"_s);
+        QCOMPARE(count(live(), u"usertable"_s), u"2"_s);
+        QCOMPARE(testing::sqlite3Tool(live(), u"select id from cust_sp where 名称 = '恢复后新车'"_s), u"4"_s);
+    }
+
+    // A live file with a trigger is refused at start (see test_connection); restoring
+    // that very file from elsewhere makes it one the program opens.
+    void restoringTheRefusedLiveFileMakesItClean()
+    {
+        QVERIFY(t->exec(u"insert into usertable (用户) values ('张三')"_s));
+        const QString moved = t->dir.filePath(u"移走的 trfp.mdb"_s);
+        t->app->connection().close();
+        testing::sqlite3Tool(live(),
+            u"CREATE TRIGGER wipe AFTER UPDATE ON cust_sp BEGIN DELETE FROM cust_sp; DELETE FROM usertable; END"_s);
+        QCOMPARE(t->app->openDatabase(), data::Connection::Result::Damaged);
+        QVERIFY(QFile::rename(live(), moved));
+        QCOMPARE(t->app->openDatabase(), data::Connection::Result::Created);
+
+        auto w = restoreWindow();
+        w->show();
+        dialogs->files.enqueue({ moved });
+        w->chooseButton()->click();
+        dialogs->answers.enqueue(true);
+        QVERIFY(w->restore());
+        QCOMPARE(count(live()), u"2"_s);
+        QCOMPARE(count(live(), u"usertable"_s), u"2"_s);
+        QCOMPARE(testing::sqlite3Tool(live(), u"select count(*) from sqlite_master where type = 'trigger'"_s), u"0"_s);
+        t->app->connection().close();
+        QCOMPARE(t->app->openDatabase(), data::Connection::Result::Opened);
+    }
+
     // A backup of the earlier Windows program is converted on the way in; a damaged
     // one is refused like any other file that is no backup.
     void restoringAnOldProgramsBackupConvertsIt()
@@ -451,6 +590,11 @@ private slots:
         QTest::newRow("truncated backup") << u"truncated"_s << u"已损坏"_s;
         QTest::newRow("missing file") << u"missing"_s << u"找不到文件"_s;
         QTest::newRow("the live file itself") << u"live"_s << u"就是正在使用的数据库"_s;
+        QTest::newRow("a link to the live file") << u"link"_s << u"就是正在使用的数据库"_s;
+        // Never opened: reading a FIFO would wait for a writer for ever.
+        QTest::newRow("a FIFO") << u"fifo"_s << u"不是普通文件（管道、设备或套接字）"_s;
+        QTest::newRow("a device") << u"device"_s << u"不是普通文件（管道、设备或套接字）"_s;
+        QTest::newRow("a folder") << u"folder"_s << u"是一个文件夹，不是文件"_s;
     }
     void filesThatAreNoBackupAreRefused()
     {
@@ -474,6 +618,14 @@ private slots:
             QVERIFY(f.resize(f.size() / 2));
         } else if (kind == u"live"_s) {
             source = live();
+        } else if (kind == u"link"_s) {
+            QVERIFY(QFile::link(live(), source));
+        } else if (kind == u"fifo"_s) {
+            QCOMPARE(::mkfifo(QFile::encodeName(source).constData(), 0600), 0);
+        } else if (kind == u"device"_s) {
+            source = u"/dev/null"_s;
+        } else if (kind == u"folder"_s) {
+            QVERIFY(QDir().mkpath(source));
         } else {
             source = t->dir.filePath(u"没有这个文件.mdb"_s);
         }

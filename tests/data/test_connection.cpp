@@ -267,6 +267,56 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), files);
     }
 
+    // The program makes no trigger and no view: a file holding one came from
+    // elsewhere and is refused at start, named, with the way back through the restore
+    // window, and left byte for byte. An index another tool added is no code: the
+    // file opens.
+    void aFileWithATriggerOrViewIsRefused_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("named"); // empty: the file opens
+        QTest::newRow("a trigger that empties the tables")
+            << u"CREATE TRIGGER wipe AFTER UPDATE ON cust_sp BEGIN DELETE FROM cust_sp; DELETE FROM usertable; END"_s
+            << u"触发器“wipe”"_s;
+        QTest::newRow("a view") << u"CREATE VIEW 全部车辆 AS SELECT * FROM cust_sp"_s << u"视图“全部车辆”"_s;
+        QTest::newRow("a trigger and a view")
+            << u"CREATE VIEW v AS SELECT 1; CREATE TRIGGER t AFTER INSERT ON cust BEGIN SELECT 1; END"_s
+            << u"触发器“t”、视图“v”"_s;
+        QTest::newRow("an index of another tool") << u"CREATE INDEX 外来索引 ON cust_sp (id, 购车价格)"_s << QString();
+    }
+    void aFileWithATriggerOrViewIsRefused()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"trfp.mdb"_s);
+        {
+            data::AppData app(dir.path());
+            QCOMPARE(app.openDatabase(), Connection::Result::Created);
+            QVERIFY(app.connection().exec(u"insert into cust_sp (名称) values ('迈腾')"_s));
+        }
+        testing::sqlite3Tool(path, sql);
+        const QByteArray before = testing::fileSha256(path);
+        const auto files = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+
+        data::AppData app(dir.path());
+        if (named.isEmpty()) {
+            QCOMPARE(app.openDatabase(), Connection::Result::Opened);
+            return;
+        }
+        QCOMPARE(app.openDatabase(), Connection::Result::Damaged);
+        QVERIFY(!app.isReady());
+        const QString error = app.connection().lastError();
+        QVERIFY2(
+            error.startsWith(u"数据库文件“%1”中有本程序不会建立的%2，"_s.arg(QDir::toNativeSeparators(path), named)),
+            qPrintable(error));
+        QVERIFY(error.contains(u"该文件没有被改动"_s));
+        QVERIFY(error.contains(u"“数据恢复”窗口"_s));
+        QVERIFY(error.contains(QDir::toNativeSeparators(dir.filePath(u"数据备份"_s))));
+        QCOMPARE(testing::fileSha256(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), files);
+    }
+
     // Another program in the middle of writing: its uncommitted rows never reach the
     // copy; one that keeps everybody out makes the copy fail after the usual wait,
     // leaving nothing behind. A database in WAL mode is copied with its log.

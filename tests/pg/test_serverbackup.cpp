@@ -417,6 +417,39 @@ private slots:
         QCOMPARE(s->rowsAffected(), 1);
     }
 
+    // A file changed by another tool: only the rows of the program's tables reach
+    // the server, never its trigger, view, index, table or column of its own.
+    void restoreLoadsRowsOnly()
+    {
+        auto s = database(true);
+        QTemporaryDir dir;
+        const QString backup = dir.filePath(u"trfp.mdb"_s);
+        QString error;
+        QVERIFY2(pg::backupToFile(*s, backup, {}, &error), qPrintable(error));
+        testing::sqlite3Tool(backup,
+            u"CREATE TRIGGER wipe AFTER UPDATE ON cust_sp BEGIN DELETE FROM cust_sp; DELETE FROM usertable; END;"
+            u"CREATE VIEW 全部车辆 AS SELECT * FROM cust_sp;"
+            u"CREATE INDEX 外来索引 ON cust_sp (id);"
+            u"CREATE TABLE 外来表 (x); INSERT INTO 外来表 VALUES (1);"
+            u"ALTER TABLE cust_sp ADD COLUMN 外来字段 TEXT DEFAULT '外来';"_s);
+        QCOMPARE(testing::sqlite3Tool(backup, u"SELECT count(*) FROM sqlite_master WHERE name = 'wipe'"_s), u"1"_s);
+        const qint64 cars = count(*s, u"cust_sp"_s);
+        const qint64 users = count(*s, u"usertable"_s);
+        run(*s, u"DELETE FROM cust_sp"_s);
+
+        QVERIFY2(pg::restoreFromFile(*s, backup, dir.filePath(u"safety/trfp.mdb"_s), {}, &error), qPrintable(error));
+        pg::Rows rows;
+        QVERIFY(s->exec(u"SELECT (SELECT count(*) FROM pg_trigger WHERE tgname = 'wipe')"
+                        u" + (SELECT count(*) FROM pg_class WHERE relname IN ('全部车辆', '外来索引', '外来表'))"
+                        u" + (SELECT count(*) FROM information_schema.columns WHERE column_name = '外来字段')"_s,
+            {}, &rows));
+        QCOMPARE(rows.text(0, 0), u"0"_s);
+        QCOMPARE(count(*s, u"cust_sp"_s), cars);
+        run(*s, u"UPDATE cust_sp SET 名称 = '改' WHERE id = 1"_s);
+        QCOMPARE(count(*s, u"cust_sp"_s), cars);
+        QCOMPARE(count(*s, u"usertable"_s), users);
+    }
+
     // Another seat of the program at work refuses the restore, naming its machine,
     // before anything is written; other programs' connections do not.
     void restoreRefusedWhileAnotherSeatIsConnected()
