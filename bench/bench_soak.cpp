@@ -293,6 +293,10 @@ int main(int argc, char** argv)
             break;
         }
         const double w = wall.nsecsElapsed() / 1e6, c = processCpuMs() - c0;
+        // The window's event loop between two actions of the user: what the search's
+        // thread queued (its result, already taken by finishSearch) is delivered and
+        // let go. Without it each queued call keeps its search's rows.
+        QCoreApplication::processEvents();
         if (!skipped) {
             if (op <= window)
                 first[kind].add(w, c);
