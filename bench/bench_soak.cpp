@@ -101,6 +101,7 @@ qint64 countOf(sqlite3* db, const char* sql)
 struct Checkpoint {
     int op;
     long rssKb;
+    long trimmedKb; // after malloc_trim: without the free memory the allocator keeps
     double heap;
     int fds;
     double dbMb;
@@ -164,15 +165,21 @@ int main(int argc, char** argv)
     };
 
     QVector<Sum> first(KindCount), last(KindCount);
-    QVector<double> backups;
+    QVector<double> backups, backupsCpu;
     QVector<Checkpoint> checkpoints;
     const auto checkpoint = [&](int op) {
-        const Checkpoint c { op, bench::statusKb("VmRSS:"), heapMb(), openDescriptors(),
+        Checkpoint c { op, bench::statusKb("VmRSS:"), 0, heapMb(), openDescriptors(),
             QFileInfo(dbPath).size() / 1048576.0 };
+        // Freed memory the allocator holds on to (the last report's rows, a copy of
+        // the held rows) counts in VmRSS until it is reused: the figure after giving
+        // it back shows what is in use.
+        malloc_trim(0);
+        c.trimmedKb = bench::statusKb("VmRSS:");
         checkpoints << c;
-        std::printf("%6d ops  VmRSS %7.1f MB  heap %7.1f MB  fds %3d  database %6.1f MB  cars %lld  photos %lld\n", op,
-            c.rssKb / 1024.0, c.heap, c.fds, c.dbMb, countOf(db, "select count(*) from cust_sp"),
-            countOf(db, "select count(*) from qctp"));
+        std::printf("%6d ops  VmRSS %7.1f MB (trimmed %7.1f)  heap %7.1f MB  fds %3d  database %6.1f MB  cars %lld  "
+                    "photos %lld\n",
+            op, c.rssKb / 1024.0, c.trimmedKb / 1024.0, c.heap, c.fds, c.dbMb,
+            countOf(db, "select count(*) from cust_sp"), countOf(db, "select count(*) from qctp"));
         std::fflush(stdout);
     };
     std::printf("database %s: %.1f MB; %d operations, windows of %d, a backup every %d\n", qPrintable(dbPath),
@@ -302,8 +309,10 @@ int main(int argc, char** argv)
                 first[kind].add(w, c);
             if (op > operations - window)
                 last[kind].add(w, c);
-            if (kind == Backup)
+            if (kind == Backup) {
                 backups << w;
+                backupsCpu << c;
+            }
         }
         if (op % 1000 == 0 || op == operations)
             checkpoint(op);
@@ -323,14 +332,16 @@ int main(int argc, char** argv)
         if (!a.count || !b.count)
             continue;
         const double rw = b.meanWall() / a.meanWall(), rc = b.meanCpu() / a.meanCpu();
-        if (k != Backup)
-            worst = std::max(worst, rc);
+        worst = std::max(worst, rc);
         std::printf("%-14s %6d %6d %10.2f %10.2f %7.2f %10.2f %10.2f %7.2f\n", kKindNames[k], a.count, b.count,
             a.meanWall(), b.meanWall(), rw, a.meanCpu(), b.meanCpu(), rc);
     }
     std::printf("reports: %lld rows read in all\n", reportRows);
-    std::printf("backups (wall ms):");
+    std::printf("backups (wall ms; CPU ms):");
     for (double b : backups)
+        std::printf(" %.0f", b);
+    std::printf(";");
+    for (double b : backupsCpu)
         std::printf(" %.0f", b);
     std::printf("\n");
 
@@ -353,22 +364,26 @@ int main(int argc, char** argv)
         if (!warm && c.op >= window)
             warm = &c;
     const Checkpoint& end = checkpoints.last();
-    long rssMax = 0;
+    long rssMax = 0, trimmedMax = 0;
     int fdsMax = 0;
     for (const auto& c : checkpoints)
         if (c.op >= warm->op) {
             rssMax = std::max(rssMax, c.rssKb);
+            trimmedMax = std::max(trimmedMax, c.trimmedKb);
             fdsMax = std::max(fdsMax, c.fds);
         }
     const double rssGrowth = 100.0 * (end.rssKb - warm->rssKb) / warm->rssKb;
+    const double trimmedGrowth = 100.0 * (end.trimmedKb - warm->trimmedKb) / warm->trimmedKb;
     const double fdGrowth = 100.0 * (end.fds - warm->fds) / warm->fds;
     std::printf("VmRSS from operation %d to the end: %.1f -> %.1f MB (%+.1f %%, highest %.1f MB)\n", warm->op,
         warm->rssKb / 1024.0, end.rssKb / 1024.0, rssGrowth, rssMax / 1024.0);
+    std::printf("VmRSS trimmed: %.1f -> %.1f MB (%+.1f %%, highest %.1f MB)\n", warm->trimmedKb / 1024.0,
+        end.trimmedKb / 1024.0, trimmedGrowth, trimmedMax / 1024.0);
     std::printf("heap in use: %.1f -> %.1f MB; descriptors: %d -> %d (highest %d)\n", warm->heap, end.heap, warm->fds,
         end.fds, fdsMax);
-    std::printf("goals: memory and descriptors under 5 %% growth: %s; integrity_check ok: %s; no kind more than 20 %% "
-                "slower (CPU): %s (worst %.2f)\n",
-        rssGrowth < 5 && fdGrowth < 5 ? "held" : "FAILED", intact ? "held" : "FAILED", worst <= 1.2 ? "held" : "FAILED",
-        worst);
+    std::printf("goals: memory (VmRSS; trimmed) and descriptors under 5 %% growth: %s; %s; %s; integrity_check ok: "
+                "%s; no kind more than 20 %% slower (CPU): %s (worst %.2f)\n",
+        rssGrowth < 5 ? "held" : "FAILED", trimmedGrowth < 5 ? "held" : "FAILED", fdGrowth < 5 ? "held" : "FAILED",
+        intact ? "held" : "FAILED", worst <= 1.2 ? "held" : "FAILED", worst);
     return intact ? 0 : 1;
 }
