@@ -62,14 +62,6 @@ class TestPgOtherSeats : public QObject, testing::ServerSeats {
             qFatal("cannot add a photo: %s", qPrintable(q.lastError()));
         return q.rowKey();
     }
-    static QString stored(data::Connection& c, const QString& sql)
-    {
-        data::Query q(&c);
-        q.setSql({ sql });
-        if (!q.open() || q.rowCount() != 1)
-            return u"<no row: %1>"_s.arg(q.lastError());
-        return q.value(0, 0).toString();
-    }
     static QList<qint64> keysShown(data::Query& photos)
     {
         QList<qint64> keys;

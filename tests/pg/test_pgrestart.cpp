@@ -35,14 +35,6 @@ constexpr int kDeadline = 30000;
 class TestPgRestart : public QObject, testing::ServerSeats {
     Q_OBJECT
 
-    static QString stored(data::Connection& c, const QString& sql)
-    {
-        data::Query q(&c);
-        q.setSql({ sql });
-        if (!q.open() || q.rowCount() != 1)
-            return u"<no row: %1>"_s.arg(q.lastError());
-        return q.value(0, 0).toString();
-    }
     // The message names the server and the database, whatever else it says.
     void namesTheServer(const QString& message)
     {

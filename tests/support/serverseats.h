@@ -3,6 +3,7 @@
 // each test gets a fresh database made the program's, and as many seats (their own
 // connections) as it asks for.
 #include "data/connection.h"
+#include "data/query.h"
 #include "pg/pgengine.h"
 #include "pg/serverschema.h"
 #include "support/pgserver.h"
@@ -41,6 +42,16 @@ protected:
         auto c = std::make_unique<data::Connection>();
         c->useEngine(engine());
         return c;
+    }
+
+    // The one value `sql` reads through `c`, as text; what went wrong otherwise.
+    static QString stored(data::Connection& c, const QString& sql)
+    {
+        data::Query q(&c);
+        q.setSql({ sql });
+        if (!q.open() || q.rowCount() != 1)
+            return QStringLiteral("<no row: %1>").arg(q.lastError());
+        return q.value(0, 0).toString();
     }
 
 private:
