@@ -88,16 +88,6 @@ int openDescriptors()
     std::exit(1);
 }
 
-qint64 countOf(sqlite3* db, const char* sql)
-{
-    sqlite3_stmt* st = nullptr;
-    qint64 n = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        n = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return n;
-}
-
 struct Checkpoint {
     int op;
     long rssKb;
@@ -179,7 +169,7 @@ int main(int argc, char** argv)
         std::printf("%6d ops  VmRSS %7.1f MB (trimmed %7.1f)  heap %7.1f MB  fds %3d  database %6.1f MB  cars %lld  "
                     "photos %lld\n",
             op, c.rssKb / 1024.0, c.trimmedKb / 1024.0, c.heap, c.fds, c.dbMb,
-            countOf(db, "select count(*) from cust_sp"), countOf(db, "select count(*) from qctp"));
+            bench::countOf(db, "select count(*) from cust_sp"), bench::countOf(db, "select count(*) from qctp"));
         std::fflush(stdout);
     };
     std::printf("database %s: %.1f MB; %d operations, windows of %d, a backup every %d\n", qPrintable(dbPath),

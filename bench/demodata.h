@@ -189,6 +189,17 @@ inline QStringList costColumns()
 
 } // namespace detail
 
+// The one whole number `sql` reads (a count); -1 when it cannot be read.
+inline qint64 countOf(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* st = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
+
 // Adds `cars` cars to the open database of `app` (and, when `cust` is empty, the
 // brand tree and the option-list entries). Purchase dates run over the ten years
 // before `lastDay`; about half of the cars are sold.
@@ -211,14 +222,6 @@ inline DemoResult fillDemo(data::AppData& app, int cars, quint32 seed = 20240601
         const QByteArray s = sql.toUtf8();
         return sqlite3_prepare_v2(db, s.constData(), static_cast<int>(s.size()), st, nullptr) == SQLITE_OK;
     };
-    const auto count = [&](const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        qint64 n = -1;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            n = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        return n;
-    };
 
     if (sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return fail(u"BEGIN"_s);
@@ -226,7 +229,7 @@ inline DemoResult fillDemo(data::AppData& app, int cars, quint32 seed = 20240601
     const auto brands = detail::brandList();
 
     // Brand tree and option lists, once.
-    if (count("select count(*) from cust") == 0) {
+    if (countOf(db, "select count(*) from cust") == 0) {
         sqlite3_stmt* st = nullptr;
         if (!prepare(u"insert into cust (FatherId, 客户名称) values (?, ?)"_s, &st))
             return fail(u"cust"_s);
@@ -242,7 +245,7 @@ inline DemoResult fillDemo(data::AppData& app, int cars, quint32 seed = 20240601
         sqlite3_finalize(st);
         result.brands = static_cast<int>(brands.size());
     }
-    if (count("select count(*) from zlmc") == 0) {
+    if (countOf(db, "select count(*) from zlmc") == 0) {
         sqlite3_stmt* st = nullptr;
         if (!prepare(u"insert into zlmc (zid, 名称) values (?, ?)"_s, &st))
             return fail(u"zlmc"_s);
@@ -257,7 +260,7 @@ inline DemoResult fillDemo(data::AppData& app, int cars, quint32 seed = 20240601
     }
 
     // The settings row, as a database in use has it: the on-sale box cleared.
-    if (count("select count(*) from 销货单位") == 0
+    if (countOf(db, "select count(*) from 销货单位") == 0
         && sqlite3_exec(db, "insert into 销货单位 (中文简称, 是否按客户) values ('本店', 0)", nullptr, nullptr, nullptr)
             != SQLITE_OK)
         return fail(u"销货单位"_s);

@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <cerrno>
 #include <climits>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -46,13 +45,12 @@ void removeUnfinished(const QDir& folder, bool programFolder)
 // Whether `a` and `b` are one file under two names, or files of the same bytes.
 bool sameFile(const QString& a, const QString& b)
 {
-    struct stat sa {
-    }, sb {};
-    if (::stat(QFile::encodeName(a).constData(), &sa) != 0 || ::stat(QFile::encodeName(b).constData(), &sb) != 0)
+    const QFileInfo ia(a), ib(b);
+    if (!ia.exists() || !ib.exists())
         return false;
-    if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+    if (data::Connection::sameFile(a, b))
         return true;
-    if (sa.st_size != sb.st_size)
+    if (ia.size() != ib.size())
         return false;
     QFile fa(a), fb(b);
     if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
