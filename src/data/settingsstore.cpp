@@ -14,6 +14,19 @@ QStringList settingsRow(const Engine& d)
     return { u"select _rowkey, 是否按客户 from 销货单位 order by "_s + d.orderByText(u"中文简称"_s) + u", _rowkey"_s };
 }
 
+const QStringList& shopColumns()
+{
+    static const QStringList columns { u"中文名称"_s, u"公司地址"_s, u"公司电话"_s, u"联系人"_s, u"手机"_s,
+        u"公司图标"_s };
+    return columns;
+}
+
+QStringList shopRow(const Engine& d)
+{
+    return { u"select _rowkey, "_s + shopColumns().join(u", "_s) + u" from 销货单位"_s,
+        u"order by "_s + d.orderByText(u"中文简称"_s) + u", _rowkey"_s };
+}
+
 } // namespace
 
 std::optional<bool> SettingsStore::onSaleOnly()
@@ -33,6 +46,46 @@ bool SettingsStore::setOnSaleOnly(bool on)
         return run({ u"insert into 销货单位 (是否按客户) values (:on)"_s }, { { u"on"_s, on ? 1 : 0 } });
     return run({ u"update 销货单位 set 是否按客户 = :on"_s, u"where _rowkey = :key"_s },
         { { u"on"_s, on ? 1 : 0 }, { u"key"_s, q.value(0, 0) } });
+}
+
+std::optional<ShopDetails> SettingsStore::shopDetails()
+{
+    Query q(&m_connection);
+    if (!select(q, shopRow(dialect())))
+        return std::nullopt;
+    ShopDetails shop;
+    if (q.isEmpty())
+        return shop;
+    const auto text = [&](int column) { return q.value(0, column).toString(); };
+    shop.name = text(1);
+    shop.address = text(2);
+    shop.phone = text(3);
+    shop.contact = text(4);
+    shop.mobile = text(5);
+    shop.logo = q.value(0, 6).toByteArray();
+    return shop;
+}
+
+bool SettingsStore::setShopDetails(const ShopDetails& shop)
+{
+    Query q(&m_connection);
+    if (!select(q, shopRow(dialect())))
+        return false;
+    const QVariant logo = shop.logo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(shop.logo);
+    Params params { { u"p0"_s, shop.name }, { u"p1"_s, shop.address }, { u"p2"_s, shop.phone },
+        { u"p3"_s, shop.contact }, { u"p4"_s, shop.mobile }, { u"p5"_s, logo } };
+    QStringList names;
+    for (int i = 0; i < shopColumns().size(); ++i)
+        names << u":p"_s + QString::number(i);
+    if (q.isEmpty())
+        return run({ u"insert into 销货单位 ("_s + shopColumns().join(u", "_s) + u") values ("_s + names.join(u", "_s)
+                       + u')' },
+            params);
+    QStringList sets;
+    for (int i = 0; i < shopColumns().size(); ++i)
+        sets << shopColumns()[i] + u" = "_s + names[i];
+    params << qMakePair(u"key"_s, q.value(0, 0));
+    return run({ u"update 销货单位 set "_s + sets.join(u", "_s), u"where _rowkey = :key"_s }, params);
 }
 
 } // namespace data

@@ -368,6 +368,28 @@ private slots:
         QCOMPARE(settings.onSaleOnly(), std::optional<bool>(true));
     }
 
+    void shopDetailsKeepTheOtherSettings()
+    {
+        auto& settings = app().settings();
+        const auto none = settings.shopDetails();
+        QVERIFY(none);
+        QCOMPARE(*none, data::ShopDetails());
+
+        // A new row, then the first row by short name updated: the on-sale setting stays.
+        const data::ShopDetails shop { u"诚信二手车行"_s, u"南京市中山路1号"_s, u"025-1234567"_s, u"老王"_s,
+            u"13800000000"_s, QByteArray("\x89PNG\0bytes", 11) };
+        QVERIFY(settings.setShopDetails(shop));
+        QCOMPARE(settings.shopDetails(), std::optional(shop));
+        QVERIFY(settings.setOnSaleOnly(true));
+        data::ShopDetails changed = shop;
+        changed.name = u"诚信车行"_s;
+        changed.logo.clear();
+        QVERIFY(settings.setShopDetails(changed));
+        QCOMPARE(settings.shopDetails(), std::optional(changed));
+        QCOMPARE(settings.onSaleOnly(), std::optional<bool>(true));
+        QCOMPARE(tool(u"select count(*) from 销货单位"_s), u"1"_s);
+    }
+
     void backupRecordWritesItsFirstRow()
     {
         auto& record = app().backupRecord();
