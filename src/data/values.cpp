@@ -32,8 +32,7 @@ struct StoredForm {
     QTime time;
 };
 
-template<class Text, class Char>
-std::optional<StoredForm> storedForm(const Text& s, Char at(const Text&, qsizetype))
+template <class Text, class Char> std::optional<StoredForm> storedForm(const Text& s, Char at(const Text&, qsizetype))
 {
     const qsizetype n = s.size();
     if (!(n == 10 || (n == 19 && at(s, 10) == ' ' && at(s, 13) == ':' && at(s, 16) == ':')) || at(s, 4) != '-'
@@ -57,8 +56,14 @@ std::optional<StoredForm> storedForm(const Text& s, Char at(const Text&, qsizety
     return StoredForm { d, t };
 }
 
-char16_t charOf(const QString& s, qsizetype i) { return s[i].unicode(); }
-char byteOf(const QByteArrayView& s, qsizetype i) { return s[i]; }
+char16_t charOf(const QString& s, qsizetype i)
+{
+    return s[i].unicode();
+}
+char byteOf(const QByteArrayView& s, qsizetype i)
+{
+    return s[i];
+}
 
 } // namespace
 
@@ -123,6 +128,34 @@ QString shortDateOf(const QVariant& stored)
     const QString s = stored.toString();
     const auto d = parseDate(s);
     return d ? shortDate(*d) : s;
+}
+
+QString amountText(double v)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
+    // Rounded on the decimal text, so that 1.005 (stored as 1.00499999...) shows
+    // 1.01 as typed.
+    const QString fixed = QString::number(std::fabs(v), 'f', 6);
+    const qsizetype point = fixed.indexOf(u'.');
+    qint64 cents = fixed.left(point).toLongLong() * 100 + fixed.mid(point + 1, 2).toInt();
+    if (fixed.at(point + 3) >= u'5')
+        ++cents;
+    if (cents == 0)
+        return u"0.00"_s;
+    QString digits = QString::number(cents / 100);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u',');
+    return (v < 0 ? u"-"_s : QString()) + digits + u'.' + QString::number(cents % 100).rightJustified(2, u'0');
+}
+
+QString amountText(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? amountText(d) : v.toString();
 }
 
 QString numberText(double v)

@@ -32,6 +32,11 @@ QString shortDateOf(const QVariant& stored);
 QString numberText(double v);
 QString numberText(const QVariant& v); // empty for Null
 
+// An amount as reports show it: thousands separators and two decimals, rounded
+// half away from zero ("1,030,475.50", "-15,961,975.50"); no unit.
+QString amountText(double v);
+QString amountText(const QVariant& v); // empty for Null
+
 // How a column's values read on screen and what they are as values.
 enum class TextFormat { Plain, Date, DateTime, Number };
 

@@ -27,6 +27,27 @@ private slots:
         QCOMPARE(data::numberText(value), text);
     }
 
+    void amountText_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << u"0.00"_s;
+        QTest::newRow("below a thousand") << 999.5 << u"999.50"_s;
+        QTest::newRow("thousands") << 1030475.5 << u"1,030,475.50"_s;
+        QTest::newRow("negative total") << -15961975.5 << u"-15,961,975.50"_s;
+        QTest::newRow("binary tail") << 0.1 + 0.2 << u"0.30"_s;
+        QTest::newRow("half cent up") << 1.005 << u"1.01"_s;
+        QTest::newRow("negative half cent") << -2.675 << u"-2.68"_s;
+        QTest::newRow("rounds to zero") << -0.004 << u"0.00"_s;
+        QTest::newRow("billions") << 2097569300.25 << u"2,097,569,300.25"_s;
+    }
+    void amountText()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(data::amountText(value), text);
+    }
+
     void parseNumber_data()
     {
         QTest::addColumn<QString>("text");
