@@ -38,7 +38,7 @@ Program::Program(const QString& programFolder)
         makeWindows();
 }
 
-// trfp.conf decides: the file of the program folder, or the database server. A
+// trfp.conf decides: the file of the folder of the data, or the database server. A
 // server database that is empty gets the tables and the first rows a new file has;
 // one holding other tables, or the program's in another layout, is left as it is
 // and refused.

@@ -1,7 +1,8 @@
 #pragma once
 // The program object: it owns the data first (the connection, the shared car list
 // and the stores), then every window in its fixed order, and wires them together.
-// The database is trfp.mdb of the program folder, or the server trfp.conf names.
+// The database is trfp.mdb of the folder of the data (shell/datafolder.h), or the
+// server trfp.conf there names.
 // Members go in the reverse order of their making, so no window outlives the data
 // it shows and nothing is torn down by hand.
 #include "cars/carlistfilter.h"
@@ -33,7 +34,7 @@ class MainWindow;
 
 class Program {
 public:
-    // Opens (or creates) the database of the program folder, or the database server
+    // Opens (or creates) the database of the folder of the data, or the database server
     // that trfp.conf beside it asks for (its tables made on an empty database), and,
     // when it is ready, makes every window.
     explicit Program(const QString& programFolder);
