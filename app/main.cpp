@@ -5,6 +5,7 @@
 #include "shell/program.h"
 #include "ui/dialogs.h"
 #include "ui/skin.h"
+#include "ui/windowmemory.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -17,6 +18,7 @@ using namespace Qt::StringLiterals;
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(u"澄舟"_s);
     QApplication::setApplicationName(u"澄舟二手车销售管理软件 V1.8 专业版"_s);
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QTranslator qtChinese;
@@ -24,6 +26,8 @@ int main(int argc, char* argv[])
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtChinese);
     ui::applySkin(app);
+    // Window sizes and column layouts of this computer's user.
+    ui::setLayoutFile(ui::userLayoutFile());
 
     // The program folder is the executable's; a portable copy may name another.
     QString folder = QApplication::applicationDirPath();
