@@ -1,5 +1,6 @@
 #include "pathedit.h"
 
+#include <QFocusEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -30,9 +31,52 @@ QRect PathEdit::textRect() const
 
 QString PathEdit::shownText() const
 {
-    if (hasFocus())
+    if (m_whole)
         return text();
     return fontMetrics().elidedText(text(), Qt::ElideMiddle, textRect().width());
+}
+
+void PathEdit::focusInEvent(QFocusEvent* e)
+{
+    switch (e->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        m_whole = true;
+        break;
+    default:
+        break;
+    }
+    QLineEdit::focusInEvent(e);
+    update();
+}
+
+void PathEdit::focusOutEvent(QFocusEvent* e)
+{
+    // Another window or a menu in front: the user comes back to the box as it was.
+    if (e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason)
+        m_whole = false;
+    QLineEdit::focusOutEvent(e);
+    update();
+}
+
+void PathEdit::mousePressEvent(QMouseEvent* e)
+{
+    if (!m_whole) {
+        m_whole = true;
+        update();
+    }
+    QLineEdit::mousePressEvent(e);
+}
+
+void PathEdit::keyPressEvent(QKeyEvent* e)
+{
+    if (!m_whole) {
+        m_whole = true;
+        update();
+    }
+    QLineEdit::keyPressEvent(e);
 }
 
 void PathEdit::paintEvent(QPaintEvent* e)

@@ -398,8 +398,9 @@ private slots:
     }
 
     // A path longer than its box keeps its beginning and its file name, "…" between
-    // them; the whole path stays the box's text and its tooltip, and shows whole
-    // while the box has the focus. A short path shows as it is.
+    // them, also with the focus the window gives it on opening; the whole path stays
+    // the box's text and its tooltip, and shows whole while the user is in the box.
+    // A short path shows as it is.
     void pathBoxesElideInTheMiddle_data()
     {
         QTest::addColumn<bool>("restore"); // the restore window's box, else the backup's
@@ -444,10 +445,15 @@ private slots:
         QVERIFY(parts[0].size() >= 4 && path.startsWith(parts[0]));
         QVERIFY(parts[1].size() >= 4 && path.endsWith(parts[1]));
         QVERIFY(box->fontMetrics().horizontalAdvance(shown) <= box->width());
+        // Clicked or tabbed into, the box shows the whole path; left, elided again.
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
-        box->setFocus();
-        QVERIFY(box->hasFocus());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(box->shownText(), path);
+        window->findChild<QPushButton*>(u"closeButton"_s)->setFocus(Qt::TabFocusReason);
+        QVERIFY(!box->hasFocus());
+        QCOMPARE(box->shownText(), shown);
+        box->setFocus(Qt::TabFocusReason);
         QCOMPARE(box->shownText(), path);
     }
 
