@@ -55,7 +55,7 @@ void ShopDetailsWindow::buildUi()
         auto* edit = new QLineEdit(this);
         edit->setObjectName(name);
         edit->setMaxLength(kTextLength);
-        edit->setMinimumWidth(320);
+        edit->setMinimumWidth(440);
         auto* l = new QLabel(label, this);
         l->setBuddy(edit);
         m_form->addRow(l, edit);
@@ -132,6 +132,9 @@ bool ShopDetailsWindow::load()
     m_phoneEdit->setText(shop->phone);
     m_contactEdit->setText(shop->contact);
     m_mobileEdit->setText(shop->mobile);
+    // A long address shows from its beginning, not scrolled to its end.
+    for (QLineEdit* e : { m_nameEdit, m_addressEdit, m_phoneEdit, m_contactEdit, m_mobileEdit })
+        e->setCursorPosition(0);
     m_logo = shop->logo;
     showLogo();
     return true;
