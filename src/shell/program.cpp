@@ -10,6 +10,7 @@
 #include "cars/cardetailwindow.h"
 #include "cars/carlistpage.h"
 #include "cars/optionlistsdialog.h"
+#include "cars/photoviewer.h"
 #include "pg/databasesetting.h"
 #include "pg/pgengine.h"
 #include "pg/serverschema.h"
@@ -99,9 +100,9 @@ void Program::makeWindows()
     m_statistics = std::make_unique<stats::StatisticsWindow>(m_data.connection(), m_data.programFolder());
 
     // Each seat keeps its own window sizes and column layouts.
-    for (QWidget* w :
-        std::initializer_list<QWidget*> { m_mainWindow.get(), m_login.get(), m_userAccounts.get(), m_backup.get(),
-            m_restore.get(), m_optionLists.get(), m_shopDetails.get(), m_carDetail.get(), m_statistics.get() })
+    for (QWidget* w : std::initializer_list<QWidget*> { m_mainWindow.get(), m_login.get(), m_userAccounts.get(),
+             m_backup.get(), m_restore.get(), m_optionLists.get(), m_shopDetails.get(), m_carDetail.get(),
+             m_statistics.get(), m_carDetail->viewer() })
         ui::rememberLayout(w);
 
     MainWindow* main = m_mainWindow.get();
