@@ -8,6 +8,7 @@
 #include "shell/startoptions.h"
 #include "ui/dialogs.h"
 #include "ui/skin.h"
+#include "ui/windowmemory.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -41,6 +42,7 @@ int main(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(u"澄舟"_s);
     QApplication::setApplicationName(u"澄舟二手车销售管理软件 V1.8 专业版"_s);
     // The menu entry and icon of the package, for the desktop to match the windows.
     QGuiApplication::setDesktopFileName(u"carsales"_s);
@@ -51,6 +53,8 @@ int main(int argc, char* argv[])
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtChinese);
     ui::applySkin(app);
+    // Window sizes and column layouts of this computer's user.
+    ui::setLayoutFile(ui::userLayoutFile());
 
     // The data beside the executable, in the user's data folder, or where --data says.
     const shell::DataFolder place

@@ -17,6 +17,7 @@
 namespace admin {
 class BackupDialog;
 class RestoreWindow;
+class ShopDetailsWindow;
 class UserAccountsWindow;
 } // namespace admin
 namespace cars {
@@ -67,6 +68,8 @@ public:
     admin::UserAccountsWindow* userAccounts() const { return m_userAccounts.get(); }
     admin::BackupDialog* backup() const { return m_backup.get(); }
     admin::RestoreWindow* restore() const { return m_restore.get(); }
+    cars::OptionListsDialog* optionLists() const { return m_optionLists.get(); }
+    admin::ShopDetailsWindow* shopDetails() const { return m_shopDetails.get(); }
     cars::CarDetailWindow* carDetail() const { return m_carDetail.get(); }
     stats::StatisticsWindow* statistics() const { return m_statistics.get(); }
 
@@ -78,6 +81,7 @@ private:
     static Opened openDatabase(data::AppData& data);
     void makeWindows();
     void dropWindows();
+    void openShopDetails(); // from 基础资料, for "管理" only
 
     QObject m_anchor; // context of queued calls to the program; goes last
     data::AppData m_data;
@@ -90,6 +94,7 @@ private:
     std::unique_ptr<admin::BackupDialog> m_backup;
     std::unique_ptr<admin::RestoreWindow> m_restore;
     std::unique_ptr<cars::OptionListsDialog> m_optionLists;
+    std::unique_ptr<admin::ShopDetailsWindow> m_shopDetails;
     std::unique_ptr<cars::CarDetailWindow> m_carDetail;
     std::unique_ptr<stats::StatisticsWindow> m_statistics;
     std::function<QDateTime()> m_now;

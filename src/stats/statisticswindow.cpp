@@ -13,6 +13,7 @@
 #include "data/values.h"
 #include "ui/dialogs.h"
 #include "ui/gridsync.h"
+#include "ui/windowmemory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -170,6 +171,7 @@ void StatisticsWindow::buildUi()
     hint->setStyleSheet(u"color: #ff0000;"_s);
     m_landscapeBox = new QCheckBox(u"横向打印"_s, m_printPanel);
     m_landscapeBox->setObjectName(u"landscapeBox"_s);
+    ui::rememberCheck(m_landscapeBox, u"statisticsWindow/landscape"_s); // per computer, as the window's size
     panelLayout->addWidget(hint);
     panelLayout->addWidget(m_landscapeBox);
     cornerLayout->addWidget(m_printPanel);
