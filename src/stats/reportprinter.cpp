@@ -138,14 +138,15 @@ void ReportPrinter::fitWidths(QPainter& painter, double pageWidth, double scale)
     const double padding = 2 * kPadding * scale + 1;
     for (int c = 0; c < columns; ++c) {
         const ReportColumn& column = m_content.columns[c];
-        double text = fm.horizontalAdvance(m_totals[c]);
+        double text = 0;
         const bool unbreakable = column.number || column.field == u"购车日期"_s || column.field == u"卖出日期"_s;
         if (unbreakable)
             for (int r = 0; r < m_content.rowCount; ++r)
                 text = qMax(text, fm.horizontalAdvance(m_content.text(r, column.field)));
-        const double w = qMax(column.width * scale, text + padding);
+        const double w = qMax(column.width * scale, qMax(text, fm.horizontalAdvance(m_totals[c])) + padding);
         natural << w;
-        // What the column cannot give up: its figures whole, or two characters of text.
+        // What the column cannot give up: the rows' figures whole, or two characters
+        // of text. A total wider than its column's rows may break when room is short.
         whole << (unbreakable ? text + padding : 2 * fm.horizontalAdvance(u'字') + padding);
         sum += w;
     }
