@@ -48,7 +48,7 @@ const QString kDateHint = u"年-月-日，例如 2024-03-05"_s;
 constexpr int kRowHeight = 25;
 constexpr int kTextLength = 100; // far below what the engine's LIKE accepts
 constexpr int kWidestColumn = 260; // a fitted text column; longer text shows in its tooltip
-constexpr int kRowsMeasured = 2000; // a column's width is fitted to its first rows
+constexpr int kRowsMeasured = 300; // a column's width is fitted to its first rows (a dozen screens)
 
 QLabel* buddyLabel(const QString& text, QWidget* buddy)
 {
@@ -457,7 +457,8 @@ void StatisticsWindow::fillFooter()
             continue;
         const bool amount = cols[c].total > 0;
         m_footer->setText(c, text, amount ? Qt::AlignRight : Qt::AlignHCenter,
-            amount ? cols[c].title + u" 合计："_s + text + u" 元"_s : QString());
+            amount ? cols[c].title + u" 合计："_s + data::amountText(m_totals.sums[cols[c].total]) + u" 元"_s
+                   : QString());
         // A total is read whole: its column grows when the sum outgrows it.
         const int needed = metrics.horizontalAdvance(text) + 12;
         if (m_grid->columnWidth(c) < needed)
