@@ -106,6 +106,7 @@ void Program::makeWindows()
         Qt::QueuedConnection);
     QObject::connect(main, &MainWindow::optionListsRequested, m_optionLists.get(), &QDialog::exec);
     QObject::connect(main, &MainWindow::backupRequested, m_backup.get(), &QDialog::exec);
+    QObject::connect(m_backup.get(), &QDialog::finished, main, &MainWindow::showSecondPlace);
     QObject::connect(main, &MainWindow::reportRequested, m_statistics.get(), &stats::StatisticsWindow::openReport);
     // The other windows go with the main window.
     QObject::connect(main, &MainWindow::closing, main, [this] {
