@@ -58,7 +58,7 @@ void BackupDialog::buildUi()
     f.setFamilies({ u"新宋体"_s, u"WenQuanYi Zen Hei"_s });
     f.setPixelSize(15);
     setFont(f);
-    setFixedSize(374, 360);
+    setFixedSize(374, 420);
 
     m_frame = CopyWindowFrame::make(this,
         { u"folderEdit"_s, 319, QStyle::SP_DirOpenIcon, u"选择保存路径"_s, u"备份 F2"_s, u"backupButton"_s, 360 });
@@ -106,13 +106,16 @@ void BackupDialog::buildUi()
         return row;
     };
     grid->addLayout(line(u"保留最近"_s, m_keepDaysBox, u"天的每一份备份，"_s), 4, 0, 1, 3);
-    grid->addLayout(line(u"以及最近"_s, m_keepMonthsBox, u"个月每月最后一份，更早的每年一份"_s), 5, 0, 1, 3);
+    grid->addLayout(line(u"以及最近"_s, m_keepMonthsBox, u"个月每月的最后一份；"_s), 5, 0, 1, 3);
+    grid->addWidget(new QLabel(u"更早的每年保留最后一份。"_s, m_frame.panel), 6, 0, 1, 3);
     m_keptLabel = new QLabel(m_frame.panel);
     m_keptLabel->setObjectName(u"keptLabel"_s);
-    grid->addWidget(m_keptLabel, 6, 0, 1, 3);
+    m_keptLabel->setWordWrap(true);
+    m_keptLabel->setMinimumHeight(m_keptLabel->fontMetrics().lineSpacing() * 2);
+    grid->addWidget(m_keptLabel, 7, 0, 1, 3);
 
-    auto* secondLabel = new QLabel(u"第二备份位置（移动硬盘、网络文件夹）:"_s, m_frame.panel);
-    grid->addWidget(secondLabel, 7, 0, 1, 3);
+    auto* secondLabel = new QLabel(u"第二备份位置（移动硬盘或网络文件夹）:"_s, m_frame.panel);
+    grid->addWidget(secondLabel, 8, 0, 1, 3);
     m_secondFolderEdit = new QLineEdit(m_frame.panel);
     m_secondFolderEdit->setObjectName(u"secondFolderEdit"_s);
     m_secondFolderEdit->setFixedWidth(319);
@@ -127,10 +130,10 @@ void BackupDialog::buildUi()
     secondRow->addWidget(m_secondFolderEdit);
     secondRow->addWidget(m_secondChooseButton);
     secondRow->addStretch(1);
-    grid->addLayout(secondRow, 8, 0, 1, 3);
+    grid->addLayout(secondRow, 9, 0, 1, 3);
 
-    grid->addLayout(m_frame.buttonRow, 9, 0, 1, 3);
-    grid->addWidget(m_progressBar, 10, 0, 1, 3, Qt::AlignHCenter);
+    grid->addLayout(m_frame.buttonRow, 10, 0, 1, 3);
+    grid->addWidget(m_progressBar, 11, 0, 1, 3, Qt::AlignHCenter);
     grid->setColumnStretch(2, 1);
 }
 
