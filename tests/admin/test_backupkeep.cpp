@@ -196,8 +196,17 @@ private slots:
     // Nothing changed since the last copy: no copy at close, and the record still
     // names the copy that holds the data. One change, even after the program was
     // closed and started again: a copy.
+    void noCopyAtCloseWhenNothingChanged_data()
+    {
+        QTest::addColumn<bool>("wal");
+        QTest::newRow("rollback journal (the program's own)") << false;
+        QTest::newRow("WAL, set by another tool") << true;
+    }
     void noCopyAtCloseWhenNothingChanged()
     {
+        QFETCH(bool, wal);
+        if (wal)
+            QVERIFY(t->exec(u"PRAGMA journal_mode = WAL"_s));
         auto run = closeCopy(now);
         QVERIFY2(run.ok && !run.skipped, qPrintable(run.error));
         const QString first = admin::dayFolder(folder(), now.date());
@@ -212,10 +221,12 @@ private slots:
         QCOMPARE(record->time, u"2026-12-12 18:00:00"_s);
         QCOMPARE(record->folder, QDir::toNativeSeparators(first));
 
-        // Started again on the same file: still nothing to copy.
+        // Started again on the same file: still nothing to copy. (In WAL mode the
+        // checkpoint at close rewrites the file: one copy too many, never too few.)
         const QString programFolder = folder();
         t->app = std::make_unique<data::AppData>(programFolder);
         QCOMPARE(t->app->openDatabase(), data::Connection::Result::Opened);
+        QCOMPARE(closeCopy(later).skipped, !wal);
         QVERIFY(closeCopy(later).skipped);
 
         QVERIFY(t->exec(u"update cust_sp set 名称 = '帕萨特'"_s));
