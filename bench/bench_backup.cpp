@@ -2,10 +2,13 @@
 // stepped online copy, against `cp` of the same file in the same run (and `cp`
 // followed by a sync of the copy, since the program's copy is on the disk when it
 // reports success). Also shows that the progress bar moves throughout: the number
-// of steps and the longest wait between two of them.
+// of steps and the longest wait between two of them. Then the time a close adds
+// when nothing changed since the last copy (the change mark read and compared, no
+// copy), with and without a second place.
 //
 //   bench_backup [megabytes=1024] [folder=/tmp]
 #include "admin/backup.h"
+#include "admin/backupsettings.h"
 #include "benchutil.h"
 #include "data/appdata.h"
 
@@ -14,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <sqlite3.h>
@@ -79,6 +83,7 @@ int main(int argc, char* argv[])
     const int megabytes = argc > 1 ? std::atoi(argv[1]) : 1024;
     const QString base = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
     QTemporaryDir dir(QDir(base).filePath(u"bench_backup-XXXXXX"_s));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(u"settings"_s));
     data::AppData app(dir.path());
     if (!bench::openDemo(app, 20000))
         return 1;
@@ -127,5 +132,41 @@ int main(int argc, char* argv[])
     std::printf("cp + sync:          %8.0f ms\n", cs);
     std::printf("program's backup:   %8.0f ms   (%.2fx cp, %.2fx cp + sync)\n", b, b / c, b / cs);
     std::printf("progress: %d steps, longest wait between two %lld ms\n", steps.count, qint64(steps.longest));
+
+    // The close with nothing changed: one copy at close first, then closes that find
+    // the data as that copy holds it.
+    const QDateTime when = QDateTime::currentDateTime();
+    const QString day = admin::dayFolder(app.programFolder(), when.date());
+    const auto close = [&] {
+        return admin::backUpAndKeep(
+            app.connection(), app.backupRecord(), app.programFolder(), day, when, admin::WhenUnchanged::Skip);
+    };
+    const auto timeCloses = [&](const char* what) {
+        QVector<double> ms;
+        for (int run = 0; run < 20; ++run) {
+            QElapsedTimer t;
+            t.start();
+            const auto r = close();
+            ms << t.nsecsElapsed() / 1e6;
+            if (!r.skipped) {
+                std::fprintf(stderr, "close copied: %s\n", qPrintable(r.error + r.notice));
+                return false;
+            }
+        }
+        std::printf("close, nothing changed, %-22s median %6.2f ms, slowest %6.2f ms\n", what, bench::median(ms),
+            *std::max_element(ms.begin(), ms.end()));
+        return true;
+    };
+    if (!close().ok)
+        return 1;
+    if (!timeCloses("no second place:"))
+        return 1;
+    const QString second = dir.filePath(u"second"_s);
+    QDir().mkpath(second);
+    admin::settings::setSecondFolder(second);
+    if (!close().ok || !QFileInfo::exists(QDir(second).filePath(QFileInfo(day).fileName() + u"/trfp.mdb"_s)))
+        return 1; // the second place gets the copy it missed
+    if (!timeCloses("second place reached:"))
+        return 1;
     return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 namespace data {
 class AppData;
@@ -14,6 +15,8 @@ class Connection;
 
 namespace admin {
 
+// <program folder>/数据备份, the folder of the day copies.
+QString backupRoot(const QString& programFolder);
 // <program folder>/数据备份/yyyymmdd, without a trailing separator.
 QString dayFolder(const QString& programFolder, const QDate& day);
 // Makes the backup root and the day folder when missing; false when it cannot.
@@ -46,11 +49,48 @@ bool isCopying();
 bool copyDatabase(
     data::Connection& connection, const QString& folder, QString* error, CopyProgress* progress = nullptr);
 
-// Copies the database into the folder, then records the time and folder in the
-// backup record. False, with the reason, when either fails; a failed copy leaves
-// an earlier copy and the record as they were.
+// Records the time and folder in the backup record, then copies the database into
+// the folder (the copy holds its own record), and notes the copy and the change mark
+// of the data it holds on this computer (settings::lastCopy). False, with the
+// reason, when either fails; a failed copy leaves an earlier copy and the record as
+// they were.
 bool backUp(data::Connection& connection, data::BackupRecordStore& record, const QDateTime& when, const QString& folder,
     QString* error, CopyProgress* progress = nullptr);
+
+// The free bytes of the disk that holds `folder` (QStorageInfo); -1 when unknown.
+// Tests put in their own.
+using FreeSpaceProbe = std::function<qint64(const QString& folder)>;
+void setFreeSpaceProbe(FreeSpaceProbe probe);
+// Whether a copy of `bytes` fits in `folder` with room to spare (a tenth more, at
+// least 16 MiB); false with both figures in `error`. An unknown size or free
+// space is let through: the copy then tells its own failure.
+bool roomFor(const QString& folder, qint64 bytes, QString* error);
+
+// A copy with what follows it: the kept set under 数据备份, then the copy into the
+// second place and the kept set there.
+enum class WhenUnchanged {
+    Copy, // the window: the user asked for a copy
+    Skip, // at close: no copy when the data is as the last copy holds it
+};
+struct BackupRun {
+    bool ok = false; // copied, or nothing to copy
+    bool skipped = false; // the data was as the last copy holds it
+    QString error; // why the copy failed
+    // Why the second place did not get the copy (missing, full, not writable), or
+    // copies of the kept set that could not be removed: told, never a failure.
+    QString notice;
+};
+BackupRun backUpAndKeep(data::Connection& connection, data::BackupRecordStore& record, const QString& programFolder,
+    const QString& folder, const QDateTime& when, WhenUnchanged unchanged, CopyProgress* progress = nullptr);
+
+// The status bar's line about the second place; empty text when there is none.
+// Stale when the last copy reached it more than 7 days ago, or never.
+struct SecondPlaceLine {
+    QString text;
+    QString tip;
+    bool stale = false;
+};
+SecondPlaceLine secondPlaceLine(const QDateTime& now);
 
 // The folder that keeps the live database as it was before a restore:
 // 数据备份/恢复前-yyyyMMdd-HHmmss.

@@ -1,7 +1,8 @@
 #pragma once
 // The data backup window "数据备份": the last backup, the folder the next one goes
-// to (today's folder under 数据备份, or one the user picks), and the copy with its
-// progress.
+// to (today's folder under 数据备份, or one the user picks), the copy with its
+// progress, how many copies stay and the space they take, and the second place
+// every copy goes to as well (settings of this computer).
 #include "copyprogressbar.h"
 
 #include <QDateTime>
@@ -13,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QStatusBar;
 class QToolButton;
 
@@ -34,6 +36,8 @@ public:
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
 
     void chooseFolder(); // the folder chooser "选择保存路径"; Cancel empties the box
+    // The folder chooser of the second place; Cancel keeps the folder as it was.
+    void chooseSecondFolder();
     // 备份 F2: copies the database into the folder of the box and records it. False
     // (the reason shown) when nothing was copied.
     bool backUp();
@@ -45,6 +49,11 @@ public:
     QPushButton* backupButton() const { return m_backupButton; }
     QPushButton* closeButton() const { return m_closeButton; }
     QProgressBar* progressBar() const { return m_progressBar; }
+    QSpinBox* keepDaysBox() const { return m_keepDaysBox; }
+    QSpinBox* keepMonthsBox() const { return m_keepMonthsBox; }
+    QLineEdit* secondFolderEdit() const { return m_secondFolderEdit; }
+    QToolButton* secondChooseButton() const { return m_secondChooseButton; }
+    QLabel* keptLabel() const { return m_keptLabel; }
 
 public slots:
     void reject() override; // not while a copy runs
@@ -55,6 +64,8 @@ protected:
 private:
     void buildUi();
     void refill();
+    void saveSettings();
+    void showKept();
 
     data::Connection& m_connection;
     data::BackupRecordStore& m_record;
@@ -69,6 +80,11 @@ private:
     QPushButton* m_closeButton = nullptr;
     QProgressBar* m_progressBar = nullptr;
     QStatusBar* m_statusBar = nullptr;
+    QSpinBox* m_keepDaysBox = nullptr;
+    QSpinBox* m_keepMonthsBox = nullptr;
+    QLineEdit* m_secondFolderEdit = nullptr;
+    QToolButton* m_secondChooseButton = nullptr;
+    QLabel* m_keptLabel = nullptr;
 };
 
 } // namespace admin

@@ -133,6 +133,51 @@ public:
 
     QString unchangedText() const override { return u"当前数据没有被改动。"_s; }
 
+    // SQLite counts every write transaction in the file's header (offset 24) in
+    // rollback-journal mode; with the file's inode and size it also tells a file
+    // put in its place by a restore. In WAL mode the counter does not move per
+    // transaction, so the times and sizes of the file and its WAL tell instead (a
+    // checkpoint moves them too: a copy too many, never one too few).
+    bool changeMark(QString* mark, QString* error) override
+    {
+        mark->clear();
+        if (!m_c.m_db)
+            return setError(error, u"数据库没有打开。"_s);
+        // Our own transaction is still open: what it will hold is not known yet.
+        if (!sqlite3_get_autocommit(m_c.m_db))
+            return true;
+        const auto stamp = [](const QString& path) {
+            struct stat st { };
+            if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+                return u"-"_s;
+            return u"%1.%2.%3.%4"_s.arg(quint64(st.st_ino))
+                .arg(qint64(st.st_size))
+                .arg(qint64(st.st_mtim.tv_sec))
+                .arg(qint64(st.st_mtim.tv_nsec));
+        };
+        if (m_c.journalMode() == "wal") {
+            *mark = u"wal:"_s + stamp(m_c.path()) + u'/' + stamp(m_c.path() + u"-wal"_s);
+            return true;
+        }
+        QFile f(m_c.path());
+        if (!f.open(QIODevice::ReadOnly))
+            return setError(error, f.errorString());
+        const QByteArray head = f.read(28);
+        struct stat st { };
+        if (head.size() < 28 || ::fstat(f.handle(), &st) != 0)
+            return setError(error, f.errorString());
+        const auto* b = reinterpret_cast<const uchar*>(head.constData()) + 24;
+        const quint32 counter = quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | b[3];
+        *mark = u"file:%1.%2.%3"_s.arg(quint64(st.st_ino)).arg(qint64(st.st_size)).arg(counter);
+        return true;
+    }
+
+    qint64 copyBytes() override
+    {
+        const QFileInfo wal(m_c.path() + u"-wal"_s);
+        return QFileInfo(m_c.path()).size() + (wal.exists() ? wal.size() : 0);
+    }
+
     bool restoreFrom(const QString& file, const QString& safetyCopy, CopyProgress* progress, const Reopen& reopen,
         QString* error) override;
 
@@ -277,6 +322,16 @@ bool Connection::restoreFrom(
     const QString& file, const QString& safetyCopy, CopyProgress* progress, const Reopen& reopen, QString* error)
 {
     return ops().restoreFrom(file, safetyCopy, progress, reopen, error);
+}
+
+bool Connection::changeMark(QString* mark, QString* error)
+{
+    return ops().changeMark(mark, error);
+}
+
+qint64 Connection::copyBytes()
+{
+    return ops().copyBytes();
 }
 
 QString Connection::unchangedText() const
@@ -789,7 +844,8 @@ int Connection::pragmaInt(const char* name)
     return sqlite3_column_int(st.st, 0);
 }
 
-Connection::Result Connection::verifyFile(const QString& path, QString* reason, const std::function<void()>& tick)
+Connection::Result Connection::verifyFile(
+    const QString& path, QString* reason, const std::function<void()>& tick, bool everyPage)
 {
     Connection c;
     c.m_path = QFileInfo(path).absoluteFilePath();
@@ -811,7 +867,7 @@ Connection::Result Connection::verifyFile(const QString& path, QString* reason, 
     }
     c.setup();
     Result r = c.checkFile();
-    if (r == Result::Opened) {
+    if (r == Result::Opened && everyPage) {
         // Every page and every index entry, not only the quick look of an ordinary start.
         if (tick)
             sqlite3_progress_handler(

@@ -85,6 +85,10 @@ public:
         const QString& file, const QString& safetyCopy, CopyProgress* progress, const Reopen& reopen, QString* error);
     // The sentence that ends a refused restore: the data in use is as it was.
     QString unchangedText() const;
+    // Tells whether the data changed between two calls (DatabaseOps::changeMark).
+    bool changeMark(QString* mark, QString* error);
+    // About how many bytes a copy of the data takes; -1 when not known.
+    qint64 copyBytes();
     // Why `file` cannot be read as a backup, told before anything opens it: missing,
     // a folder, or not a regular file (a FIFO would block the program, a device may
     // never end). Empty for a regular file or a link to one.
@@ -108,7 +112,9 @@ public:
     // without changing it: the program's tables and columns, then every page
     // (integrity_check). Damaged and Failed give the engine's reason. `tick` is
     // called now and then during the long check (to keep a window painting).
-    static Result verifyFile(const QString& path, QString* reason, const std::function<void()>& tick = {});
+    // Without `everyPage` only the tables and columns are looked at (quick).
+    static Result verifyFile(
+        const QString& path, QString* reason, const std::function<void()>& tick = {}, bool everyPage = true);
 
     // Every dataset made on this connection, in the order they were made; they
     // register themselves. Closing and reopening the database goes through them.

@@ -55,6 +55,14 @@ public:
         = 0;
     // The sentence that ends a refused or failed restore: the data is as it was.
     virtual QString unchangedText() const = 0;
+
+    // A short text that differs whenever the data has changed since it was last
+    // read (two equal marks: nothing changed between them). Empty when the engine
+    // cannot tell now: the caller then takes it as changed. False with the reason.
+    virtual bool changeMark(QString* mark, QString* error) = 0;
+    // About how many bytes a copy of the data takes (what the free space of a
+    // backup folder is compared with); -1 when it cannot be told.
+    virtual qint64 copyBytes() = 0;
 };
 
 } // namespace data

@@ -474,6 +474,43 @@ public:
 
     QString unchangedText() const override { return kUnchanged; }
 
+    // The row versions tell: every table's row count, the sum of its row versions
+    // (an UPDATE moves one, whatever seat wrote) and the highest and the sum of its
+    // keys (a DELETE then an INSERT leaves the count but takes a new key from the
+    // counter). Exact and read in one snapshot, unlike the server's statistics,
+    // which lag behind a commit and are lost in a crash. It costs one pass over
+    // each table's rows, the photos themselves (kept aside by the server) unread.
+    bool changeMark(QString* mark, QString* error) override
+    {
+        mark->clear();
+        if (m_engine.inTransaction())
+            return true;
+        if (!m_engine.reconnect())
+            return setError(error, m_engine.lastError());
+        QStringList parts;
+        for (const auto& t : data::tables()) {
+            const QString key = quoted(keyColumn(t));
+            parts << u"(SELECT count(*) || '.' || coalesce(sum("_s + quoted(rowVersionColumn())
+                    + u"), 0) || '.' || coalesce(max("_s + key + u"), 0) || '.' || coalesce(sum("_s + key
+                    + u"), 0) FROM "_s + quoted(t.name) + u')';
+        }
+        Rows rows;
+        if (!m_engine.server().exec(u"SELECT "_s + parts.join(u" || '/' || "_s), {}, &rows) || rows.count() != 1)
+            return setError(error, m_engine.server().lastError());
+        *mark = u"server:"_s + rows.text(0, 0);
+        return true;
+    }
+
+    qint64 copyBytes() override
+    {
+        Rows rows;
+        if (!m_engine.reconnect()
+            || !m_engine.server().exec(u"SELECT pg_database_size(current_database())"_s, {}, &rows)
+            || rows.count() != 1)
+            return -1;
+        return rows.text(0, 0).toLongLong();
+    }
+
     // The file's rows in place of the server's in one transaction, after the server's
     // data was kept at `safetyCopy`, and only while no other seat is connected. The
     // connection stays; the datasets read again.

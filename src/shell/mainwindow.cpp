@@ -159,6 +159,11 @@ void MainWindow::buildUi()
     database->setText(place.kind + database->fontMetrics().elidedText(place.name, Qt::ElideMiddle, 360));
     database->setToolTip(place.tip);
     status->addPermanentWidget(database);
+    // When the last copy reached the second place; red when long ago.
+    m_secondPlaceLabel = new QLabel(status);
+    m_secondPlaceLabel->setObjectName(u"secondPlaceLabel"_s);
+    status->addPermanentWidget(m_secondPlaceLabel);
+    showSecondPlace();
     m_clockLabel = new QLabel(status);
     m_clockLabel->setObjectName(u"clockLabel"_s);
     status->addPermanentWidget(m_clockLabel);
@@ -258,6 +263,7 @@ bool MainWindow::signInAndShow()
     admin::makeDayFolder(m_backupFolder); // a folder that cannot be made is not reported
     m_tabs->setTabVisible(m_tabs->indexOf(m_statisticsTab), allowed(right(), Guarded::StatsTab));
     m_carList->showInitialList();
+    showSecondPlace();
     emit prepared();
     // Said once, now: afterwards every save is refused with the same words.
     if (m_data.connection().isReadOnly())
@@ -303,9 +309,24 @@ void MainWindow::backUpOnClose()
     m_closed = true;
     if (m_backupFolder.isEmpty())
         m_backupFolder = admin::dayFolder(m_data.programFolder(), m_now().date());
-    QString error;
-    if (!admin::backUp(m_data.connection(), m_data.backupRecord(), m_now(), m_backupFolder, &error))
-        ui::showError(isVisible() ? this : nullptr, u"退出时的自动数据备份失败！\n"_s + error);
+    // Nothing changed since the last copy: none is made. A second place that cannot
+    // be written is told once; the close goes on.
+    const auto run = admin::backUpAndKeep(m_data.connection(), m_data.backupRecord(), m_data.programFolder(),
+        m_backupFolder, m_now(), admin::WhenUnchanged::Skip);
+    QWidget* parent = isVisible() ? this : nullptr;
+    if (!run.ok)
+        ui::showError(parent, u"退出时的自动数据备份失败！\n"_s + run.error);
+    if (!run.notice.isEmpty())
+        ui::warn(parent, u"信息"_s, run.notice);
+}
+
+void MainWindow::showSecondPlace()
+{
+    const auto line = admin::secondPlaceLine(m_now());
+    m_secondPlaceLabel->setVisible(!line.text.isEmpty());
+    m_secondPlaceLabel->setText(line.text);
+    m_secondPlaceLabel->setToolTip(line.tip);
+    m_secondPlaceLabel->setStyleSheet(line.stale ? u"color: red;"_s : QString());
 }
 
 bool MainWindow::allowedOrTold(Guarded action)

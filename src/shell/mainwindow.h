@@ -54,6 +54,9 @@ public:
     QToolButton* helpButton() const { return m_helpButton; }
     QToolButton* closeButton() const { return m_closeButton; }
     QLabel* clockLabel() const { return m_clockLabel; }
+    QLabel* secondPlaceLabel() const { return m_secondPlaceLabel; }
+    // Shows when the last copy reached the second place (after a copy, at start).
+    void showSecondPlace();
     // The launch button of a report on the tab "统计报表".
     QToolButton* reportButton(stats::ReportMode mode) const;
 
@@ -114,6 +117,7 @@ private:
     QToolButton* m_helpButton = nullptr;
     QToolButton* m_closeButton = nullptr;
     QLabel* m_clockLabel = nullptr;
+    QLabel* m_secondPlaceLabel = nullptr;
     QToolButton* m_salesDetailButton = nullptr;
     QToolButton* m_brokerFeesButton = nullptr;
     QToolButton* m_commissionButton = nullptr;

@@ -122,6 +122,7 @@ void Program::makeWindows()
     QObject::connect(m_optionLists.get(), &cars::OptionListsDialog::shopDetailsRequested, m_shopDetails.get(),
         [this] { openShopDetails(); });
     QObject::connect(main, &MainWindow::backupRequested, m_backup.get(), &QDialog::exec);
+    QObject::connect(m_backup.get(), &QDialog::finished, main, &MainWindow::showSecondPlace);
     QObject::connect(main, &MainWindow::reportRequested, m_statistics.get(), &stats::StatisticsWindow::openReport);
     // The other windows go with the main window.
     QObject::connect(main, &MainWindow::closing, main, [this] {

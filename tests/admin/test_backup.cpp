@@ -144,7 +144,7 @@ private slots:
     {
         auto d = backupDialog();
         QCOMPARE(d->windowTitle(), u"数据备份"_s);
-        QCOMPARE(d->size(), QSize(374, 230));
+        QCOMPARE(d->size(), QSize(374, 420));
         QVERIFY(!QFileInfo::exists(folder() + u"数据备份"_s));
         d->show();
         QVERIFY(QFileInfo(today()).isDir());

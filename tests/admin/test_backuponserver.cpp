@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -32,6 +33,7 @@ class TestBackupOnServer : public QObject {
     int databases = 0;
     QString conninfo;
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<QTemporaryDir> settingsDir; // this computer's settings
     std::unique_ptr<data::AppData> app;
     std::unique_ptr<ui::ScriptedDialogs> dialogs;
     QDateTime now;
@@ -77,6 +79,8 @@ private slots:
         conninfo = server.createDatabase(u"shop%1"_s.arg(++databases));
         QVERIFY2(!conninfo.isEmpty(), qPrintable(server.error()));
         dir = std::make_unique<QTemporaryDir>();
+        settingsDir = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir->path());
         const QString programFolder = dir->filePath(u"二手车 程序"_s);
         QVERIFY(QDir().mkpath(programFolder));
         auto engine = std::make_unique<pg::PgEngine>();
@@ -96,6 +100,48 @@ private slots:
         dialogs.reset();
         app.reset();
         dir.reset();
+    }
+
+    // A seat's close makes no copy while the server's rows are as its last copy
+    // holds them; a change by any seat, of any kind, makes one.
+    void aCloseCopiesOnlyWhenTheServerChanged_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a row changed") << u"UPDATE cust_sp SET 名称 = '帕萨特' WHERE 名称 = '迈腾'"_s;
+        QTest::newRow("a row added") << u"INSERT INTO cust_sp (名称) VALUES ('速腾')"_s;
+        QTest::newRow("a row deleted") << u"DELETE FROM cust_sp WHERE 名称 = '迈腾'"_s;
+        QTest::newRow("one deleted, one added") << u"DELETE FROM cust_sp WHERE 名称 = '迈腾';"
+                                                   u" INSERT INTO cust_sp (名称) VALUES ('迈腾')"_s;
+        QTest::newRow("a photo's row") << u"INSERT INTO qctp (id) VALUES (1)"_s;
+    }
+    void aCloseCopiesOnlyWhenTheServerChanged()
+    {
+        QFETCH(QString, change);
+        const auto close = [this](const QDateTime& when) {
+            return admin::backUpAndKeep(app->connection(), app->backupRecord(), folder(),
+                admin::dayFolder(folder(), when.date()), when, admin::WhenUnchanged::Skip);
+        };
+        auto run = close(now);
+        QVERIFY2(run.ok && !run.skipped, qPrintable(run.error));
+        const QDateTime later = now.addDays(1);
+        run = close(later);
+        QVERIFY2(run.ok && run.skipped, qPrintable(run.error));
+        QVERIFY(!QFileInfo::exists(admin::dayFolder(folder(), later.date())));
+        QCOMPARE(onServer(u"SELECT bk_time FROM bktime"_s), u"2026-12-12 10:00:00"_s);
+
+        // Another seat's change, over a connection of its own.
+        {
+            pg::Server other;
+            QVERIFY2(other.open(conninfo), qPrintable(other.lastError()));
+            for (const QString& sql : change.split(u"; "_s))
+                QVERIFY2(other.exec(sql), qPrintable(other.lastError()));
+        }
+        run = close(later);
+        QVERIFY2(run.ok && !run.skipped, qPrintable(run.error));
+        QCOMPARE(testing::sqlite3Tool(
+                     admin::dayFolder(folder(), later.date()) + u"/trfp.mdb"_s, u"select count(*) from cust_sp"_s),
+            onServer(u"SELECT count(*) FROM cust_sp"_s));
+        QVERIFY(close(later).skipped);
     }
 
     // The window's copy: one trfp.mdb of this program with the server's rows and
@@ -203,7 +249,7 @@ private slots:
         QVERIFY(exec(u"insert into cust_sp (名称) values ('后来的车')"_s));
         // The backup file holds the record of its own time; the server's stays.
         QVERIFY(testing::sqlite3Tool(today() + u"/trfp.mdb"_s, u"select bk_time from bktime"_s)
-            == u"2026-12-12 10:00:00"_s);
+            == u"2026-12-12 11:00:00"_s);
         QVERIFY(openCars());
         QCOMPARE(app->cars().rowCount(), 2);
         QVERIFY(app->cars().setValue(u"汽车备注"_s, u"恢复前的修改"_s)); // stored before the safety copy

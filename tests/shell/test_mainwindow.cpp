@@ -16,6 +16,7 @@
 
 #include "admin/backup.h"
 #include "admin/backupdialog.h"
+#include "admin/backupsettings.h"
 #include "admin/restorewindow.h"
 #include "admin/shopdetailswindow.h"
 #include "admin/useraccountswindow.h"
@@ -27,6 +28,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -43,6 +45,7 @@ class TestMainWindow : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> settingsDir; // this computer's settings, per test
     QString folder;
     std::unique_ptr<ui::ScriptedDialogs> dialogs;
     QDateTime clockNow;
@@ -91,6 +94,8 @@ private slots:
     {
         QVERIFY(dir.isValid());
         folder = dir.filePath(u"二手车 程序;目录"_s);
+        settingsDir = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir->path());
         QDir().mkpath(folder);
         dialogs = std::make_unique<ui::ScriptedDialogs>();
         clockNow = QDateTime(QDate(2026, 12, 13), QTime(9, 30, 0));
@@ -317,6 +322,39 @@ private slots:
         QCOMPARE(testing::sqlite3Tool(copy, u"select count(*) from cust_sp"_s), u"2"_s);
         QCOMPARE(
             testing::sqlite3Tool(live, u"select count(*) || '|' || bk_time from bktime"_s), u"1|2026-12-13 18:00:00"_s);
+    }
+
+    // The second place is a USB disk that is not plugged in: the day copy is made,
+    // the missing place told once, and the program ends. The status bar tells that
+    // no copy has reached it, in red; one that did turns it back.
+    void aMissingSecondPlaceIsToldOnceAndTheCloseGoesOn()
+    {
+        seed(u"insert into cust_sp (名称) values ('迈腾')"_s);
+        const QString usb = dir.filePath(u"U盘"_s);
+        admin::settings::setSecondFolder(usb);
+        auto p = start(u"Admin"_s);
+        QLabel* line = p->mainWindow()->secondPlaceLabel();
+        QCOMPARE(line->text(), u"第二备份位置：还没有备份"_s);
+        QVERIFY(line->styleSheet().contains(u"red"_s));
+        p->mainWindow()->close();
+        QVERIFY(!p->mainWindow()->isVisible());
+        QVERIFY(QFile::exists(dayFolderOf(folder, u"20261213"_s) + u"/trfp.mdb"_s));
+        QCOMPARE(dialogs->shown.size(), 1);
+        QCOMPARE(dialogs->lastShown().icon, ui::Icon::Warning);
+        QVERIFY2(dialogs->lastText().contains(QDir::toNativeSeparators(usb)), qPrintable(dialogs->lastText()));
+        p.reset();
+
+        // Plugged in by the next run: its close sends the copy, though nothing changed.
+        QVERIFY(QDir().mkpath(usb));
+        dialogs->clear();
+        clockNow = clockNow.addSecs(3600);
+        p = start(u"Admin"_s);
+        p->mainWindow()->close();
+        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(QFile::exists(usb + u"/20261213/trfp.mdb"_s));
+        p->mainWindow()->showSecondPlace();
+        QCOMPARE(p->mainWindow()->secondPlaceLabel()->text(), u"第二备份位置：2026-12-13 10:30"_s);
+        QVERIFY(p->mainWindow()->secondPlaceLabel()->styleSheet().isEmpty());
     }
 
     void quittingAtTheLoginStillBacksUp()

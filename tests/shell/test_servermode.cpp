@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +34,7 @@ class TestServerMode : public QObject {
     testing::PgServer server;
     int databases = 0;
     QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> settingsDir; // this computer's settings, per test
     QString folder;
     std::unique_ptr<ui::ScriptedDialogs> dialogs;
     QDateTime clockNow;
@@ -105,6 +107,8 @@ private slots:
     {
         QVERIFY(dir.isValid());
         folder = dir.filePath(u"二手车 程序"_s);
+        settingsDir = std::make_unique<QTemporaryDir>();
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir->path());
         QVERIFY(QDir().mkpath(folder));
         dialogs = std::make_unique<ui::ScriptedDialogs>();
         clockNow = QDateTime(QDate(2026, 12, 13), QTime(9, 30, 0));

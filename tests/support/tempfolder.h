@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -13,10 +14,13 @@ namespace testing {
 
 struct TempProgram {
     QTemporaryDir dir;
+    QTemporaryDir settingsDir; // the computer's settings, apart from the program's files
     std::unique_ptr<data::AppData> app;
 
     explicit TempProgram(const QString& subfolder = {})
     {
+        // The computer's own settings (backups kept, the last copy) stay out of tests.
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
         QString folder = dir.path();
         if (!subfolder.isEmpty()) {
             folder += u'/' + subfolder;
