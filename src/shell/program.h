@@ -25,6 +25,9 @@ class OptionListsDialog;
 namespace stats {
 class StatisticsWindow;
 }
+namespace sheetimport {
+class ImportWindow;
+}
 
 namespace shell {
 
@@ -68,6 +71,7 @@ public:
     admin::RestoreWindow* restore() const { return m_restore.get(); }
     cars::CarDetailWindow* carDetail() const { return m_carDetail.get(); }
     stats::StatisticsWindow* statistics() const { return m_statistics.get(); }
+    sheetimport::ImportWindow* importWindow() const { return m_import.get(); }
 
 private:
     struct Opened {
@@ -91,6 +95,7 @@ private:
     std::unique_ptr<cars::OptionListsDialog> m_optionLists;
     std::unique_ptr<cars::CarDetailWindow> m_carDetail;
     std::unique_ptr<stats::StatisticsWindow> m_statistics;
+    std::unique_ptr<sheetimport::ImportWindow> m_import;
     std::function<QDateTime()> m_now;
 };
 
