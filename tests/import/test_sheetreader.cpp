@@ -80,7 +80,8 @@ private slots:
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + u"品牌,车型\n丰田,凯美瑞\n"_s.toUtf8() << plain;
         QTest::newRow("UTF-8, CRLF, no last line break") << u"品牌,车型\r\n丰田,凯美瑞"_s.toUtf8() << plain;
         // "品牌,车型" and "丰田,凯美瑞" in GBK.
-        QTest::newRow("GBK") << QByteArray("\xC6\xB7\xC5\xC6,\xB3\xB5\xD0\xCD\n\xB7\xE1\xCC\xEF,\xBF\xAD\xC3\xC0\xC8\xF0\n")
+        QTest::newRow("GBK") << QByteArray(
+            "\xC6\xB7\xC5\xC6,\xB3\xB5\xD0\xCD\n\xB7\xE1\xCC\xEF,\xBF\xAD\xC3\xC0\xC8\xF0\n")
                              << plain;
         QTest::newRow("tabs") << u"品牌\t车型\n丰田\t凯美瑞\n"_s.toUtf8() << plain;
         QTest::newRow("semicolons") << u"品牌;车型\n丰田;凯美瑞\n"_s.toUtf8() << plain;
@@ -91,11 +92,12 @@ private slots:
             << QList<QStringList> { { u"品牌"_s, u"收车价"_s, u"售价"_s }, { u"丰田"_s, u"12,000"_s, u"13,000"_s },
                    { u"大众"_s, u"8,000"_s, u"9,500"_s } };
         QTest::newRow("doubled quotes") << u"品牌,车型\n丰田,\"\"\"雷凌\"\" 双擎\"\n"_s.toUtf8()
-                                        << QList<QStringList> { { u"品牌"_s, u"车型"_s }, { u"丰田"_s, u"\"雷凌\" 双擎"_s } };
-        QTest::newRow("short and long rows") << u"品牌,车型\n丰田\n大众,朗逸,白\n"_s.toUtf8()
-                                             << QList<QStringList> { { u"品牌"_s, u"车型"_s, QString() },
-                                                    { u"丰田"_s, QString(), QString() },
-                                                    { u"大众"_s, u"朗逸"_s, u"白"_s } };
+                                        << QList<QStringList> { { u"品牌"_s, u"车型"_s },
+                                               { u"丰田"_s, u"\"雷凌\" 双擎"_s } };
+        QTest::newRow("short and long rows")
+            << u"品牌,车型\n丰田\n大众,朗逸,白\n"_s.toUtf8()
+            << QList<QStringList> { { u"品牌"_s, u"车型"_s, QString() }, { u"丰田"_s, QString(), QString() },
+                   { u"大众"_s, u"朗逸"_s, u"白"_s } };
     }
     void decodingAndDelimiters()
     {
@@ -132,7 +134,8 @@ private slots:
             u"#!/bin/sh\n"
             "for a in \"$@\"; do printf '%s\\n' \"$a\" >> '%1'; done\n"
             "prev=''; for a in \"$@\"; do [ \"$prev\" = --outdir ] && out=\"$a\"; prev=\"$a\"; last=\"$a\"; done\n"
-            "name=$(basename \"$last\"); cp '%2' \"$out/${name%.*}.csv\"\n"_s.arg(log, testing::importFixture(u"stock-utf8.csv"_s))
+            "name=$(basename \"$last\"); cp '%2' \"$out/${name%.*}.csv\"\n"_s
+                .arg(log, testing::importFixture(u"stock-utf8.csv"_s))
                 .toUtf8());
         QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
