@@ -200,6 +200,8 @@ void ImportWindow::refreshPreview()
     m_converter = std::make_unique<RowConverter>(m_sheet.titles, fieldOfColumn());
     m_preview = convertAll(m_sheet, *m_converter);
     m_previewModel->show(m_sheet, *m_converter, m_preview);
+    m_previewView->setColumnWidth(0, 50);
+    m_previewView->setColumnWidth(1, 200);
     m_countsLabel->setText(u"将导入 %1 行，跳过 %2 行（空行），拒绝 %3 行。"_s.arg(m_preview.ready)
                                .arg(m_preview.empty)
                                .arg(m_preview.refused));

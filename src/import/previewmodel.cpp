@@ -20,6 +20,7 @@ void PreviewModel::show(const Sheet& sheet, const RowConverter& converter, const
         Line line;
         line.lineNumber = sheet.lineNumbers.value(i);
         line.state = row.state;
+        line.reasons = row.reasons();
         for (qsizetype c = 0; c < cols.size(); ++c) {
             const QVariant& v = row.values.value(c);
             line.cells << (v.typeId() == QMetaType::Double ? data::numberText(v) : v.toString());
@@ -80,16 +81,11 @@ QVariant PreviewModel::data(const QModelIndex& index, int role) const
         if (c == 1)
             return line.state == CarRow::Ready ? u"将导入"_s
                 : line.state == CarRow::Empty  ? u"空行，跳过"_s
-                                               : u"拒绝"_s;
+                                               : u"拒绝："_s + line.reasons;
         return line.cells.value(c - 2);
     case Qt::ToolTipRole:
-        if (c == 1 && line.state == CarRow::Refused) {
-            QStringList all;
-            for (const QString& p : line.problems)
-                if (!p.isEmpty())
-                    all << p;
-            return all.join(u'\n');
-        }
+        if (c == 1 && line.state == CarRow::Refused)
+            return line.reasons;
         return problem.isEmpty() ? QVariant() : QVariant(problem);
     case Qt::BackgroundRole:
         if (!problem.isEmpty())

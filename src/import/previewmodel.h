@@ -32,6 +32,7 @@ private:
         CarRow::State state = CarRow::Empty;
         QStringList cells; // as shown
         QStringList problems; // by shown column, empty when the cell reads
+        QString reasons; // every reason of a refused row
     };
     QStringList m_headers;
     QVector<Line> m_lines;

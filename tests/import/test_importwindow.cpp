@@ -80,7 +80,8 @@ private slots:
         QCOMPARE(m.index(2, 1).data().toString(), u"空行，跳过"_s);
         // The refused row shows the sheet's text, coloured, with the reason.
         QCOMPARE(m.index(4, 0).data().toInt(), 7);
-        QCOMPARE(m.index(4, 1).data().toString(), u"拒绝"_s);
+        QCOMPARE(m.index(4, 1).data().toString(),
+            u"拒绝：收车日期：“明天”不是有效的日期；收车价（元）：“abc”不是有效的金额"_s);
         QCOMPARE(m.index(4, date).data().toString(), u"明天"_s);
         QCOMPARE(m.index(4, date).data(Qt::ToolTipRole).toString(), u"收车日期：“明天”不是有效的日期"_s);
         QCOMPARE(m.index(4, price).data(Qt::ToolTipRole).toString(), u"收车价（元）：“abc”不是有效的金额"_s);
