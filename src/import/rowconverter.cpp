@@ -28,11 +28,6 @@ QString CarRow::reasons() const
     return parts.join(u"；"_s);
 }
 
-QString statusForSalePrice(const QString& salePriceText)
-{
-    return salePriceText.trimmed().isEmpty() ? u"在售"_s : u"已卖出"_s;
-}
-
 RowConverter::RowConverter(const QStringList& titles, const QStringList& fieldOfColumn)
     : m_titles(titles)
 {
@@ -52,12 +47,13 @@ RowConverter::RowConverter(const QStringList& titles, const QStringList& fieldOf
             target = static_cast<int>(m_columns.size());
             m_columns << name;
         }
-        m_sources.push_back({ c, f, target });
+        m_sources.push_back({ c, f, target, static_cast<int>(cars::amountColumns().indexOf(name)) });
     }
     m_status = static_cast<int>(m_columns.size());
     m_costs = m_status + 1;
     m_profit = m_status + 2;
     m_columns << kStatus << kCosts << kProfit;
+    m_salePrice = static_cast<int>(cars::amountColumns().indexOf(kSalePrice));
 }
 
 int RowConverter::sheetColumnOf(const QString& field) const
@@ -91,7 +87,9 @@ CarRow RowConverter::convert(const QStringList& cells) const
         return row;
 
     const QVector<Field>& all = fields();
-    QHash<QString, QString> amounts; // the profit rule reads the amounts as the fields would show them
+    // The amounts of the profit rule, as the detail window's fields would hold them.
+    QVector<double> amounts(cars::amountColumns().size(), 0.0);
+    bool salePriceGiven = false;
     const auto refuse = [&](const Source& s, const QString& why) {
         const QString title = m_titles.value(s.sheetColumn);
         row.problems.push_back({ s.sheetColumn, (title.isEmpty() ? all[s.field].column : title) + u"："_s + why });
@@ -141,7 +139,9 @@ CarRow RowConverter::convert(const QStringList& cells) const
             }
             if (out.isNull()) {
                 out = *n;
-                amounts.insert(f.column, data::numberText(*n));
+                if (s.amount >= 0)
+                    amounts[s.amount] = *n;
+                salePriceGiven = salePriceGiven || s.amount == m_salePrice;
             }
             break;
         }
@@ -152,7 +152,7 @@ CarRow RowConverter::convert(const QStringList& cells) const
         return row;
     }
     const cars::ProfitResult profit = cars::computeProfit(amounts);
-    row.values[m_status] = statusForSalePrice(amounts.value(kSalePrice));
+    row.values[m_status] = salePriceGiven ? u"已卖出"_s : u"在售"_s;
     row.values[m_costs] = profit.furtherCosts;
     row.values[m_profit] = profit.profit;
     row.state = CarRow::Ready;

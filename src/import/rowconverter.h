@@ -24,10 +24,6 @@ struct CarRow {
     QString reasons() const; // "列标题：原因；…"
 };
 
-// The further costs, profit and status of a car, as the detail window works them
-// out on saving (cars::computeProfit, status from the sale price).
-QString statusForSalePrice(const QString& salePriceText);
-
 class RowConverter {
 public:
     // `fieldOfColumn`: the field each column of the sheet goes to, empty for 不导入.
@@ -50,6 +46,7 @@ private:
         int sheetColumn;
         int field; // index into fields()
         int target; // index into m_columns
+        int amount; // index into cars::amountColumns(), or -1
     };
     QStringList m_titles;
     QVector<Source> m_sources;
@@ -57,6 +54,7 @@ private:
     int m_status = -1;
     int m_costs = -1;
     int m_profit = -1;
+    int m_salePrice = -1; // index into cars::amountColumns()
 };
 
 // Every row of a sheet converted, and how many go which way.
