@@ -224,6 +224,9 @@ bool ImportWindow::runImport()
         ui::showError(this, m_summary.text());
         return false;
     }
+    // The same rows a second time would be the same cars twice.
+    m_importButton->setEnabled(false);
+    m_countsLabel->setText(u"已导入 %1 辆车。"_s.arg(m_summary.imported));
     emit imported();
     ui::dialogs().message(this, u"导入车辆"_s, m_summary.text(), ui::Icon::Information);
     return true;

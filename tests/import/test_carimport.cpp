@@ -1,9 +1,9 @@
 // Storing a previewed sheet: the safety copy, one transaction, refused rows never
 // stored and written beside the source, new brands under the day's import brand,
-// and a failure that leaves the database as it was.
+// and a failure that leaves the database as it was; on the file and on the server.
 #include "import/carimport.h"
 #include "importfixture.h"
-#include "support/tempfolder.h"
+#include "support/enginefixture.h"
 
 #include <QDir>
 #include <QTest>
@@ -13,12 +13,13 @@ using namespace Qt::StringLiterals;
 class TestCarImport : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<testing::TempProgram> t;
+    std::unique_ptr<testing::EngineDatabase> db;
     std::unique_ptr<QTemporaryDir> sources;
     QString source;
     const QDateTime now { QDate(2026, 12, 12), QTime(10, 30, 0) };
 
-    QString sql(const QString& statement) const { return testing::sqlite3Tool(t->dbPath(), statement); }
+    QString sql(const QString& statement) { return db->look(statement); }
+    QString programFolder() { return db->app().programFolder(); }
 
     sheetimport::ImportSummary importFixture()
     {
@@ -27,23 +28,23 @@ class TestCarImport : public QObject {
             qFatal("fixture unreadable");
         const sheetimport::RowConverter conv(read.sheet.titles, testing::tableFields(read.sheet.titles));
         const auto preview = sheetimport::convertAll(read.sheet, conv);
-        return sheetimport::importCars(
-            t->app->connection(), read.sheet, conv, preview, { source, t->app->programFolder(), now });
+        return sheetimport::importCars(db->connection(), read.sheet, conv, preview, { source, programFolder(), now });
     }
 
 private slots:
+    void initTestCase_data() { testing::addEngineRows(); }
     void init()
     {
-        t = std::make_unique<testing::TempProgram>();
-        QVERIFY(t->exec(u"insert into cust (FatherId, 客户名称) values (0, '丰田');"
-                        "insert into cust_sp (汽车状态, 客户名称, 名称) values ('在售', '丰田', '旧车')"_s));
+        ENGINE_DATABASE_FOR_ROW(db);
+        QVERIFY(db->exec(u"insert into cust (FatherId, 客户名称) values (0, '丰田')"_s));
+        QVERIFY(db->exec(u"insert into cust_sp (汽车状态, 客户名称, 名称) values ('在售', '丰田', '旧车')"_s));
         sources = std::make_unique<QTemporaryDir>();
         source = sources->filePath(u"库存.csv"_s);
         QVERIFY(QFile::copy(testing::importFixture(u"stock-utf8.csv"_s), source));
     }
     void cleanup()
     {
-        t.reset();
+        db.reset();
         sources.reset();
     }
 
@@ -88,7 +89,7 @@ private slots:
         const QString tree = u"select b.客户名称 || '<' || coalesce(p.客户名称, '') from cust b "
                              "left join cust p on p.psid = b.FatherId order by b.psid"_s;
         QCOMPARE(sql(tree), u"丰田<\n导入 2026-12-12<\n大众<导入 2026-12-12\n本田<导入 2026-12-12"_s);
-        QVERIFY(t->exec(u"delete from cust where 客户名称 in ('大众', '本田')"_s));
+        QVERIFY(db->exec(u"delete from cust where 客户名称 in ('大众', '本田')"_s));
         const auto again = importFixture();
         QVERIFY(again.ok);
         QCOMPARE(again.newBrands, (QStringList { u"大众"_s, u"本田"_s }));
@@ -100,7 +101,7 @@ private slots:
     {
         const auto s = importFixture();
         QVERIFY(s.ok);
-        QCOMPARE(s.safetyCopy, QDir::cleanPath(t->app->programFolder() + u"数据备份/导入前-20261212-103000"_s));
+        QCOMPARE(s.safetyCopy, QDir::cleanPath(programFolder() + u"数据备份/导入前-20261212-103000"_s));
         const QString copy = s.safetyCopy + u"/trfp.mdb"_s;
         QCOMPARE(testing::sqlite3Tool(copy, u"select group_concat(名称) from cust_sp"_s), u"旧车"_s);
         QCOMPARE(testing::sqlite3Tool(copy, u"select count(*) from cust"_s), u"1"_s);
@@ -111,17 +112,23 @@ private slots:
     // already stored; no refused-rows file is written for an import that did not happen.
     void aFailureLeavesTheDatabaseAsItWas()
     {
-        QVERIFY(t->exec(u"create temp trigger refuse before insert on main.cust_sp when new.名称 = '飞度' "
-                        "begin select raise(abort, 'disk on fire'); end"_s));
-        const QString before = sql(u"select * from cust_sp; select * from cust"_s);
+        if (db->onServer())
+            QVERIFY(db->exec(u"create function refuse() returns trigger language plpgsql as "
+                             "'begin raise exception ''disk on fire''; end'"_s)
+                && db->exec(u"create trigger refuse before insert on cust_sp for each row "
+                            "when (new.名称 = '飞度') execute function refuse()"_s));
+        else
+            QVERIFY(db->exec(u"create temp trigger refuse before insert on main.cust_sp when new.名称 = '飞度' "
+                             "begin select raise(abort, 'disk on fire'); end"_s));
+        const QString before = sql(u"select * from cust_sp order by id"_s) + sql(u"select * from cust order by psid"_s);
         const auto s = importFixture();
         QVERIFY(!s.ok);
         QVERIFY2(!s.error.isEmpty(), qPrintable(s.text()));
         QCOMPARE(s.imported, 0);
         QVERIFY(s.text().contains(u"数据库没有改动"_s));
-        QCOMPARE(sql(u"select * from cust_sp; select * from cust"_s), before);
+        QCOMPARE(sql(u"select * from cust_sp order by id"_s) + sql(u"select * from cust order by psid"_s), before);
         QVERIFY(!QFileInfo::exists(sources->filePath(u"库存-未导入-20261212-103000.csv"_s)));
-        QVERIFY(!t->app->connection().engine().inTransaction());
+        QVERIFY(!db->connection().engine().inTransaction());
     }
 
     void nothingToImportTouchesNothing()
@@ -129,7 +136,7 @@ private slots:
         testing::writeBytes(source, u"品牌,车型\n,\n"_s.toUtf8());
         const auto s = importFixture();
         QVERIFY(!s.ok);
-        QVERIFY(!QFileInfo::exists(t->app->programFolder() + u"数据备份"_s));
+        QVERIFY(!QFileInfo::exists(programFolder() + u"数据备份"_s));
         QCOMPARE(sql(u"select count(*) from cust_sp"_s), u"1"_s);
     }
 };

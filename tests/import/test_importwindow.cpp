@@ -137,6 +137,7 @@ private slots:
         QVERIFY(w->loadFile(source));
         w->importButton()->click();
         QCOMPARE(imported.count(), 1);
+        QVERIFY(!w->importButton()->isEnabled()); // not the same cars twice
         QCOMPARE(dialogs->shown.size(), 1);
         QCOMPARE(dialogs->lastShown().icon, ui::Icon::Information);
         const QString text = dialogs->lastText();
