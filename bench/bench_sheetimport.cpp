@@ -1,7 +1,8 @@
 // A dealer's sheet of N cars (CSV with the messy titles, dates and amounts of a
 // Chinese stock book): the preview (read, titles matched, every row converted, the
 // first rows shown) and the import after it, against SQLite inserting the same rows
-// in one transaction with one prepared statement, in the same run.
+// in one transaction with one prepared statement, in the same run. Wall time and this
+// thread's CPU time (the machine may be shared: wall time then measures the neighbours).
 //   bench_sheetimport [N=10000] [rounds=5]
 #include "benchutil.h"
 
@@ -74,13 +75,33 @@ bool makeProgram(const QString& folder)
     return r == data::Connection::Result::Created || r == data::Connection::Result::Opened;
 }
 
+struct Times {
+    double wall = 0;
+    double cpu = 0;
+};
+
+class Clock {
+public:
+    Clock() { restart(); }
+    void restart()
+    {
+        m_timer.restart();
+        m_cpu = bench::cpuMs();
+    }
+    Times elapsed() const { return { m_timer.nsecsElapsed() / 1e6, bench::cpuMs() - m_cpu }; }
+
+private:
+    QElapsedTimer m_timer;
+    double m_cpu = 0;
+};
+
 // The floor: the same rows, already converted, into the same kind of file, with
 // one prepared statement in one transaction through the sqlite3 C API.
-double rawInsertMs(const QString& file, const sheetimport::RowConverter& conv, const sheetimport::Preview& preview)
+Times rawInsert(const QString& file, const sheetimport::RowConverter& conv, const sheetimport::Preview& preview)
 {
     sqlite3* db = nullptr;
     if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK)
-        return -1;
+        return { -1, -1 };
     QStringList names, marks;
     for (const QString& c : conv.columns()) {
         names << u'"' + c + u'"';
@@ -88,8 +109,7 @@ double rawInsertMs(const QString& file, const sheetimport::RowConverter& conv, c
     }
     const QByteArray sql
         = (u"insert into cust_sp ("_s + names.join(u", "_s) + u") values ("_s + marks.join(u", "_s) + u')').toUtf8();
-    QElapsedTimer timer;
-    timer.start();
+    Clock clock;
     sqlite3_exec(db, "begin", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
@@ -113,9 +133,19 @@ double rawInsertMs(const QString& file, const sheetimport::RowConverter& conv, c
     }
     sqlite3_finalize(st);
     sqlite3_exec(db, "commit", nullptr, nullptr, nullptr);
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const Times t = clock.elapsed();
     sqlite3_close(db);
-    return ms;
+    return t;
+}
+
+void report(const char* what, const QVector<Times>& v)
+{
+    QVector<double> wall, cpu;
+    for (const Times& t : v) {
+        wall << t.wall;
+        cpu << t.cpu;
+    }
+    std::printf("  %-32s wall %8.1f ms   CPU %8.1f ms\n", what, bench::median(wall), bench::median(cpu));
 }
 
 } // namespace
@@ -134,11 +164,10 @@ int main(int argc, char* argv[])
     }
     std::printf("sheet: %d rows, %.1f KB\n", n, QFileInfo(csv).size() / 1024.0);
 
-    QVector<double> previewMs, importMs, rawMs, copyMs;
+    QVector<Times> previews, imports, raws, copies;
     for (int round = 0; round <= rounds; ++round) { // round 0 warms up
         // The preview, as the window makes it when the file is chosen.
-        QElapsedTimer timer;
-        timer.start();
+        Clock clock;
         const auto read = sheetimport::readSheet(csv, {});
         QStringList fields;
         for (const QString& t : read.sheet.titles)
@@ -147,7 +176,7 @@ int main(int argc, char* argv[])
         const auto preview = sheetimport::convertAll(read.sheet, conv);
         sheetimport::PreviewModel model;
         model.show(read.sheet, conv, preview);
-        const double pMs = timer.nsecsElapsed() / 1e6;
+        const Times p = clock.elapsed();
         if (preview.ready != n) {
             std::fprintf(stderr, "only %d of %d rows ready\n", preview.ready, n);
             return 1;
@@ -162,32 +191,33 @@ int main(int argc, char* argv[])
         }
         data::AppData program(ours);
         program.openDatabase();
-        timer.restart();
+        clock.restart();
         const auto summary = sheetimport::importCars(program.connection(), read.sheet, conv, preview,
             { csv, program.programFolder(), QDateTime::currentDateTime() });
-        const double iMs = timer.nsecsElapsed() / 1e6;
+        const Times i = clock.elapsed();
         if (!summary.ok || summary.imported != n) {
             std::fprintf(stderr, "import failed: %s\n", qPrintable(summary.text()));
             return 1;
         }
-        // What the safety copy of this (empty) file alone takes.
-        timer.restart();
+        // What a safety copy of the empty file alone takes (part of the import).
+        clock.restart();
         QString why;
         program.connection().backUp(work.filePath(u"copy%1/trfp.mdb"_s.arg(round)), nullptr, &why);
-        const double cMs = timer.nsecsElapsed() / 1e6;
-        const double rMs = rawInsertMs(QDir(floor).filePath(u"trfp.mdb"_s), conv, preview);
+        const Times c = clock.elapsed();
+        const Times r = rawInsert(QDir(floor).filePath(u"trfp.mdb"_s), conv, preview);
         if (round == 0)
             continue;
-        previewMs << pMs;
-        importMs << iMs;
-        rawMs << rMs;
-        copyMs << cMs;
-        std::printf("round %d: preview %.1f ms, import %.1f ms (safety copy about %.1f), SQLite alone %.1f ms\n", round,
-            pMs, iMs, cMs, rMs);
+        previews << p;
+        imports << i;
+        raws << r;
+        copies << c;
+        std::printf("round %d: preview %.1f (CPU %.1f) ms, import %.1f (%.1f), SQLite alone %.1f (%.1f)\n", round,
+            p.wall, p.cpu, i.wall, i.cpu, r.wall, r.cpu);
     }
-    const double imp = bench::median(importMs), raw = bench::median(rawMs);
-    std::printf("median of %d rounds, %d rows: preview %.1f ms (target 500); import %.1f ms, SQLite alone %.1f ms, "
-                "ratio %.2f (target 2.0); safety copy of the empty file %.1f ms\n",
-        rounds, n, bench::median(previewMs), imp, raw, imp / raw, bench::median(copyMs));
+    std::printf("medians of %d rounds, %d rows:\n", rounds, n);
+    report("preview (target 500 ms)", previews);
+    report("import after the preview", imports);
+    report("SQLite alone", raws);
+    report("safety copy (part of the import)", copies);
     return 0;
 }

@@ -21,8 +21,8 @@ struct ReadResult {
     QString error; // why the file could not be read, in Chinese
 };
 
-// The bytes of a text file as text: UTF-8 (a BOM is dropped), else GB18030 (which
-// covers GBK) when the bytes are no UTF-8.
+// The bytes of a text file as text: UTF-8 (a BOM is dropped), UTF-16 with a BOM
+// (Excel's "Unicode text"), else GB18030 (which covers GBK) when the bytes are no UTF-8.
 QString decodeText(const QByteArray& bytes);
 // Comma, tab or semicolon: the one that splits the first lines most evenly.
 QChar detectDelimiter(const QString& text);

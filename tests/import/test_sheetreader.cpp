@@ -83,6 +83,11 @@ private slots:
         QTest::newRow("GBK") << QByteArray(
             "\xC6\xB7\xC5\xC6,\xB3\xB5\xD0\xCD\n\xB7\xE1\xCC\xEF,\xBF\xAD\xC3\xC0\xC8\xF0\n")
                              << plain;
+        {
+            const QString text = u"\uFEFF品牌\t车型\r\n丰田\t凯美瑞\r\n"_s;
+            QTest::newRow("UTF-16 Unicode text")
+                << QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2) << plain;
+        }
         QTest::newRow("tabs") << u"品牌\t车型\n丰田\t凯美瑞\n"_s.toUtf8() << plain;
         QTest::newRow("semicolons") << u"品牌;车型\n丰田;凯美瑞\n"_s.toUtf8() << plain;
         QTest::newRow("old Mac line ends") << u"品牌,车型\r丰田,凯美瑞\r"_s.toUtf8() << plain;
