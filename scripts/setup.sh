@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqt6opengl6-dev qt6-charts-dev libqt6sql6-sqlite qt6-image-formats-plugins
-  qt6-translations-l10n libsqlite3-dev libxlsxwriter-dev libsodium-dev mdbtools-dev
+  qt6-translations-l10n libsqlite3-dev libxlsxwriter-dev libsodium-dev mdbtools-dev libfreexl-dev
   fonts-wqy-zenhei poppler-utils sqlite3 unzip xdg-utils
   libpq-dev postgresql-15
   dpkg-dev file lintian desktop-file-utils

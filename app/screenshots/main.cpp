@@ -9,6 +9,7 @@
 #include "admin/shopdetailswindow.h"
 #include "admin/useraccountswindow.h"
 #include "data/query.h"
+#include "import/importwindow.h"
 #include "shell/logindialog.h"
 #include "shell/mainwindow.h"
 #include "shell/program.h"
@@ -122,6 +123,30 @@ int main(int argc, char* argv[])
         QApplication::processEvents();
         save(p->shopDetails(), out, u"shopdetails"_s);
         p->shopDetails()->hide();
+    }
+
+    // The import window over a dealer's own messy sheet: titles of their own, dates
+    // and amounts typed every which way, a blank row and two cells that cannot be read.
+    {
+        const QString sheet = QDir(folder.path()).filePath(u"库存台账.csv"_s);
+        QFile f(sheet);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(u"品牌,车型,收车日期,收车价（元）,原车主,买家,售价,卖出日期,过户费,备注\n"
+                    "丰田,卡罗拉 1.2T,2024/3/5,\"12,000\",张三,,,,,车况好\n"
+                    "大众,朗逸,2024.3.6,1.2万,李四,王五,￥13500,2024年4月1日,300,\n"
+                    ",,,,,,,,,\n"
+                    "本田,飞度,20240307,８０００,赵六,孙七,9000元,45400,,\n"
+                    "丰田,雷凌,明天,abc,周八,,,,,\n"
+                    "别克,英朗,2024-02-28,6.8万,吴九,,,,200,一手车\n"_s.toUtf8());
+        f.close();
+        sheetimport::ImportWindow* w = p->importWindow();
+        w->setSpreadsheetProgram(QString());
+        w->loadFile(sheet);
+        w->showNormal();
+        w->resize(1280, 640);
+        QApplication::processEvents();
+        save(w, out, u"import"_s);
+        w->hide();
     }
 
     // The report launchers, then the statistics window in each of its five modes

@@ -80,6 +80,9 @@ public:
     QTreeWidgetItem* findNode(qint64 key) const;
     // Brands other seats changed are still to be shown.
     bool isRefreshWaiting() const;
+    // The tree read again where the user left it, after brands were added by
+    // another part of the program (an import).
+    void reload() { refreshFromOtherSeats(); }
 
 signals:
     // The selection moved to a brand (by mouse, keys or program): new cars are filed

@@ -43,14 +43,23 @@ ProfitResult computeProfit(const QHash<QString, QString>& texts)
     }
     if (!r.ok())
         return r;
+    QVector<double> amounts;
+    amounts.reserve(amountColumns().size());
+    for (const QString& col : amountColumns())
+        amounts << v.value(col);
+    return computeProfit(amounts);
+}
 
+ProfitResult computeProfit(const QVector<double>& amounts)
+{
+    ProfitResult r;
     // Added and subtracted one by one in this order, as doubles, never rounded:
     // the stored figures must match what the reports total up.
     double costs = 0;
-    double profit = v.value(u"卖出价格"_s) - v.value(u"购车价格"_s);
-    for (const QString& col : furtherCostColumns()) {
-        costs += v.value(col);
-        profit -= v.value(col);
+    double profit = amounts.value(1) - amounts.value(0);
+    for (qsizetype i = 2; i < amounts.size(); ++i) {
+        costs += amounts[i];
+        profit -= amounts[i];
     }
     r.furtherCosts = costs;
     r.profit = profit;

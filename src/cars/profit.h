@@ -25,5 +25,8 @@ struct ProfitResult {
 // text counts as 0. When any text is not a number within the amount limit, `invalid`
 // names it and the sums are left at 0 (so no result is ever infinite).
 ProfitResult computeProfit(const QHash<QString, QString>& texts);
+// The same sums over amounts already read, one for each of amountColumns() in its
+// order (a blank field is 0); the caller checked each is within the amount limit.
+ProfitResult computeProfit(const QVector<double>& amounts);
 
 } // namespace cars

@@ -260,7 +260,69 @@ QString asciiDigits(const QString& text)
     return t;
 }
 
+// Full-width forms of the sheet's separators and signs as well as the digits.
+QString asciiSheetText(const QString& text)
+{
+    QString t = asciiDigits(text);
+    for (QChar& c : t) {
+        const char16_t u = c.unicode();
+        if (u == u'，')
+            c = u',';
+        else if (u == u'／')
+            c = u'/';
+        else if (u == u'\u3000')
+            c = u' ';
+    }
+    return t.trimmed();
+}
+
 } // namespace
+
+std::optional<double> parseSheetAmount(const QString& text)
+{
+    QString t = asciiSheetText(text);
+    if (t.startsWith(u'￥') || t.startsWith(u'¥'))
+        t = t.mid(1).trimmed();
+    if (t.endsWith(u'元'))
+        t = t.chopped(1).trimmed();
+    double scale = 1;
+    if (t.endsWith(u'万')) {
+        scale = 10000;
+        t = t.chopped(1).trimmed();
+    }
+    if (t.contains(u',')) {
+        // Only whole groups of three: "1,2" may be a decimal comma and is refused.
+        static const QRegularExpression grouped(uR"(^[+-]?\d{1,3}(,\d{3})+(\.\d*)?$)"_s);
+        if (!grouped.match(t).hasMatch())
+            return std::nullopt;
+        t.remove(u',');
+    }
+    const auto n = parseNumber(t);
+    if (!n)
+        return std::nullopt;
+    // 1.2万 is 12000 exactly, not 12000.000000000002.
+    const double v = scale == 1 ? *n : std::round(*n * scale * 1e4) / 1e4;
+    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+}
+
+QDate dateFromSerial(double serial)
+{
+    return QDate(1899, 12, 30).addDays(static_cast<qint64>(std::floor(serial)));
+}
+
+std::optional<QDate> parseSheetDate(const QString& text)
+{
+    const QString t = asciiSheetText(text);
+    if (const auto d = parseDate(t))
+        return d;
+    static const QRegularExpression serial(uR"(^\d{5}(\.\d+)?$)"_s);
+    if (serial.match(t).hasMatch()) {
+        const double v = t.toDouble();
+        if (v >= 10000 && v < 100000)
+            return dateFromSerial(v);
+    }
+    return std::nullopt;
+}
 
 std::optional<double> parseNumber(const QString& text)
 {

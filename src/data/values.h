@@ -65,4 +65,15 @@ constexpr double kMoneyLimit = 9e14;
 // point ("１２．５", "－３") read as their ASCII forms.
 std::optional<double> parseNumber(const QString& text);
 
+// An amount as a Chinese spreadsheet holds it: what parseNumber reads, and also
+// thousands separators ("12,000"), a yuan sign before or 元 after ("￥12000",
+// "12000元"), and 万 for ten thousands ("1.2万" -> 12000), in full-width forms too.
+// Nothing for other text ("1,2", "万").
+std::optional<double> parseSheetAmount(const QString& text);
+// A date as a sheet holds it: what parseDate reads, in full-width digits too, or a
+// spreadsheet's date serial number (days since 1899-12-30: 45356 -> 2024-03-05),
+// taken only between 10000 and 100000 so that a year alone is no date.
+std::optional<QDate> parseSheetDate(const QString& text);
+QDate dateFromSerial(double serial);
+
 } // namespace data

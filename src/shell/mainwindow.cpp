@@ -99,6 +99,7 @@ void MainWindow::buildUi()
     m_optionListsButton = toolButton(u"基础资料&S"_s, QStyle::SP_FileDialogListView);
     m_backupButton = toolButton(u"数据备份&B"_s, QStyle::SP_DialogSaveButton);
     m_restoreButton = toolButton(u"数据恢复&R"_s, QStyle::SP_BrowserReload);
+    m_importButton = toolButton(u"导入车辆&I"_s, QStyle::SP_FileDialogNewFolder);
     m_calculatorButton = toolButton(u"计算器&J"_s, QStyle::SP_ComputerIcon);
     m_helpButton = toolButton(u"帮助&H"_s, QStyle::SP_DialogHelpButton);
     m_closeButton = toolButton(u"关闭&X"_s, QStyle::SP_DialogCloseButton);
@@ -107,6 +108,7 @@ void MainWindow::buildUi()
         { m_optionListsButton, u"optionListsButton"_s, &MainWindow::openOptionLists },
         { m_backupButton, u"backupButton"_s, &MainWindow::openBackup },
         { m_restoreButton, u"restoreButton"_s, &MainWindow::openRestore },
+        { m_importButton, u"importButton"_s, &MainWindow::openImport },
         { m_calculatorButton, u"calculatorButton"_s, &MainWindow::openCalculator },
         { m_helpButton, u"helpButton"_s, &MainWindow::openHelp },
     };
@@ -357,6 +359,19 @@ void MainWindow::openRestore()
 {
     if (allowedOrTold(Guarded::Restore))
         emit restoreRequested();
+}
+
+void MainWindow::openImport()
+{
+    if (allowedOrTold(Guarded::Import))
+        emit importRequested();
+}
+
+void MainWindow::showImportedCars()
+{
+    m_brandPanel->reload();
+    if (!m_filter.reload())
+        ui::showError(this, m_filter.cars().lastError());
 }
 
 void MainWindow::openReport(stats::ReportMode mode)

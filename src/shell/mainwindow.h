@@ -50,6 +50,7 @@ public:
     QToolButton* optionListsButton() const { return m_optionListsButton; }
     QToolButton* backupButton() const { return m_backupButton; }
     QToolButton* restoreButton() const { return m_restoreButton; }
+    QToolButton* importButton() const { return m_importButton; }
     QToolButton* calculatorButton() const { return m_calculatorButton; }
     QToolButton* helpButton() const { return m_helpButton; }
     QToolButton* closeButton() const { return m_closeButton; }
@@ -73,6 +74,9 @@ public:
     void openOptionLists();
     void openBackup();
     void openRestore();
+    void openImport();
+    // Cars were imported: the brand tree and the car list read them again.
+    void showImportedCars();
     void openCalculator();
     void openHelp();
     // A launch button: the right is tested, then the report is asked for.
@@ -86,6 +90,7 @@ signals:
     void optionListsRequested();
     void backupRequested();
     void restoreRequested();
+    void importRequested();
     // The statistics window is to open in this mode.
     void reportRequested(stats::ReportMode mode);
     // The window is closing: the program's other windows go with it.
@@ -113,6 +118,7 @@ private:
     QToolButton* m_optionListsButton = nullptr;
     QToolButton* m_backupButton = nullptr;
     QToolButton* m_restoreButton = nullptr;
+    QToolButton* m_importButton = nullptr;
     QToolButton* m_calculatorButton = nullptr;
     QToolButton* m_helpButton = nullptr;
     QToolButton* m_closeButton = nullptr;

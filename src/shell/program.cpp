@@ -11,6 +11,7 @@
 #include "cars/carlistpage.h"
 #include "cars/optionlistsdialog.h"
 #include "cars/photoviewer.h"
+#include "import/importwindow.h"
 #include "pg/databasesetting.h"
 #include "pg/pgengine.h"
 #include "pg/serverschema.h"
@@ -98,6 +99,7 @@ void Program::makeWindows()
     m_carDetail
         = std::make_unique<cars::CarDetailWindow>(m_carFilter, m_data.brands(), m_data.optionLists(), m_data.photos());
     m_statistics = std::make_unique<stats::StatisticsWindow>(m_data.connection(), m_data.programFolder());
+    m_import = std::make_unique<sheetimport::ImportWindow>(m_data);
 
     // Each seat keeps its own window sizes and column layouts.
     for (QWidget* w : std::initializer_list<QWidget*> { m_mainWindow.get(), m_login.get(), m_userAccounts.get(),
@@ -118,6 +120,8 @@ void Program::makeWindows()
     QObject::connect(
         m_restore.get(), &admin::RestoreWindow::restored, &m_anchor, [this] { restartOnRestoredData(); },
         Qt::QueuedConnection);
+    QObject::connect(main, &MainWindow::importRequested, m_import.get(), [w = m_import.get()] { bringToFront(w); });
+    QObject::connect(m_import.get(), &sheetimport::ImportWindow::imported, main, &MainWindow::showImportedCars);
     QObject::connect(main, &MainWindow::optionListsRequested, m_optionLists.get(), &QDialog::exec);
     QObject::connect(m_optionLists.get(), &cars::OptionListsDialog::shopDetailsRequested, m_shopDetails.get(),
         [this] { openShopDetails(); });
@@ -127,7 +131,7 @@ void Program::makeWindows()
     // The other windows go with the main window.
     QObject::connect(main, &MainWindow::closing, main, [this] {
         for (QWidget* w : std::initializer_list<QWidget*> {
-                 m_userAccounts.get(), m_restore.get(), m_carDetail.get(), m_statistics.get() })
+                 m_userAccounts.get(), m_restore.get(), m_carDetail.get(), m_statistics.get(), m_import.get() })
             w->hide();
     });
 }
@@ -143,10 +147,12 @@ void Program::setClock(std::function<QDateTime()> now)
     m_mainWindow->setClock(m_now);
     m_backup->setClock(m_now);
     m_restore->setClock(m_now);
+    m_import->setClock(m_now);
 }
 
 void Program::dropWindows()
 {
+    m_import.reset();
     m_statistics.reset();
     m_carDetail.reset();
     m_shopDetails.reset();

@@ -27,6 +27,9 @@ class OptionListsDialog;
 namespace stats {
 class StatisticsWindow;
 }
+namespace sheetimport {
+class ImportWindow;
+}
 
 namespace shell {
 
@@ -72,6 +75,7 @@ public:
     admin::ShopDetailsWindow* shopDetails() const { return m_shopDetails.get(); }
     cars::CarDetailWindow* carDetail() const { return m_carDetail.get(); }
     stats::StatisticsWindow* statistics() const { return m_statistics.get(); }
+    sheetimport::ImportWindow* importWindow() const { return m_import.get(); }
 
 private:
     struct Opened {
@@ -97,6 +101,7 @@ private:
     std::unique_ptr<admin::ShopDetailsWindow> m_shopDetails;
     std::unique_ptr<cars::CarDetailWindow> m_carDetail;
     std::unique_ptr<stats::StatisticsWindow> m_statistics;
+    std::unique_ptr<sheetimport::ImportWindow> m_import;
     std::function<QDateTime()> m_now;
 };
 

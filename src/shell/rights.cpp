@@ -12,6 +12,7 @@ bool allowed(const QString& right, Guarded action)
     case Guarded::UserAccounts:
     case Guarded::Restore:
     case Guarded::ShopDetails:
+    case Guarded::Import:
         return admin;
     case Guarded::Reports:
         return admin || right == u"财务"_s;
@@ -30,6 +31,8 @@ QString refusal(Guarded action)
         return u"您没有权限使用此功能！"_s;
     case Guarded::ShopDetails:
         return u"管理权限才能修改公司信息!"_s;
+    case Guarded::Import:
+        return u"管理权限才能导入车辆!"_s;
     case Guarded::StatsTab:
         break;
     }

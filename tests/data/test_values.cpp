@@ -83,6 +83,62 @@ private slots:
             QCOMPARE(*v, value);
     }
 
+    // Amounts as dealers type them in their sheets; everything parseNumber reads too.
+    void parseSheetAmount_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("value");
+        QTest::newRow("plain") << u"12000"_s << true << 12000.0;
+        QTest::newRow("thousands") << u"12,000"_s << true << 12000.0;
+        QTest::newRow("millions with decimals") << u"1,234,567.5"_s << true << 1234567.5;
+        QTest::newRow("ten thousands") << u"1.2万"_s << true << 12000.0;
+        QTest::newRow("ten thousands of yuan") << u"8.35万元"_s << true << 83500.0;
+        QTest::newRow("yuan sign") << u"￥12000"_s << true << 12000.0;
+        QTest::newRow("half-width yuan sign") << u"¥ 9,500"_s << true << 9500.0;
+        QTest::newRow("yuan after") << u"9000元"_s << true << 9000.0;
+        QTest::newRow("full-width") << u"１２，０００"_s << true << 12000.0;
+        QTest::newRow("negative") << u"-1,500"_s << true << -1500.0;
+        QTest::newRow("comma as decimal") << u"1,2"_s << false << 0.0;
+        QTest::newRow("misplaced group") << u"12,00"_s << false << 0.0;
+        QTest::newRow("unit alone") << u"万"_s << false << 0.0;
+        QTest::newRow("words") << u"面议"_s << false << 0.0;
+        QTest::newRow("empty") << u""_s << false << 0.0;
+    }
+    void parseSheetAmount()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(double, value);
+        const auto v = data::parseSheetAmount(text);
+        QCOMPARE(v.has_value(), ok);
+        if (ok)
+            QCOMPARE(*v, value);
+    }
+
+    void parseSheetDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("date"); // invalid = no date
+        QTest::newRow("slashes") << u"2024/3/5"_s << QDate(2024, 3, 5);
+        QTest::newRow("dots") << u"2024.3.5"_s << QDate(2024, 3, 5);
+        QTest::newRow("Chinese") << u"2024年3月5日"_s << QDate(2024, 3, 5);
+        QTest::newRow("compact") << u"20240305"_s << QDate(2024, 3, 5);
+        QTest::newRow("full-width") << u"２０２４／３／５"_s << QDate(2024, 3, 5);
+        QTest::newRow("serial") << u"45356"_s << QDate(2024, 3, 5);
+        QTest::newRow("serial with time") << u"45356.75"_s << QDate(2024, 3, 5);
+        QTest::newRow("serial of 1900-03-01") << u"61"_s << QDate(); // too small: no date of a car book
+        QTest::newRow("year alone") << u"2024"_s << QDate();
+        QTest::newRow("no such day") << u"2023/2/29"_s << QDate();
+        QTest::newRow("words") << u"明天"_s << QDate();
+    }
+    void parseSheetDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, date);
+        QCOMPARE(data::parseSheetDate(text).value_or(QDate()), date);
+    }
+
     void normaliseDate_data()
     {
         QTest::addColumn<QString>("text");

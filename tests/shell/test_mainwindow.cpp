@@ -20,6 +20,7 @@
 #include "admin/restorewindow.h"
 #include "admin/shopdetailswindow.h"
 #include "admin/useraccountswindow.h"
+#include "import/importwindow.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
@@ -151,6 +152,7 @@ private slots:
         QTest::newRow("option lists") << u"optionListsButton"_s << u"基础资料&S"_s << u"Alt+S"_s;
         QTest::newRow("backup") << u"backupButton"_s << u"数据备份&B"_s << u"Alt+B"_s;
         QTest::newRow("restore") << u"restoreButton"_s << u"数据恢复&R"_s << u"Alt+R"_s;
+        QTest::newRow("import") << u"importButton"_s << u"导入车辆&I"_s << u"Alt+I"_s;
         QTest::newRow("calculator") << u"calculatorButton"_s << u"计算器&J"_s << u"Alt+J"_s;
         QTest::newRow("help") << u"helpButton"_s << u"帮助&H"_s << u"Alt+H"_s;
         QTest::newRow("close") << u"closeButton"_s << u"关闭&X"_s << u"Alt+X"_s;
@@ -218,12 +220,17 @@ private slots:
         QCOMPARE(f.tabs()->isTabVisible(f.tabs()->indexOf(f.statisticsTab())), admin);
         f.userAccountsButton()->click();
         f.restoreButton()->click();
+        f.importButton()->click();
         if (admin) {
             QVERIFY(dialogs->shown.isEmpty());
             QVERIFY(p->userAccounts()->isVisible());
             QVERIFY(p->restore()->isVisible());
+            QVERIFY(p->importWindow()->isVisible());
         } else {
-            QCOMPARE(dialogs->shown.size(), 2);
+            QCOMPARE(dialogs->shown.size(), 3);
+            QCOMPARE(dialogs->shown[2].text, u"管理权限才能导入车辆!"_s);
+            QCOMPARE(dialogs->shown[2].icon, ui::Icon::Warning);
+            QVERIFY(!p->importWindow()->isVisible());
             QCOMPARE(dialogs->shown[0].text, u"管理权限才能打开用户管理!"_s);
             QCOMPARE(dialogs->shown[1].text, u"管理权限才能进行数据恢复!"_s);
             QCOMPARE(dialogs->shown[1].caption, u"信息"_s);
@@ -280,6 +287,37 @@ private slots:
         QFile db(folder + u"/trfp.mdb"_s);
         QVERIFY(db.open(QIODevice::ReadOnly));
         QVERIFY(!db.readAll().contains("grids"));
+    }
+
+    // Cars imported from a sheet show at once: their new brand in the tree, under
+    // the day's import brand, and the car in the list of all cars.
+    void importedCarsShowInTheTreeAndTheList()
+    {
+        QTemporaryDir sheets;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, sheets.filePath(u"settings"_s));
+        const QString csv = sheets.filePath(u"车.csv"_s);
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(u"品牌,车型\n红旗,H5\n"_s.toUtf8());
+        f.close();
+        auto p = start(u"Admin"_s);
+        p->mainWindow()->importButton()->click();
+        sheetimport::ImportWindow* w = p->importWindow();
+        QVERIFY(w->isVisible());
+        w->setSpreadsheetProgram(QString());
+        QVERIFY(w->loadFile(csv));
+        QVERIFY(w->runImport());
+        auto* tree = p->mainWindow()->brandPanel()->findChild<QTreeWidget*>(u"tree"_s);
+        const auto found = tree->findItems(u"红旗"_s, Qt::MatchExactly | Qt::MatchRecursive);
+        QCOMPARE(found.size(), 1);
+        QVERIFY(found[0]->parent());
+        QVERIFY(found[0]->parent()->text(0).startsWith(u"导入 "_s));
+        p->carFilter().showAll();
+        const data::Query& cars = p->appData().cars();
+        QStringList names;
+        for (int r = 0; r < cars.rowCount(); ++r)
+            names << cars.value(r, u"名称"_s).toString();
+        QVERIFY(names.contains(u"H5"_s));
     }
 
     void rightsFollowTheSignedInUserNotTheMovedRecord()
