@@ -181,7 +181,7 @@ int main(int argc, char** argv)
             data::Query q(&app.connection());
             q.setSql(sel.lines);
             for (const auto& p : q.paramNames())
-                q.setParam(p, sel.value);
+                q.setParam(p, sel.valueOf(p));
             QElapsedTimer t;
             t.start();
             q.open();
