@@ -178,8 +178,10 @@ int main(int argc, char** argv)
         const cars::CarSelection s = selection(onServer.engine());
         Case c { text.isEmpty() ? u"search: (empty)"_s : u"search: \"%1\""_s.arg(text), s.lines,
             selection(file.connection().engine()).lines, {} };
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
             c.values.insert(u"pattern"_s, s.value);
+            c.values.insert(u"plate"_s, s.plainValue);
+        }
         cases << c;
     }
     stats::ReportFilters filtered;

@@ -1,7 +1,7 @@
 // bench_search [program folder] [N] [runs]: one smart-search keystroke on the car
 // list through the program's own path (the search box's handler narrows the held
 // columns of every car, the dataset takes the kept rows, the grid model resets),
-// against the floor measured in the same run: sqlite3_strlike over the eight
+// against the floor measured in the same run: sqlite3_strlike over the ten
 // searched columns of every car held in memory as NUL-terminated texts in one
 // buffer. Also the old path (the statement run by the dataset, every column held),
 // the first showing of the list on a fresh connection, and the memory the list
@@ -30,8 +30,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The eight searched columns of every car, each text followed by its NUL, a Null
+// The ten searched columns of every car, each text followed by its NUL, a Null
 // as a lone marker byte: the least a matcher can read.
+constexpr int kSearched = 10;
 struct Floor {
     std::vector<char> bytes;
     std::vector<quint32> start; // per car
@@ -43,11 +44,12 @@ Floor loadFloor(sqlite3* db)
     Floor f;
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db,
-        "select 汽车状态, 购车日期, 卖出日期, 名称, 车主名称, 车主手机, 客户名称, 客户手机 from cust_sp", -1, &st,
-        nullptr);
+        "select 汽车状态, 购车日期, 卖出日期, 名称, 车主名称, 车主手机, 客户名称, 客户手机, 车牌号码, 车架号"
+        " from cust_sp",
+        -1, &st, nullptr);
     while (sqlite3_step(st) == SQLITE_ROW) {
         f.start.push_back(static_cast<quint32>(f.bytes.size()));
-        for (int c = 0; c < 8; ++c) {
+        for (int c = 0; c < kSearched; ++c) {
             const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
             f.bytes.push_back(t ? 1 : 0);
             if (t)
@@ -64,7 +66,7 @@ int floorScan(const Floor& f, const QByteArray& pattern)
     int n = 0;
     for (int r = 0; r < f.cars; ++r) {
         const char* p = f.bytes.data() + f.start[r];
-        for (int c = 0; c < 8; ++c) {
+        for (int c = 0; c < kSearched; ++c) {
             if (!*p++)
                 continue;
             if (sqlite3_strlike(pattern.constData(), p, 0) == 0) {
@@ -181,7 +183,7 @@ int main(int argc, char** argv)
             data::Query q(&app.connection());
             q.setSql(sel.lines);
             for (const auto& p : q.paramNames())
-                q.setParam(p, sel.value);
+                q.setParam(p, sel.valueOf(p));
             QElapsedTimer t;
             t.start();
             q.open();

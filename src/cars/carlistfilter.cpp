@@ -97,7 +97,7 @@ bool CarListFilter::show(Job& job, qint64 keepCar)
                 at = i;
     m_cars.setSql(job.selection.lines);
     for (const auto& p : m_cars.paramNames())
-        m_cars.setParam(p, job.selection.value);
+        m_cars.setParam(p, job.selection.valueOf(p));
     m_cars.openWith(job.rows, std::move(job.picked));
     if (at > 0)
         m_cars.moveTo(at);

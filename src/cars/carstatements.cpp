@@ -18,7 +18,7 @@ QString byStatus(const data::Engine& d)
 }
 
 // Positions in heldTexts().
-enum Text { Status, Bought, Sold, Name, OwnerName, OwnerMobile, Brand, BuyerMobile };
+enum Text { Status, Bought, Sold, Name, OwnerName, OwnerMobile, Brand, BuyerMobile, Plate, Vin };
 
 CarSelection make(QStringList lines, Test test, QString value, QVector<int> columns, bool ordered)
 {
@@ -30,13 +30,25 @@ QString pattern(const QString& text)
     return u'%' + text.trimmed() + u'%';
 }
 
-// "where (c1 LIKE :pattern) or (c2 LIKE :pattern) …" over the columns of heldTexts().
+// The plate without the characters HeldRows::plainText() drops, in SQL: the same
+// function on both engines.
+QString plainPlate()
+{
+    QString sql = u"车牌号码"_s;
+    for (const auto& dropped : { u" "_s, u"\u3000"_s, u"."_s, u"\uFF0E"_s, u"\u00B7"_s, u"\u30FB"_s, u"\u2022"_s })
+        sql = u"replace(%1, '%2', '')"_s.arg(sql, dropped);
+    return sql;
+}
+
+// "where (c1 LIKE :pattern) or (c2 LIKE :pattern) …" over the columns of heldTexts();
+// the plate as plainPlate() LIKE :plate.
 QString anyLike(const data::Engine& d, const QVector<int>& columns)
 {
     const QStringList texts = heldTexts();
     QStringList terms;
     for (int c : columns)
-        terms << u'(' + d.likeNoCase(texts[c], u":pattern"_s) + u')';
+        terms << u'(' + (c == Plate ? d.likeNoCase(plainPlate(), u":plate"_s) : d.likeNoCase(texts[c], u":pattern"_s))
+                + u')';
     return u"where "_s + terms.join(u" or "_s);
 }
 
@@ -45,7 +57,7 @@ QString anyLike(const data::Engine& d, const QVector<int>& columns)
 QStringList heldTexts()
 {
     return { u"汽车状态"_s, u"购车日期"_s, u"卖出日期"_s, u"名称"_s, u"车主名称"_s, u"车主手机"_s, u"客户名称"_s,
-        u"客户手机"_s };
+        u"客户手机"_s, u"车牌号码"_s, u"车架号"_s };
 }
 
 QStringList heldOthers()
@@ -69,8 +81,17 @@ CarSelection carsOnSale(const data::Engine& d)
 
 CarSelection smartSearch(const data::Engine& d, const QString& text)
 {
-    const QVector<int> columns { Status, Bought, Sold, Name, OwnerName, OwnerMobile, Brand, BuyerMobile };
-    return make({ kSelect, anyLike(d, columns), byStatus(d) }, Test::Like, pattern(text), columns, true);
+    // The plate is compared without its blanks and dots; a text of nothing else
+    // would find every plate, so then the plate is not looked at.
+    const QString plain = data::HeldRows::plainText(text.trimmed());
+    QVector<int> columns { Status, Bought, Sold, Name, OwnerName, OwnerMobile, Brand, BuyerMobile, Vin };
+    if (!plain.isEmpty() || text.trimmed().isEmpty())
+        columns << Plate;
+    CarSelection s = make({ kSelect, anyLike(d, columns), byStatus(d) }, Test::Like, pattern(text), columns, true);
+    s.plainValue = u'%' + plain + u'%';
+    s.held.plain = { Plate };
+    s.held.plainValue = s.plainValue.toUtf8();
+    return s;
 }
 
 CarSelection detailSearch(const data::Engine& d, const QString& text)

@@ -19,11 +19,14 @@ constexpr int kSearchLength = 100;
 
 struct CarSelection {
     QStringList lines;
-    QString value; // bound to every parameter of the lines
+    QString value; // bound to every parameter of the lines but :plate
     data::HeldRows::Selection held;
+    QString plainValue; // bound to :plate (the smart search's plate)
+
+    QString valueOf(const QString& param) const { return param == QLatin1String("plate") ? plainValue : value; }
 };
 
-// The columns held for every car: the eight searched texts (the status first; the
+// The columns held for every car: the ten searched texts (the status first; the
 // brand among them), then what the grid shows besides, and the key.
 QStringList heldTexts();
 QStringList heldOthers();
@@ -31,7 +34,8 @@ QStringList heldOthers();
 // Each selection as `engine` reads it (its dialect: data::Engine).
 CarSelection allCars(const data::Engine& engine);
 CarSelection carsOnSale(const data::Engine& engine);
-// Trimmed text between "%" signs, bound once for the eight searched columns.
+// Trimmed text between "%" signs, bound once for the ten searched columns; the
+// plate (车牌号码) compared without its blanks and dots on both sides.
 CarSelection smartSearch(const data::Engine& engine, const QString& text);
 // As the smart search without the status and without an order (detail window).
 CarSelection detailSearch(const data::Engine& engine, const QString& text);

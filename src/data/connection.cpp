@@ -472,7 +472,76 @@ Connection::Result Connection::open(const QString& folder)
     }
     m_readOnly = probeReadOnly();
     m_engine->setReadOnly(m_readOnly, readOnlyText());
+    if (m_layout < kSchemaVersion && !upgradeLayout()) {
+        close();
+        return Result::Failed;
+    }
     return Result::Opened;
+}
+
+// What the layouts after the file's own add: missing columns appended, missing rows
+// put in, the layout number written, all in one transaction. A column already there
+// (a file some other tool changed) stays as it is.
+bool Connection::upgradeLayout()
+{
+    const QString shown = QDir::toNativeSeparators(m_path);
+    if (m_readOnly) {
+        m_error = u"数据库文件“%1”是旧版的资料结构（版本 %2），需要更新为版本 %3 才能使用，但它不能写入。\n"
+                  u"该文件没有被改动。请检查文件和程序文件夹是否允许写入，然后再试。"_s.arg(shown)
+                      .arg(m_layout)
+                      .arg(kSchemaVersion);
+        return false;
+    }
+    const auto failed = [&] {
+        const QString why = m_engine->lastError();
+        m_engine->exec(u"ROLLBACK"_s);
+        m_error = u"数据库文件“%1”是旧版的资料结构（版本 %2），更新为版本 %3 时出错，该文件没有被改动。\n"_s.arg(shown)
+                      .arg(m_layout)
+                      .arg(kSchemaVersion)
+            + why;
+        return false;
+    };
+    if (!m_engine->exec(u"BEGIN IMMEDIATE"_s))
+        return failed();
+    for (const LayoutStep& step : stepsFrom(m_layout)) {
+        for (const TableDef& t : step.tables) {
+            if (!m_engine->exec(u"CREATE TABLE IF NOT EXISTS"_s + createTableSql(t).mid(12)))
+                return failed();
+            for (const QString& index : t.indexes)
+                if (!m_engine->exec(index))
+                    return failed();
+        }
+        for (const auto& [table, column] : step.columns) {
+            QSet<QString> have;
+            detail::Statement st;
+            const QByteArray sql = (u"PRAGMA table_info("_s + detail::quoted(table) + u")"_s).toUtf8();
+            if (sqlite3_prepare_v2(m_db, sql.constData(), -1, &st.st, nullptr) != SQLITE_OK)
+                return failed();
+            while (sqlite3_step(st.st) == SQLITE_ROW)
+                have.insert(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.st, 1))).toLower());
+            if (have.contains(column.name.toLower()))
+                continue;
+            if (!m_engine->exec(u"ALTER TABLE "_s + detail::quoted(table) + u" ADD COLUMN "_s
+                    + detail::quoted(column.name) + u' ' + columnSql(column)))
+                return failed();
+        }
+        for (const AddedRow& row : step.rows) {
+            auto st = m_engine->prepare(insertMissingSql(
+                row, [](int i) -> QString { return u"?"_s + QString::number(i); }, detail::quoted));
+            if (!st)
+                return failed();
+            int i = 0;
+            for (const auto& v : row.values)
+                st->bind(++i, v.second);
+            st->bind(++i, row.key);
+            if (st->step() != Statement::Step::Done)
+                return failed();
+        }
+    }
+    if (!m_engine->exec(u"PRAGMA user_version = %1"_s.arg(kSchemaVersion)) || !m_engine->exec(u"COMMIT"_s))
+        return failed();
+    m_layout = kSchemaVersion;
+    return true;
 }
 
 namespace {
@@ -519,7 +588,22 @@ Connection::Result Connection::checkFile()
         return Result::NotOurs;
     }
 
-    for (const auto& t : tables()) {
+    // The tables and columns of the file's own layout; what later ones add comes at open.
+    {
+        detail::Statement st;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &st.st, nullptr) != SQLITE_OK
+            || sqlite3_step(st.st) != SQLITE_ROW)
+            return engineFailure();
+        m_layout = layoutOfFile(sqlite3_column_int(st.st, 0));
+    }
+    if (m_layout > kSchemaVersion) {
+        m_error = newerLayoutText(u"数据库文件“%1”"_s.arg(QDir::toNativeSeparators(m_path)), m_layout)
+            + u"\n该文件没有被改动。请使用较新版本的程序。"_s;
+        m_detail = m_error;
+        return Result::Failed;
+    }
+
+    for (const auto& t : tablesAt(m_layout)) {
         if (!present.contains(t.name.toLower()))
             return damaged(u"缺少表“%1”"_s.arg(t.name));
         detail::Statement st;
@@ -688,9 +772,22 @@ bool Connection::create(const QString& path)
     }
     sql << u"INSERT INTO zllb (zid, 资料类别) VALUES (1, '业务员')"_s
         << u"INSERT INTO zllb (zid, 资料类别) VALUES (2, '配件')"_s
-        << u"INSERT INTO usertable (用户, 密码, 职务, 权限) VALUES ('Admin', NULL, NULL, '管理')"_s
-        << u"PRAGMA user_version = %1"_s.arg(kSchemaVersion) << u"COMMIT"_s;
+        << u"INSERT INTO usertable (用户, 密码, 职务, 权限) VALUES ('Admin', NULL, NULL, '管理')"_s;
     for (const auto& s : sql)
+        if (!exec(s))
+            return fail(m_error + u'\n' + fileLine());
+    // The rows the layout steps add (option categories), as an upgraded file has them.
+    for (const AddedRow& row : addedRows()) {
+        auto st = engine().prepare(insertMissingSql(
+            row, [](int i) -> QString { return u"?"_s + QString::number(i); }, detail::quoted));
+        int i = 0;
+        if (st)
+            for (const auto& v : row.values)
+                st->bind(++i, v.second);
+        if (!st || !st->bind(++i, row.key) || st->step() != Statement::Step::Done)
+            return fail(engine().lastError() + u'\n' + fileLine());
+    }
+    for (const auto& s : { u"PRAGMA user_version = %1"_s.arg(kSchemaVersion), u"COMMIT"_s })
         if (!exec(s))
             return fail(m_error + u'\n' + fileLine());
     close();

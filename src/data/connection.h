@@ -6,6 +6,7 @@
 // connection's operations whatever the engine (databaseops.h).
 #include "databaseops.h"
 #include "engine.h"
+#include "schema.h"
 
 #include <QString>
 #include <functional>
@@ -39,7 +40,9 @@ public:
     static QString fileName() { return QStringLiteral("trfp.mdb"); }
 
     // Opens <folder>/trfp.mdb; creates it when no file of that name exists. An
-    // existing file is checked (tables, columns, pages) without writing to it.
+    // existing file is checked (tables, columns, pages) without writing to it; one of
+    // an older layout then gets what later layouts add, in one transaction (Failed
+    // when it cannot be written), one of a newer layout is refused (Failed).
     Result open(const QString& folder);
     void close();
     bool isOpen() const { return engine().isOpen(); }
@@ -109,7 +112,8 @@ public:
     bool backupTo(const QString& target, const std::function<void()>& blockCopied = {});
 
     // Whether the file at `path` is a sound database of this program, checked
-    // without changing it: the program's tables and columns, then every page
+    // without changing it: the program's tables and columns (those of the file's own
+    // layout: an older one is good; a newer one is Failed), then every page
     // (integrity_check). Damaged and Failed give the engine's reason. `tick` is
     // called now and then during the long check (to keep a window painting).
     // Without `everyPage` only the tables and columns are looked at (quick).
@@ -132,6 +136,7 @@ private:
     Result unreadable();
     Result damaged(const QString& reason);
     bool probeReadOnly();
+    bool upgradeLayout();
     QString foreignText() const;
     QString fileLine() const;
     void setup();
@@ -153,6 +158,7 @@ private:
     QString m_path;
     QString m_error;
     QString m_detail; // the engine's reason behind Damaged
+    int m_layout = kSchemaVersion; // of the file open, found by checkFile()
     bool m_readOnly = false;
     int m_busyTimeout = 3000;
     std::vector<Query*> m_queries;

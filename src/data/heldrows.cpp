@@ -7,7 +7,9 @@
 #include "sqliteengine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -71,6 +73,36 @@ bool matchesEveryText(const QByteArray& pattern)
 }
 
 } // namespace
+
+// The characters a plain column drops, as UTF-8: blank, ideographic blank, full
+// stop, full-width full stop, middle dot, katakana middle dot, bullet.
+static constexpr const char* kPlainDropped[] = { " ", "\u3000", ".", "\uFF0E", "\u00B7", "\u30FB", "\u2022" };
+
+// `text` (zero-ended UTF-8) without the dropped characters, into `out`, zero-ended.
+static const char* plainCell(const char* text, std::string& out)
+{
+    out.clear();
+    for (const char* p = text; *p;) {
+        bool dropped = false;
+        for (const char* d : kPlainDropped) {
+            const size_t n = std::strlen(d);
+            if (std::strncmp(p, d, n) == 0) {
+                p += n;
+                dropped = true;
+                break;
+            }
+        }
+        if (!dropped)
+            out += *p++;
+    }
+    return out.c_str();
+}
+
+QString HeldRows::plainText(const QString& text)
+{
+    std::string out;
+    return QString::fromUtf8(plainCell(text.toUtf8().constData(), out));
+}
 
 HeldRows::HeldRows(Connection& connection, QString table, QStringList texts, QStringList others, QString orderColumn)
     : m_connection(connection)
@@ -379,6 +411,12 @@ bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out,
                 out->append(r);
     } else {
         const char* pattern = sel.value.constData();
+        const char* plainPattern = sel.plainValue.constData();
+        quint32 plain = 0;
+        for (int c : sel.plain)
+            if (c >= 0 && c < rows.texts)
+                plain |= 1u << c;
+        std::string plainBuffer;
         // Only a text can be LIKE or equal to a text: rows without one are skipped.
         const bool needsText = sel.test == Test::Equal || (sel.test == Test::Like && !likeReadsBytes());
         const bool likeBytes = likeReadsBytes();
@@ -396,7 +434,10 @@ bool HeldRows::select(const Rows& rows, const Selection& sel, QVector<int>* out,
                     const bool isBytes = cell.kind == packed::CellRead::Blob;
                     switch (sel.test) {
                     case Test::Like:
-                        keep = (isText || (isBytes && likeBytes)) && SqliteEngine::like(pattern, cell.data);
+                        if (plain & (1u << c))
+                            keep = isText && SqliteEngine::like(plainPattern, plainCell(cell.data, plainBuffer));
+                        else
+                            keep = (isText || (isBytes && likeBytes)) && SqliteEngine::like(pattern, cell.data);
                         break;
                     case Test::Equal:
                     case Test::NotEqual: {

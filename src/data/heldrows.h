@@ -69,7 +69,13 @@ public:
         QByteArray value; // UTF-8
         QVector<int> columns; // indexes into `texts`
         bool byKey = false; // rows by row key ascending (the table's own order)
+        // Of `columns`, those LIKE `plainValue` once their blanks, dots and middle
+        // dots are dropped (plates: "苏A·12345" as "苏A12345"); Like only.
+        QVector<int> plain;
+        QByteArray plainValue; // UTF-8
     };
+    // A text without the characters that a plain column drops (see Selection::plain).
+    static QString plainText(const QString& text);
     // The positions in `rows` of the rows a selection keeps, in its order. Runs on
     // any thread; stops early, with false, when `cancel` becomes true.
     static bool select(

@@ -216,6 +216,32 @@ bool ProgramFileWriter::keepKeysPast(const TableDef& table, qint64 key)
     return true;
 }
 
+bool ProgramFileWriter::addLayoutRows(int sourceLayout)
+{
+    if (!m_h || !m_h->inTransaction)
+        return fail(u"新的数据库文件没有建立。"_s);
+    sqlite3_finalize(m_h->insert);
+    m_h->insert = nullptr;
+    m_h->tableDone();
+    for (const LayoutStep& step : stepsFrom(sourceLayout))
+        for (const AddedRow& row : step.rows) {
+            detail::Statement st;
+            const QByteArray sql = insertMissingSql(
+                row, [](int i) -> QString { return u"?"_s + QString::number(i); }, detail::quoted)
+                                       .toUtf8();
+            if (sqlite3_prepare_v2(m_h->db, sql.constData(), -1, &st.st, nullptr) != SQLITE_OK)
+                return failFromEngine();
+            int i = 0;
+            for (const auto& v : row.values)
+                if (detail::bindValue(st.st, ++i, v.second) != SQLITE_OK)
+                    return failFromEngine();
+            if (detail::bindValue(st.st, ++i, row.key) != SQLITE_OK || sqlite3_step(st.st) != SQLITE_DONE)
+                return failFromEngine();
+            m_h->rows[row.table] += sqlite3_changes(m_h->db);
+        }
+    return true;
+}
+
 bool ProgramFileWriter::finish()
 {
     if (!m_h || !m_h->inTransaction)
@@ -298,6 +324,12 @@ bool ProgramFileReader::open(const QString& path)
     return true;
 }
 
+int ProgramFileReader::layout()
+{
+    auto st = m_h->engine.prepare(u"PRAGMA user_version"_s);
+    return layoutOfFile(st && st->step() == Statement::Step::Row ? int(st->integer(0)) : 0);
+}
+
 Engine& ProgramFileReader::engine()
 {
     return m_h->engine;
@@ -322,14 +354,18 @@ bool copyProgramRows(const QString& source, const QString& target, const QString
     if (!out.create())
         return fail(out.lastError());
     Engine& e = in->engine();
+    const int layout = in->layout();
     const auto readFailed = [&] { return fail(e.lastError()); };
     for (const TableDef& t : tables()) {
         // Only the columns the program knows, by name; the hidden row key may be
         // missing from files of older versions: the engine's row number is its value.
+        // Columns of a later layout than the source's are empty.
         QStringList read;
         bool autoNumber = false;
         for (const ColumnDef& c : t.columns) {
-            read << (c.type == ColType::RowKey ? u"rowid"_s : detail::quoted(c.name));
+            read << (c.type == ColType::RowKey         ? u"rowid"_s
+                    : inLayout(layout, t.name, c.name) ? detail::quoted(c.name)
+                                                       : u"NULL"_s);
             autoNumber = autoNumber || c.type == ColType::AutoNumber;
         }
         auto st = e.prepare(u"SELECT "_s + read.join(u", "_s) + u" FROM "_s + detail::quoted(t.name));
@@ -359,7 +395,7 @@ bool copyProgramRows(const QString& source, const QString& target, const QString
         }
     }
     in.reset(); // closed before the new file takes the target's name
-    if (!out.finish())
+    if (!out.addLayoutRows(layout) || !out.finish())
         return fail(out.lastError());
     return true;
 }

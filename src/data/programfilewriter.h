@@ -43,6 +43,9 @@ public:
     // New rows of `table` (one with an AutoNumber key) get keys past `key` even when
     // no row of that key is there: keys the source gave out once are not given again.
     bool keepKeysPast(const TableDef& table, qint64 key);
+    // After the rows of a source of layout `sourceLayout`: the rows the later layout
+    // steps add (option categories) where the source has none of that key.
+    bool addLayoutRows(int sourceLayout);
     // Commits, checks, syncs and renames the file over the target.
     bool finish();
 
@@ -81,6 +84,8 @@ public:
 
     // False with lastError() when the file does not open or read.
     bool open(const QString& path);
+    // The file's layout (schema.h), by its user_version.
+    int layout();
     Engine& engine();
     QString lastError() const { return m_error; }
 
@@ -93,7 +98,8 @@ private:
 // A new file of this program at `target` holding the rows of the program's tables
 // in `source` (a file of this program, checked before) and nothing else of it: no
 // trigger, view, index or table the program does not make, no column it does not
-// know; the key counters past the keys `source` gave out. Built as ProgramFileWriter
+// know; the key counters past the keys `source` gave out. A source of an older
+// layout gives its rows with the later columns empty, and the rows later layouts add. Built as ProgramFileWriter
 // builds (`tempPrefix`, `where`); `tick` is called now and then. The source is only
 // read, and closed before the new file takes the target's name. False with the
 // reason in Chinese.

@@ -42,7 +42,9 @@ ColumnDef rowkey()
     return { u"_rowkey"_s, ColType::RowKey, 0 };
 }
 
-QVector<TableDef> build()
+// The tables of the first layout. Later layouts add to them by layoutSteps() only:
+// a column appended here would be missing from the files already made.
+QVector<TableDef> firstLayout()
 {
     QVector<TableDef> t;
 
@@ -132,6 +134,44 @@ QVector<TableDef> build()
     return t;
 }
 
+QVector<LayoutStep> buildSteps()
+{
+    QVector<LayoutStep> steps;
+
+    // 2: the car's identity; the shop's contract terms; the option list of body colours.
+    LayoutStep identity;
+    identity.to = 2;
+    const auto car = [&](const ColumnDef& c) { identity.columns.append({ u"cust_sp"_s, c }); };
+    car(text(u"车牌号码"_s, 50));
+    car(text(u"车架号"_s, 50));
+    car(text(u"发动机号"_s, 50));
+    car(date(u"初次登记日期"_s));
+    car(date(u"年检到期"_s));
+    car(date(u"交强险到期"_s));
+    car(whole(u"表显里程"_s));
+    car(text(u"车身颜色"_s, 50));
+    identity.columns.append({ u"销货单位"_s, text(u"合同条款"_s, 0) });
+    identity.rows.append({ u"zllb"_s, u"zid"_s, 3, { { u"zid"_s, 3 }, { u"资料类别"_s, u"车身颜色"_s } } });
+    steps << identity;
+
+    return steps;
+}
+
+QVector<TableDef> buildAt(int version)
+{
+    QVector<TableDef> t = firstLayout();
+    for (const LayoutStep& step : layoutSteps()) {
+        if (step.to > version)
+            break;
+        for (const auto& [table, column] : step.columns)
+            for (TableDef& def : t)
+                if (def.name == table)
+                    def.columns << column;
+        t << step.tables;
+    }
+    return t;
+}
+
 QString sqlType(const ColumnDef& c)
 {
     const QString q = u'"' + c.name + u'"';
@@ -171,8 +211,74 @@ const ColumnDef* TableDef::column(const QString& n) const
 
 const QVector<TableDef>& tables()
 {
-    static const QVector<TableDef> all = build();
+    static const QVector<TableDef> all = buildAt(kSchemaVersion);
     return all;
+}
+
+const QVector<LayoutStep>& layoutSteps()
+{
+    static const QVector<LayoutStep> all = buildSteps();
+    return all;
+}
+
+QVector<LayoutStep> stepsFrom(int from)
+{
+    QVector<LayoutStep> later;
+    for (const LayoutStep& step : layoutSteps())
+        if (step.to > from)
+            later << step;
+    return later;
+}
+
+QVector<TableDef> tablesAt(int version)
+{
+    return version >= kSchemaVersion ? tables() : buildAt(version);
+}
+
+bool inLayout(int version, const QString& table, const QString& column)
+{
+    for (const LayoutStep& step : stepsFrom(version)) {
+        for (const auto& [t, c] : step.columns)
+            if (t == table && c.name == column)
+                return false;
+        for (const TableDef& t : step.tables)
+            if (t.name == table)
+                return false;
+    }
+    return true;
+}
+
+QVector<AddedRow> addedRows()
+{
+    QVector<AddedRow> rows;
+    for (const LayoutStep& step : layoutSteps())
+        rows << step.rows;
+    return rows;
+}
+
+QString insertMissingSql(
+    const AddedRow& row, const std::function<QString(int)>& mark, const std::function<QString(const QString&)>& quote)
+{
+    QStringList names, marks;
+    for (const auto& v : row.values) {
+        names << quote(v.first);
+        marks << mark(int(marks.size()) + 1);
+    }
+    return u"INSERT INTO "_s + quote(row.table) + u" ("_s + names.join(u", "_s) + u") SELECT "_s + marks.join(u", "_s)
+        + u" WHERE NOT EXISTS (SELECT 1 FROM "_s + quote(row.table) + u" WHERE "_s + quote(row.keyColumn) + u" = "_s
+        + mark(int(names.size()) + 1) + u')';
+}
+
+QString columnSql(const ColumnDef& c)
+{
+    return sqlType(c);
+}
+
+QString newerLayoutText(const QString& what, int version, int known)
+{
+    return u"%1的资料结构版本为 %2，是较新版本的程序建立或更新的；本程序只认识到版本 %3，不能使用它。"_s.arg(what)
+        .arg(version)
+        .arg(known);
 }
 
 const TableDef* findTable(const QString& name)

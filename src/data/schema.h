@@ -3,8 +3,10 @@
 // checks an existing one and tells the dataset how to store each value.
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVector>
 #include <functional>
+#include <utility>
 
 namespace data {
 
@@ -34,7 +36,7 @@ struct TableDef {
     const ColumnDef* column(const QString& name) const; // case-insensitive
 };
 
-// Every table the program needs, in creation order.
+// Every table the program needs, in creation order, at the newest layout.
 const QVector<TableDef>& tables();
 const TableDef* findTable(const QString& name); // case-insensitive
 
@@ -47,7 +49,58 @@ bool holdsMostTables(const std::function<bool(const TableDef&)>& present);
 // original engine did; the connection orders them by pinyin).
 QString createTableSql(const TableDef& table);
 
-// The schema version written to PRAGMA user_version of a file this program made.
-constexpr int kSchemaVersion = 1;
+// --- Layouts ------------------------------------------------------------------
+// The tables change in numbered steps. A file keeps its layout in PRAGMA user_version
+// (files written before the number was kept read 0 and are of layout 1), a server in
+// its table "_schema". Opening an older layout adds what the later steps add, in one
+// transaction; a newer one is refused.
+
+// The first layout, and the newest: the one a new file or server is made at.
+constexpr int kFirstLayout = 1;
+constexpr int kSchemaVersion = 2;
+
+// A row a step puts in where no row of `table` has `key` in `keyColumn` (a new
+// option category, say). `values` name their columns; the key is among them.
+struct AddedRow {
+    QString table;
+    QString keyColumn;
+    QVariant key;
+    QVector<std::pair<QString, QVariant>> values;
+};
+
+// What layout `to` adds to layout `to` - 1: columns appended to existing tables,
+// whole new tables, and rows.
+struct LayoutStep {
+    int to = 0;
+    QVector<std::pair<QString, ColumnDef>> columns; // table name, column
+    QVector<TableDef> tables;
+    QVector<AddedRow> rows;
+};
+
+// Every step, in order: steps()[i].to == kFirstLayout + i + 1.
+const QVector<LayoutStep>& layoutSteps();
+// The steps that bring layout `from` to the newest.
+QVector<LayoutStep> stepsFrom(int from);
+// The tables as layout `version` has them (kFirstLayout .. kSchemaVersion).
+QVector<TableDef> tablesAt(int version);
+// Whether layout `version` has column `column` of table `table` (both as tables() names them).
+bool inLayout(int version, const QString& table, const QString& column);
+// The layout of a file by its user_version: 0 (not kept yet) is the first.
+inline int layoutOfFile(int userVersion)
+{
+    return userVersion < kFirstLayout ? kFirstLayout : userVersion;
+}
+// The rows every layout step adds, for a database made new at the newest layout.
+QVector<AddedRow> addedRows();
+// INSERT of an added row that does nothing when the key is there; `mark(i)` writes
+// the engine's i-th parameter (1-based). Parameters: the values in order, then the key.
+QString insertMissingSql(
+    const AddedRow& row, const std::function<QString(int)>& mark, const std::function<QString(const QString&)>& quote);
+// Column definition (type and checks) of `c` in a file: for ALTER TABLE ADD COLUMN.
+QString columnSql(const ColumnDef& c);
+
+// The sentence that refuses a layout newer than this program knows; `what` names
+// the file or database ("数据库文件“…”").
+QString newerLayoutText(const QString& what, int version, int known = kSchemaVersion);
 
 } // namespace data

@@ -17,7 +17,7 @@ QStringList settingsRow(const Engine& d)
 const QStringList& shopColumns()
 {
     static const QStringList columns { u"中文名称"_s, u"公司地址"_s, u"公司电话"_s, u"联系人"_s, u"手机"_s,
-        u"公司图标"_s };
+        u"公司图标"_s, u"合同条款"_s };
     return columns;
 }
 
@@ -63,6 +63,7 @@ std::optional<ShopDetails> SettingsStore::shopDetails()
     shop.contact = text(4);
     shop.mobile = text(5);
     shop.logo = q.value(0, 6).toByteArray();
+    shop.terms = text(7);
     return shop;
 }
 
@@ -73,7 +74,7 @@ bool SettingsStore::setShopDetails(const ShopDetails& shop)
         return false;
     const QVariant logo = shop.logo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(shop.logo);
     Params params { { u"p0"_s, shop.name }, { u"p1"_s, shop.address }, { u"p2"_s, shop.phone },
-        { u"p3"_s, shop.contact }, { u"p4"_s, shop.mobile }, { u"p5"_s, logo } };
+        { u"p3"_s, shop.contact }, { u"p4"_s, shop.mobile }, { u"p5"_s, logo }, { u"p6"_s, shop.terms } };
     QStringList names;
     for (int i = 0; i < shopColumns().size(); ++i)
         names << u":p"_s + QString::number(i);

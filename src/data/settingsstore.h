@@ -16,6 +16,7 @@ struct ShopDetails {
     QString contact; // 联系人
     QString mobile; // 手机
     QByteArray logo; // 公司图标: the picture file's bytes, unchanged
+    QString terms; // 合同条款: the terms a sale's contract prints
 
     bool operator==(const ShopDetails&) const = default;
 };

@@ -29,6 +29,9 @@ using data::TableDef;
 
 constexpr qint64 kJetPage = 4096;
 constexpr qint64 kProgressEvery = 512;
+// Sources of a column that the Jet file does not hold (TablePlan::source).
+constexpr int kRowNumber = -1; // the hidden row key: the row's number
+constexpr int kEmpty = -2; // a column of a later layout: Null
 
 QString native(const QString& path)
 {
@@ -155,7 +158,12 @@ std::optional<ImportResult> Importer::plan()
         }
         for (const ColumnDef& c : t.columns) {
             if (c.type == ColType::RowKey) {
-                p.source << -1;
+                p.source << kRowNumber;
+                continue;
+            }
+            // The earlier program's file is of the first layout: later columns stay empty.
+            if (!data::inLayout(data::kFirstLayout, t.name, c.name)) {
+                p.source << kEmpty;
                 continue;
             }
             const int at = p.jet->columnIndex(c.name);
@@ -282,7 +290,9 @@ std::optional<ImportResult> Importer::copyTable(data::ProgramFileWriter& file, T
             const int col = p.source[i];
             QString why;
             data::Cell& cell = row[size_t(i)];
-            if (col < 0) {
+            if (col == kEmpty) {
+                cell = data::Cell();
+            } else if (col == kRowNumber) {
                 cell = data::Cell();
                 cell.type = data::Cell::Integer;
                 cell.i = rows;
@@ -325,7 +335,7 @@ std::optional<ImportResult> Importer::copyAll()
     for (int i = 0; i < static_cast<int>(m_plans.size()); ++i)
         if (auto r = copyTable(file, m_plans[static_cast<size_t>(i)], i))
             return r;
-    if (!file.finish())
+    if (!file.addLayoutRows(data::kFirstLayout) || !file.finish())
         return writeFailed(file.lastError());
     return std::nullopt;
 }

@@ -203,17 +203,20 @@ constexpr int kRowsPerInsert = 200;
 constexpr qint64 kBytesPerInsert = 8 << 20;
 
 // Inserts every row of one table of the file; the server's transaction is under way.
-bool loadTable(Server& server, data::Engine& in, const data::TableDef& t, const QString& where,
+bool loadTable(Server& server, data::Engine& in, int layout, const data::TableDef& t, const QString& where,
     const ProgressCallback& progress, int index, QString* error)
 {
     const auto fileFailed = [&] { return setError(error, in.lastError() + u'\n' + where); };
     const int count = int(data::tables().size());
 
     // The hidden row key may be missing from files of older versions: the engine's
-    // own row number is the same value where it is there.
+    // own row number is the same value where it is there. A file of an older layout
+    // (`layout`) leaves the columns of later ones empty.
     QStringList read;
     for (const auto& c : t.columns)
-        read << (c.type == ColType::RowKey ? u"rowid"_s : data::detail::quoted(c.name));
+        read << (c.type == ColType::RowKey               ? u"rowid"_s
+                : data::inLayout(layout, t.name, c.name) ? data::detail::quoted(c.name)
+                                                         : u"NULL"_s);
     const QString key = t.columns.first().type == ColType::RowKey ? u"rowid"_s : data::detail::quoted(keyColumn(t));
 
     qint64 total = 0;
@@ -396,9 +399,14 @@ bool restoreFromFile(Server& server, const QString& source, const QString& safet
     for (const auto& name : names)
         if (!server.exec(u"DELETE FROM "_s + name))
             return serverFailed();
+    const int layout = in.layout();
     for (int ti = 0; ti < tables.size(); ++ti)
-        if (!loadTable(server, in.engine(), tables[ti], where, progress, ti, &why))
+        if (!loadTable(server, in.engine(), layout, tables[ti], where, progress, ti, &why))
             return fail(why);
+    // The rows the layouts after the file's add (option categories), where missing.
+    for (const auto& step : data::stepsFrom(layout))
+        if (!addLayoutRows(server, step.rows))
+            return serverFailed();
     // New rows get keys past the restored ones.
     for (int ti = 0; ti < tables.size(); ++ti) {
         const auto& t = tables[ti];

@@ -29,8 +29,8 @@ QString otherLayoutText(const Server& s, const QString& reason)
 }
 
 // What the database holds: the program's layout, someone else's tables or nothing.
-// Reads only.
-SchemaResult inspect(Server& s, QString* message)
+// Reads only. `layout` gets the server layout of the program's tables found.
+SchemaResult inspect(Server& s, QString* message, int* layout)
 {
     Rows rel;
     if (!s.exec(u"SELECT n.nspname = current_schema(), c.relname FROM pg_class c"
@@ -64,8 +64,15 @@ SchemaResult inspect(Server& s, QString* message)
     if (!s.exec(u"SELECT version FROM \"_schema\""_s, {}, &version))
         return SchemaResult::Failed;
     const int v = version.count() == 1 ? version.text(0, 0).toInt() : 0;
-    if (v != kLayoutVersion)
+    if (v > kLayoutVersion) {
+        *message = data::newerLayoutText(u"数据库服务器上的数据库“%1”"_s.arg(s.database()), v, kLayoutVersion)
+            + u"\n该数据库没有被改动。请使用较新版本的程序。\n"_s + s.place();
+        return SchemaResult::OtherLayout;
+    }
+    // Before 2 the row version did not move by itself: no step leads from there.
+    if (v < serverLayoutOf(data::kFirstLayout))
         return other(u"资料结构版本为 %1，本程序使用版本 %2"_s.arg(v).arg(kLayoutVersion));
+    *layout = v;
 
     Rows cols;
     if (!s.exec(u"SELECT table_name, column_name FROM information_schema.columns"
@@ -75,7 +82,7 @@ SchemaResult inspect(Server& s, QString* message)
     QSet<QString> have;
     for (int r = 0; r < cols.count(); ++r)
         have.insert(cols.text(r, 0) + u'\n' + cols.text(r, 1));
-    for (const auto& t : data::tables()) {
+    for (const auto& t : data::tablesAt(fileLayoutOf(v))) {
         const QString table = serverName(t.name) + u'\n';
         for (const auto& c : t.columns)
             if (!have.contains(table + serverName(c.name)))
@@ -221,6 +228,54 @@ $body$)"_s.arg(changeChannel(), most, QString::number(kKeysPerNote + 1)) };
     return sql;
 }
 
+// Looked for, then put in: the server takes the parameters' types from the
+// columns of an INSERT … VALUES, not from a SELECT list.
+bool addLayoutRows(Server& server, const QVector<data::AddedRow>& rows)
+{
+    for (const data::AddedRow& row : rows) {
+        Rows found;
+        if (!server.exec(u"SELECT 1 FROM "_s + quoted(row.table) + u" WHERE "_s + quoted(row.keyColumn) + u" = $1"_s,
+                { row.key }, &found))
+            return false;
+        if (found.count() > 0)
+            continue;
+        QStringList names, marks;
+        QVariantList values;
+        for (const auto& [column, value] : row.values) {
+            names << quoted(column);
+            values << value;
+            marks << u"$"_s + QString::number(values.size());
+        }
+        if (!server.exec(u"INSERT INTO "_s + quoted(row.table) + u" ("_s + names.join(u", "_s) + u") VALUES ("_s
+                    + marks.join(u", "_s) + u')',
+                values))
+            return false;
+    }
+    return true;
+}
+
+// From server layout `from` to the newest, inside the caller's transaction: the
+// tables, columns and rows of every later step, then the new number.
+static bool upgrade(Server& server, int from)
+{
+    for (const data::LayoutStep& step : data::stepsFrom(fileLayoutOf(from))) {
+        for (const data::TableDef& t : step.tables) {
+            QStringList sql { pg::createTableSql(t) };
+            sql << t.indexes << rowVersionTriggerSql(t);
+            for (const QString& s : sql)
+                if (!server.exec(s))
+                    return false;
+        }
+        for (const auto& [table, column] : step.columns)
+            if (!server.exec(u"ALTER TABLE "_s + quoted(table) + u" ADD COLUMN IF NOT EXISTS "_s + quoted(column.name)
+                    + u' ' + columnType(column)))
+                return false;
+        if (!addLayoutRows(server, step.rows))
+            return false;
+    }
+    return server.exec(u"UPDATE \"_schema\" SET version = $1"_s, { kLayoutVersion });
+}
+
 QString rowVersionTriggerSql(const data::TableDef& table)
 {
     return u"CREATE TRIGGER \"_rowversion\" BEFORE UPDATE ON "_s + quoted(table.name)
@@ -238,9 +293,15 @@ SchemaResult createSchema(Server& server, QString* message)
     Transaction tx(server);
     if (!tx.isActive() || !server.exec(QString::fromLatin1(kCreateLock)))
         return failed();
-    const SchemaResult found = inspect(server, &text);
+    int layout = kLayoutVersion;
+    const SchemaResult found = inspect(server, &text, &layout);
     if (found == SchemaResult::Failed)
         return failed();
+    if (found == SchemaResult::Present && layout < kLayoutVersion) {
+        if (!upgrade(server, layout) || !tx.commit())
+            return failed();
+        return SchemaResult::Present;
+    }
     if (found != SchemaResult::Created) {
         if (message)
             *message = text;
@@ -275,6 +336,9 @@ SchemaResult createSchema(Server& server, QString* message)
     for (const auto& r : rows)
         if (!server.exec(r.sql, r.values))
             return failed();
+    // The rows the layout steps add, as an upgraded database has them.
+    if (!addLayoutRows(server, data::addedRows()))
+        return failed();
     if (!tx.commit())
         return failed();
     return SchemaResult::Created;

@@ -50,21 +50,38 @@ QStringList changeNoteTables();
 QStringList changeNoteSql();
 
 // Version of the server layout, kept in the one-row table "_schema".
-// 2: the row version moves by a trigger.
-constexpr int kLayoutVersion = 2;
+// 2: the row version moves by a trigger (the file's layout 1). From there on the
+// server follows the file's layout steps (data::layoutSteps()) one number ahead.
+constexpr int kLayoutVersion = data::kSchemaVersion + 1;
+// The file's layout that a server layout holds, and back.
+constexpr int fileLayoutOf(int serverLayout)
+{
+    return serverLayout - 1;
+}
+constexpr int serverLayoutOf(int fileLayout)
+{
+    return fileLayout + 1;
+}
 
 enum class SchemaResult {
     Created, // the database was empty: every table and the first rows made
-    Present, // the program's tables of this layout are there already; nothing changed
+    Present, // the program's tables are there already: of this layout, or of an older
+             // one that got what the later layouts add, in the same transaction
     NotOurs, // the database holds tables of something else; nothing changed
     OtherLayout, // the program's tables, but of another layout or incomplete; nothing changed
     Failed, // the server refused (rights, connection): the message says why
 };
 
 // On an empty database makes every table, the collation and the first rows, in one
-// transaction; a database that already holds tables is only looked at. Seats
+// transaction; a database that already holds tables is only looked at, and one of
+// an older layout gets what later layouts add (columns, rows) in that transaction.
+// A newer layout than this program's is OtherLayout. Seats
 // starting together make the tables once: the others wait and find them.
 // `message` gets the Chinese text for every result but Created and Present.
 SchemaResult createSchema(Server& server, QString* message);
+
+// Puts in each of `rows` (of data::layoutSteps()) where its key is missing; false
+// with the server's error.
+bool addLayoutRows(Server& server, const QVector<data::AddedRow>& rows);
 
 } // namespace pg

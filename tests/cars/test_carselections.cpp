@@ -32,7 +32,7 @@ class TestCarSelections : public QObject {
         data::Query q(&f->app->connection());
         q.setSql(sel.lines);
         for (const auto& p : q.paramNames())
-            q.setParam(p, sel.value);
+            q.setParam(p, sel.valueOf(p));
         QList<qint64> keys;
         if (!q.open())
             return { -1 };
@@ -45,7 +45,8 @@ class TestCarSelections : public QObject {
     {
         const QStringList texts { QString(), u"在售"_s, u"已卖出"_s, u"大众"_s, u"13"_s, u"2019-0"_s, u"2012"_s, u"%"_s,
             u"_"_s, u"宝%6"_s, u"凯美_"_s, u"'"_s, u"\""_s, u"  帕萨特 "_s, u" "_s, u"abc"_s, u"ABC"_s, u"\\"_s,
-            u"[a]"_s, u"没有"_s };
+            u"[a]"_s, u"没有"_s, u"苏A12345"_s, u"苏A·12345"_s, u"苏a 123"_s, u"京B.66"_s, u"."_s, u"·"_s,
+            u"lsvam4187"_s, u"C2184847"_s };
         for (const QString& text : texts) {
             const struct {
                 Kind kind;
@@ -115,6 +116,12 @@ private slots:
         add(u"ZAI"_s, u"asc"_s, u"丰田"_s);
         add(u"zai"_s, u"ASC"_s, u"丰田"_s);
         add(u"在售"_s, u"卡罗拉"_s, u"丰田"_s, {}, {}, u"2019-08-08"_s);
+        // Plates with a middle dot, a blank, a dot; a VIN; a car with only a plate.
+        QVERIFY(f->addCar({ { u"名称"_s, u"朗逸"_s }, { u"车牌号码"_s, u"苏A·12345"_s },
+                    { u"车架号"_s, u"LSVAM4187C2184847"_s } })
+            > 0);
+        QVERIFY(f->addCar({ { u"名称"_s, u"速腾"_s }, { u"车牌号码"_s, u"苏A 12345"_s } }) > 0);
+        QVERIFY(f->addCar({ { u"车牌号码"_s, u"京B.66666"_s } }) > 0);
         // None of the searched texts: not even the empty search finds it.
         QVERIFY(f->addCar({ { u"汽车备注"_s, u"只有备注"_s } }) > 0);
         // A brand stored as bytes: LIKE reads it as text, = never equals it.
@@ -125,6 +132,34 @@ private slots:
     void cleanup() { f.reset(); }
 
     void theListEqualsTheStatement() { compareAll("fresh"); }
+
+    // The smart search finds a car by its plate with or without the plate's blank or
+    // dot, and by a part of its VIN in any case; a text of only dots finds no plate.
+    void theSmartSearchFindsPlatesAndVins_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found"); // 名称 of the cars, in the list's order
+        const QString langyi = u"朗逸"_s, suteng = u"速腾"_s;
+        QTest::newRow("plate without its dot") << u"苏A12345"_s << QStringList { langyi, suteng };
+        QTest::newRow("plate with its dot") << u"苏A·12345"_s << QStringList { langyi, suteng };
+        QTest::newRow("plate with a blank, lower case") << u"苏a 12345"_s << QStringList { langyi, suteng };
+        QTest::newRow("a dot in the plate") << u"京B66"_s << QStringList { QString() };
+        QTest::newRow("part of a VIN") << u"c2184847"_s << QStringList { langyi };
+        QTest::newRow("only a middle dot") << u"·"_s << QStringList();
+    }
+    void theSmartSearchFindsPlatesAndVins()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        QVERIFY(f->filter->search(text));
+        QStringList names;
+        data::Query& q = f->app->cars();
+        for (int r = 0; r < q.rowCount(); ++r)
+            names << q.value(r, u"名称"_s).toString();
+        names.sort();
+        found.sort();
+        QCOMPARE(names, found);
+    }
 
     void theListFollowsEveryChange()
     {

@@ -29,10 +29,10 @@ private slots:
             QCOMPARE(cols, expected.join(u','));
         }
         const QString carCols = testing::sqlite3Tool(db, u"select count(*) from pragma_table_info('cust_sp')"_s);
-        QCOMPARE(carCols, u"81"_s);
+        QCOMPARE(carCols, u"89"_s);
         QCOMPARE(testing::sqlite3Tool(db, u"select name from pragma_table_info('cust_sp') where pk=1"_s), u"id"_s);
         QCOMPARE(testing::sqlite3Tool(db, u"select name from pragma_table_info('cust') where pk=1"_s), u"psid"_s);
-        QCOMPARE(testing::sqlite3Tool(db, u"select 资料类别 from zllb order by zid"_s), u"业务员\n配件"_s);
+        QCOMPARE(testing::sqlite3Tool(db, u"select 资料类别 from zllb order by zid"_s), u"业务员\n配件\n车身颜色"_s);
         QCOMPARE(
             testing::sqlite3Tool(db, u"select 用户 || '|' || ifnull(密码, 'NULL') || '|' || 权限 from usertable"_s),
             u"Admin|NULL|管理"_s);

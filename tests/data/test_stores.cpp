@@ -249,9 +249,9 @@ private slots:
 
     void optionListsCategoriesEntriesAndNames()
     {
-        QVERIFY(db->exec(u"insert into zllb (zid, 资料类别) values (3, '车况''等级')"_s));
+        QVERIFY(db->exec(u"insert into zllb (zid, 资料类别) values (4, '车况''等级')"_s));
         QVERIFY(db->exec(u"insert into zlmc (zid, 名称) values (1, '张伟'), (2, '轮胎'), (1, '李娜'), (1, '张伟'), "
-                         "(3, 'A级'), (2, '脚垫')"_s));
+                         "(4, 'A级'), (2, '脚垫')"_s));
         // Rows changed since they were made keep their place (key order).
         QVERIFY(db->exec(u"update zllb set 资料类别 = '业务员' where zid = 1"_s));
         QVERIFY(db->exec(u"update zlmc set 名称 = '轮胎' where 名称 = '轮胎'"_s));
@@ -259,9 +259,10 @@ private slots:
         Query cats(&app().connection());
         cats.setSql(data::OptionListStore::categoriesStatement());
         QVERIFY(cats.open());
-        QCOMPARE(cats.rowCount(), 3);
+        QCOMPARE(cats.rowCount(), 4);
         QCOMPARE(cats.value(0, u"资料类别"_s).toString(), u"业务员"_s);
         QCOMPARE(cats.value(1, u"资料类别"_s).toString(), u"配件"_s);
+        QCOMPARE(cats.value(2, u"资料类别"_s).toString(), u"车身颜色"_s);
         Query entries(&app().connection());
         entries.setSql(data::OptionListStore::entriesStatement());
         entries.setMaster(&cats);
@@ -377,13 +378,16 @@ private slots:
 
         // A new row, then the first row by short name updated: the on-sale setting stays.
         const data::ShopDetails shop { u"诚信二手车行"_s, u"南京市中山路1号"_s, u"025-1234567"_s, u"老王"_s,
-            u"13800000000"_s, QByteArray("\x89PNG\0bytes", 11) };
+            u"13800000000"_s, QByteArray("\x89PNG\0bytes", 11),
+            // The terms are long and keep their lines: the column has no limit.
+            u"一、车辆按现状交付。\n二、"_s + QString(300, u'条') };
         QVERIFY(settings.setShopDetails(shop));
         QCOMPARE(settings.shopDetails(), std::optional(shop));
         QVERIFY(settings.setOnSaleOnly(true));
         data::ShopDetails changed = shop;
         changed.name = u"诚信车行"_s;
         changed.logo.clear();
+        changed.terms.clear();
         QVERIFY(settings.setShopDetails(changed));
         QCOMPARE(settings.shopDetails(), std::optional(changed));
         QCOMPARE(settings.onSaleOnly(), std::optional<bool>(true));

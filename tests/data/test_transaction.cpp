@@ -48,7 +48,7 @@ private slots:
             QVERIFY(exec(u"delete from zllb"_s));
         }
         QCOMPARE(brands(), u"德系"_s);
-        QCOMPARE(count(u"zllb"_s), u"2"_s);
+        QCOMPARE(count(u"zllb"_s), u"3"_s);
         // The connection is usable again, outside any transaction.
         QVERIFY(!db->engine().inTransaction());
         QVERIFY(exec(u"insert into cust (FatherId, 客户名称) values (0, '韩系')"_s));

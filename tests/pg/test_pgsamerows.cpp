@@ -260,7 +260,7 @@ private slots:
         probe.setSql(s.lines);
         QList<QPair<QString, QVariant>> params;
         for (const auto& p : probe.paramNames())
-            params << qMakePair(p, QVariant(s.value));
+            params << qMakePair(p, QVariant(s.valueOf(p)));
         const auto rows = both([&](const data::Engine& e) { return selection(e).lines; }, params);
         QVERIFY(rows);
         auto [onFile, onTheServer] = *rows;

@@ -7,6 +7,7 @@
 #include "data/sqliteengine.h"
 #include "pg/server.h"
 #include "pg/serverschema.h"
+#include "support/firstlayout.h"
 #include "support/pgserver.h"
 
 #include <QTemporaryDir>
@@ -243,7 +244,7 @@ private slots:
             QCOMPARE(onServer, fileRows(file, sql));
         }
         QCOMPARE(serverRows(*s, u"SELECT 资料类别 FROM zllb ORDER BY _rowkey"_s),
-            (QStringList { u"业务员"_s, u"配件"_s })); // not an empty comparison
+            (QStringList { u"业务员"_s, u"配件"_s, u"车身颜色"_s })); // not an empty comparison
         QCOMPARE(serverRows(*s, u"SELECT _rowversion FROM usertable"_s), QStringList { u"1"_s });
     }
 
@@ -353,8 +354,8 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("older layout") << u"UPDATE _schema SET version = 1"_s << u"资料结构版本为 1，本程序使用版本 2"_s;
-        QTest::newRow("newer layout") << u"UPDATE _schema SET version = 3"_s << u"资料结构版本为 3"_s;
+        QTest::newRow("older layout") << u"UPDATE _schema SET version = 1"_s << u"资料结构版本为 1，本程序使用版本 3"_s;
+        QTest::newRow("newer layout") << u"UPDATE _schema SET version = 4"_s << u"资料结构版本为 4，是较新版本的程序"_s;
         QTest::newRow("no layout record") << u"DROP TABLE _schema"_s << u"没有资料结构版本的记录"_s;
         QTest::newRow("a table missing") << u"DROP TABLE bktime"_s << u"缺少表“bktime”"_s;
         QTest::newRow("a column missing")
@@ -373,6 +374,64 @@ private slots:
         QCOMPARE(pg::createSchema(*s, &message), SchemaResult::OtherLayout);
         QVERIFY2(message.contains(reason) && message.contains(u"该数据库没有被改动"_s), qPrintable(message));
         QCOMPARE(snapshot(*s), before);
+    }
+
+    // A database of the first layout (server layout 2), holding rows: the next start
+    // adds the new columns, empty, and the new option category, in one go; every
+    // row is as it was, and the layout then matches a new database's.
+    void aFirstLayoutDatabaseIsUpgradedWithItsRowsUnchanged()
+    {
+        auto s = freshDatabase();
+        testing::makeFirstLayoutServer(*s,
+            { u"INSERT INTO cust_sp (汽车状态, 名称, 购车日期, 购车价格, 汽车备注, 售价, 图片)"
+              u" VALUES ('在售', '大众 帕萨特', '2023-05-02', 125000.5, '', 1234567, '\\x00ff')"_s,
+                u"INSERT INTO cust_sp (汽车状态, 名称, 卖出价格) VALUES ('已卖出', '丰田 卡罗拉', 88000)"_s,
+                u"UPDATE cust_sp SET 利润 = 6000.25 WHERE 名称 = '丰田 卡罗拉'"_s,
+                u"INSERT INTO zllb (zid, 资料类别) VALUES (7, '自定类别')"_s,
+                u"INSERT INTO 销货单位 (中文名称, 是否按客户) VALUES ('诚信车行', 1)"_s });
+        const auto content = [&] {
+            QStringList all;
+            for (const auto& [table, columns] : testing::firstLayoutColumns()) {
+                QStringList names { u"_rowversion"_s };
+                for (const auto& c : columns)
+                    names << pg::quoted(c);
+                if (table != u"zllb"_s)
+                    all << table
+                        << serverRows(
+                               *s, u"SELECT %1 FROM %2 ORDER BY 2"_s.arg(names.join(u", "_s), pg::quoted(table)));
+            }
+            return all;
+        };
+        const QStringList before = content();
+
+        QString message;
+        QCOMPARE(pg::createSchema(*s, &message), SchemaResult::Present);
+        QCOMPARE(content(), before);
+        QCOMPARE(serverRows(*s, u"SELECT version FROM _schema"_s), QStringList { QString::number(pg::kLayoutVersion) });
+        QCOMPARE(serverRows(*s, u"SELECT zid || '|' || 资料类别 FROM zllb ORDER BY zid"_s),
+            (QStringList { u"1|业务员"_s, u"2|配件"_s, u"3|车身颜色"_s, u"7|自定类别"_s }));
+        for (const auto& step : data::layoutSteps())
+            for (const auto& [table, column] : step.columns)
+                QCOMPARE(serverRows(*s,
+                             u"SELECT count(*) FROM %1 WHERE %2 IS NOT NULL"_s.arg(
+                                 pg::quoted(table), pg::quoted(column.name))),
+                    QStringList { u"0"_s });
+
+        // The same columns, types and rules as a database made new.
+        auto made = madeDatabase();
+        const QString columns = u"SELECT table_name, column_name, data_type, collation_name, is_nullable"
+                                u" FROM information_schema.columns WHERE table_schema = current_schema()"
+                                u" ORDER BY 1, 2"_s;
+        QCOMPARE(serverRows(*s, columns), serverRows(*made, columns));
+        QVERIFY(!s->exec(u"INSERT INTO cust_sp (车架号) VALUES ($1)"_s, { QString(51, u'A') }));
+        QVERIFY2(
+            s->exec(u"INSERT INTO cust_sp (车架号, 表显里程) VALUES ($1, $2)"_s, { u"LSVAM4187C2184847"_s, 12345 }),
+            qPrintable(s->lastError()));
+
+        // The next start finds the newest layout and changes nothing.
+        const QStringList upgraded = snapshot(*s);
+        QCOMPARE(pg::createSchema(*s, &message), SchemaResult::Present);
+        QCOMPARE(snapshot(*s), upgraded);
     }
 
     // A second start finds the tables it made and leaves them (and their rows) alone,
@@ -414,7 +473,7 @@ private slots:
             QVERIFY2(
                 results[i] == SchemaResult::Created || results[i] == SchemaResult::Present, qPrintable(messages[i]));
         QCOMPARE(std::count(results.begin(), results.end(), SchemaResult::Created), 1);
-        QCOMPARE(serverRows(*first, u"SELECT count(*) FROM zllb"_s), QStringList { u"2"_s });
+        QCOMPARE(serverRows(*first, u"SELECT count(*) FROM zllb"_s), QStringList { u"3"_s });
         QCOMPARE(serverRows(*first, u"SELECT count(*) FROM usertable"_s), QStringList { u"1"_s });
     }
 

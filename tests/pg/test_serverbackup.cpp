@@ -9,6 +9,7 @@
 #include "pg/server.h"
 #include "pg/serverbackup.h"
 #include "pg/serverschema.h"
+#include "support/firstlayout.h"
 #include "support/pgserver.h"
 #include "support/tempfolder.h"
 
@@ -448,6 +449,36 @@ private slots:
         run(*s, u"UPDATE cust_sp SET 名称 = '改' WHERE id = 1"_s);
         QCOMPARE(count(*s, u"cust_sp"_s), cars);
         QCOMPARE(count(*s, u"usertable"_s), users);
+    }
+
+    // A backup of the first layout: the server's data kept first, as it is; then the
+    // backup's rows with the later columns empty and the new option category.
+    void restoreOfAFirstLayoutBackup()
+    {
+        auto s = database(true);
+        run(*s, u"UPDATE cust_sp SET 车架号 = 'LSVAM4187C2184847' WHERE id = 1"_s);
+        QTemporaryDir dir;
+        const QString backup = dir.filePath(u"trfp.mdb"_s);
+        testing::makeFirstLayoutFile(backup,
+            { u"INSERT INTO cust_sp (汽车状态, 名称, 购车价格) VALUES ('在售', '大众 帕萨特', 125000.5)"_s,
+                u"INSERT INTO zllb (zid, 资料类别) VALUES (7, '自定类别')"_s });
+        const QByteArray sha = testing::fileSha256(backup);
+        const QString safety = dir.filePath(u"safety/trfp.mdb"_s);
+        QString error;
+        QVERIFY2(pg::restoreFromFile(*s, backup, safety, {}, &error), qPrintable(error));
+
+        QCOMPARE(testing::sqlite3Tool(safety, u"SELECT 车架号 FROM cust_sp WHERE id = 1"_s), u"LSVAM4187C2184847"_s);
+        QCOMPARE(testing::fileSha256(backup), sha);
+        pg::Rows rows;
+        QVERIFY(s->exec(
+            u"SELECT 名称, 购车价格, 车架号 IS NULL AND 表显里程 IS NULL AND 初次登记日期 IS NULL FROM cust_sp"_s, {},
+            &rows));
+        QCOMPARE(rows.count(), 1);
+        QCOMPARE(rows.text(0, 0), u"大众 帕萨特"_s);
+        QCOMPARE(rows.value(0, 1).toDouble(), 125000.5);
+        QCOMPARE(rows.text(0, 2), u"t"_s);
+        QVERIFY(s->exec(u"SELECT string_agg(zid || '|' || 资料类别, ',' ORDER BY zid) FROM zllb"_s, {}, &rows));
+        QCOMPARE(rows.text(0, 0), u"1|业务员,2|配件,3|车身颜色,7|自定类别"_s);
     }
 
     // Another seat of the program at work refuses the restore, naming its machine,

@@ -140,7 +140,7 @@ private slots:
             QCOMPARE(
                 onServer(conninfo, { u"select 用户 || ':' || 权限 || ':' || coalesce(密码, '') from usertable"_s }),
                 u"Admin:管理:"_s);
-            QCOMPARE(onServer(conninfo, { u"select 资料类别 from zllb order by zid"_s }), u"业务员,配件"_s);
+            QCOMPARE(onServer(conninfo, { u"select 资料类别 from zllb order by zid"_s }), u"业务员,配件,车身颜色"_s);
             QVERIFY(!QFileInfo::exists(folder + u"/trfp.mdb"_s));
 
             // The status bar names the server and the database, nothing of the connection string.
@@ -204,7 +204,7 @@ private slots:
         QTest::addColumn<QString>("said");
         using R = data::Connection::Result;
         QTest::newRow("another program's tables") << u"foreign"_s << int(R::NotOurs) << u"不是本程序的数据库"_s;
-        QTest::newRow("another layout") << u"layout"_s << int(R::Damaged) << u"资料结构与本程序使用的不同"_s;
+        QTest::newRow("another layout") << u"layout"_s << int(R::Damaged) << u"是较新版本的程序建立或更新的"_s;
         QTest::newRow("no server there") << u"absent"_s << int(R::Failed) << u"无法连接数据库服务器"_s;
         QTest::newRow("no such database") << u"nodb"_s << int(R::Failed) << u"无法连接数据库服务器"_s;
         QTest::newRow("a password in trfp.conf") << u"password"_s << int(R::Failed) << u"密码不能写在这个文件里"_s;
