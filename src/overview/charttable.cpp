@@ -122,6 +122,12 @@ void ChartTable::addBeside(QWidget* w, int stretch)
     m_row->addWidget(w, stretch);
 }
 
+void ChartTable::setShares(int chart, int table)
+{
+    m_row->setStretch(0, chart);
+    m_row->setStretch(1, table);
+}
+
 void ChartTable::selectRow(int row)
 {
     if (row < 0 || row >= m_model->rowCount())

@@ -36,6 +36,8 @@ public:
     void selectRow(int row);
     // Another widget beside the table (the stock's oldest cars).
     void addBeside(QWidget* w, int stretch);
+    // How the width is shared between the chart and the table.
+    void setShares(int chart, int table);
 
     // The chart as an image; written through the safe writer. False with the
     // reason in Chinese.

@@ -24,10 +24,17 @@ QChart* newChart()
     return chart;
 }
 
-QBarCategoryAxis* categories(QChart* chart, const QStringList& labels)
+// Labels tilted when many or long, so that none is cut short.
+QBarCategoryAxis* categories(QChart* chart, const QStringList& labels, const QString& title = {})
 {
     auto* axis = new QBarCategoryAxis;
     axis->append(labels.isEmpty() ? QStringList { u"—"_s } : labels);
+    axis->setTitleText(title);
+    int longest = 0;
+    for (const QString& l : labels)
+        longest = std::max<int>(longest, l.size());
+    if (labels.size() * std::max(longest, 3) > 40)
+        axis->setLabelsAngle(-40);
     chart->addAxis(axis, Qt::AlignBottom);
     return axis;
 }
@@ -39,7 +46,7 @@ QValueAxis* valueAxis(QChart* chart, const QString& title, double low, double hi
     axis->setTitleText(title);
     axis->setRange(std::min(0.0, low), std::max({ high, low + 1, 1.0 }));
     axis->applyNiceNumbers();
-    axis->setLabelFormat(whole ? u"%d"_s : u"%.1f"_s);
+    axis->setLabelFormat(whole || axis->max() - axis->min() >= 100 ? u"%.0f"_s : u"%.1f"_s);
     chart->addAxis(axis, side);
     return axis;
 }
@@ -100,6 +107,11 @@ QString monthText(const QDate& month)
     return month.toString(u"yyyy-MM"_s);
 }
 
+QString monthLabel(const QDate& month)
+{
+    return month.toString(u"yy-MM"_s);
+}
+
 QChart* monthsChart(const Figures& f)
 {
     QChart* chart = newChart();
@@ -109,7 +121,7 @@ QChart* monthsChart(const Figures& f)
     QList<double> revenue, profit;
     double most = 0;
     for (const MonthFigures& m : f.months) {
-        labels << monthText(m.month);
+        labels << monthLabel(m.month);
         *bought << m.bought;
         *sold << m.sold;
         most = std::max<double>({ most, double(m.bought), double(m.sold) });
@@ -137,14 +149,14 @@ QChart* stockChart(const Figures& f)
     QList<double> capital;
     double most = 0;
     for (const AgeBand& b : f.stock.bands) {
-        labels << b.label;
+        labels << QString(b.label).remove(u'天');
         *cars << b.cars;
         most = std::max<double>(most, b.cars);
         capital << b.capital / kTenThousand;
     }
     auto* bars = new QBarSeries;
     bars->append(cars);
-    QBarCategoryAxis* x = categories(chart, labels);
+    QBarCategoryAxis* x = categories(chart, labels, u"库龄(天)"_s);
     attach(chart, bars, x, valueAxis(chart, u"辆"_s, 0, most, Qt::AlignLeft, true));
     const auto [lo, hi] = bounds(capital);
     attach(chart, line(u"占用资金(万元)"_s, capital, QColor(0xe6, 0x8a, 0x00)), x,

@@ -18,5 +18,7 @@ QChart* salespeopleChart(const Figures& f);
 
 // The text of a month on an axis and in the tables: "2024-03".
 QString monthText(const QDate& month);
+// The shorter text under a bar: "24-03".
+QString monthLabel(const QDate& month);
 
 } // namespace overview

@@ -127,6 +127,7 @@ void OverviewPage::buildUi()
     connect(m_oldest, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { openOldest(i.row()); });
     connect(m_oldest, &QAbstractItemView::activated, this, [this](const QModelIndex& i) { openOldest(i.row()); });
     m_stock->addBeside(m_oldest, 3);
+    m_months->setShares(1, 1);
 
     for (ChartTable* s : { m_months, m_stock, m_brands, m_salespeople })
         sections->addWidget(s);
@@ -189,10 +190,10 @@ void OverviewPage::refresh()
     const auto kind = static_cast<PeriodKind>(m_periodCombo->currentIndex());
     if (kind != PeriodKind::Custom) // the dates of a preset follow today
         setPeriod(kind);
-    show(readFigures(m_connection.engine(), period(), m_today()));
+    showFigures(readFigures(m_connection.engine(), period(), m_today()));
 }
 
-void OverviewPage::show(const Figures& f)
+void OverviewPage::showFigures(const Figures& f)
 {
     m_figures = f;
     int sold = 0;

@@ -63,7 +63,7 @@ signals:
 private:
     void buildUi();
     void periodChosen();
-    void show(const Figures& f);
+    void showFigures(const Figures& f);
     void openOldest(int row);
     void paint(QPagedPaintDevice& device);
 
