@@ -69,14 +69,14 @@ QList<QPair<QString, QString>> statements(const data::Engine& e)
         { u"brands"_s, overview::brandsSql(e) }, { u"salespeople"_s, overview::salespeopleSql(e) } };
 }
 
-QHash<QString, qint64> values(const overview::Period& p)
+QHash<QString, QVariant> values(const overview::Period& p)
 {
-    return { { u"fromDay"_s, p.from.toJulianDay() }, { u"toDay"_s, p.to.toJulianDay() },
-        { u"oldest"_s, overview::kOldestShown } };
+    return { { u"fromText"_s, overview::fromText(p.from) }, { u"toText"_s, overview::toText(p.to) },
+        { u"oldest"_s, overview::kOldestShown * 5 } };
 }
 
 // The raw reading: every row stepped, every cell read as its type.
-qint64 raw(sqlite3* db, const QList<QPair<QString, QString>>& sqls, const QHash<QString, qint64>& vals)
+qint64 raw(sqlite3* db, const QList<QPair<QString, QString>>& sqls, const QHash<QString, QVariant>& vals)
 {
     qint64 rows = 0;
     double sink = 0;
@@ -89,8 +89,12 @@ qint64 raw(sqlite3* db, const QList<QPair<QString, QString>>& sqls, const QHash<
         }
         for (auto it = vals.begin(); it != vals.end(); ++it) {
             const int i = sqlite3_bind_parameter_index(st, (u':' + it.key()).toUtf8().constData());
-            if (i > 0)
-                sqlite3_bind_int64(st, i, it.value());
+            if (i > 0 && it.value().typeId() == QMetaType::QString) {
+                const QByteArray t = it.value().toString().toUtf8();
+                sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            } else if (i > 0) {
+                sqlite3_bind_int64(st, i, it.value().toLongLong());
+            }
         }
         while (sqlite3_step(st) == SQLITE_ROW) {
             ++rows;
@@ -123,7 +127,9 @@ double throughPsql(const testing::PgServer& server, const QString& database, con
     for (const auto& [name, sql] : sqls) {
         QString t = sql;
         for (auto it = vals.begin(); it != vals.end(); ++it)
-            t.replace(u':' + it.key(), QString::number(it.value()));
+            t.replace(u':' + it.key(),
+                it.value().typeId() == QMetaType::QString ? u"'"_s + it.value().toString() + u"'"_s
+                                                          : it.value().toString());
         texts << t + u";\n"_s;
     }
     script += texts.join(QString()); // once untimed: the session's first reading of the catalogue

@@ -3,6 +3,7 @@
 #include "overviewstatements.h"
 
 #include "data/engine.h"
+#include "data/values.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -33,8 +34,8 @@ QString text(const data::Cell& c)
 
 // Runs `sql` with `params` and hands every row's cells to `row`.
 template <typename RowFn>
-bool run(data::Engine& engine, Figures& f, const QString& sql, std::initializer_list<std::pair<QString, qint64>> params,
-    RowFn row)
+bool run(data::Engine& engine, Figures& f, const QString& sql,
+    std::initializer_list<std::pair<QString, QVariant>> params, RowFn row)
 {
     auto st = engine.prepare(sql);
     if (!st) {
@@ -42,7 +43,7 @@ bool run(data::Engine& engine, Figures& f, const QString& sql, std::initializer_
         return false;
     }
     for (const auto& [name, value] : params)
-        if (!st->bind(name, QVariant(value))) {
+        if (!st->bind(name, value)) {
             f.error = engine.lastError();
             return false;
         }
@@ -63,19 +64,18 @@ bool run(data::Engine& engine, Figures& f, const QString& sql, std::initializer_
     }
 }
 
-qint64 julianFrom(const Period& p)
+// The day of a stored date's first ten characters; nothing when it is no date.
+std::optional<QDate> dayOf(const data::Cell& c)
 {
-    return p.from.toJulianDay();
-}
-qint64 julianTo(const Period& p)
-{
-    return p.to.toJulianDay();
+    if (c.type != data::Cell::Text)
+        return std::nullopt;
+    return data::parseDate(QByteArrayView(c.data, c.size));
 }
 
 bool readGroups(data::Engine& engine, Figures& f, const QString& sql, QVector<GroupFigures>& out)
 {
     out.clear();
-    return run(engine, f, sql, { { u"fromDay"_s, julianFrom(f.period) }, { u"toDay"_s, julianTo(f.period) } },
+    return run(engine, f, sql, { { u"fromText"_s, fromText(f.period.from) }, { u"toText"_s, toText(f.period.to) } },
         [&](const QVector<data::Cell>& c) {
             GroupFigures g;
             g.name = text(c[0]);
@@ -146,37 +146,41 @@ bool readMonths(data::Engine& engine, Figures& f)
     const QDate first(f.period.from.year(), f.period.from.month(), 1);
     for (QDate m = first; m <= f.period.to; m = m.addMonths(1))
         f.months.append(MonthFigures { m });
-    const qint64 from = julianFrom(f.period), to = julianTo(f.period);
-    const auto monthOf = [&](qint64 day) -> MonthFigures* {
-        if (day < from || day > to)
+    const auto monthOf = [&](const QDate& d) -> MonthFigures* {
+        if (d < f.period.from || d > f.period.to)
             return nullptr;
-        const QDate d = QDate::fromJulianDay(day);
         const int i = (d.year() - first.year()) * 12 + d.month() - first.month();
         return i >= 0 && i < f.months.size() ? &f.months[i] : nullptr;
     };
     // Grouped by day over every car, not only the period's: the cars whose date
     // cannot be read are counted whatever the period.
-    return run(engine, f, monthsSql(engine), {}, [&](const QVector<data::Cell>& c) {
-        const bool sold = data::integerOf(c[0]) == 1;
-        const int cars = static_cast<int>(data::integerOf(c[2]));
-        if (c[1].type == data::Cell::Null) {
-            (sold ? f.undatedSold : f.undatedBought) += cars;
-            return;
-        }
-        MonthFigures* m = monthOf(data::integerOf(c[1]));
-        if (!m)
-            return;
-        if (!sold) {
-            m->bought += cars;
-            return;
-        }
-        m->sold += cars;
-        m->revenue += number(c[3]);
-        m->profit += number(c[4]);
-        m->debts += number(c[5]);
-        m->daysSum += number(c[6]);
-        m->dated += static_cast<int>(data::integerOf(c[7]));
-    });
+    return run(engine, f, monthsSql(engine),
+        { { u"fromText"_s, fromText(f.period.from) }, { u"toText"_s, toText(f.period.to) } },
+        [&](const QVector<data::Cell>& c) {
+            const bool sold = data::integerOf(c[0]) == 1;
+            const int cars = static_cast<int>(data::integerOf(c[2]));
+            const auto day = dayOf(c[1]);
+            if (!day) {
+                (sold ? f.undatedSold : f.undatedBought) += cars;
+                return;
+            }
+            MonthFigures* m = monthOf(*day);
+            if (!m)
+                return;
+            if (!sold) {
+                m->bought += cars;
+                return;
+            }
+            m->sold += cars;
+            m->revenue += number(c[3]);
+            m->profit += number(c[4]);
+            m->debts += number(c[5]);
+            // Days in stock of the day's cars whose purchase day is known: that many
+            // times the sale day, less their purchase days.
+            const qint64 dated = data::integerOf(c[7]);
+            m->daysSum += static_cast<double>(dated * day->toJulianDay()) - number(c[6]);
+            m->dated += static_cast<int>(dated);
+        });
 }
 
 bool readStock(data::Engine& engine, Figures& f)
@@ -184,17 +188,20 @@ bool readStock(data::Engine& engine, Figures& f)
     StockFigures s;
     for (const QString& label : ageBandLabels())
         s.bands.append(AgeBand { label });
-    const qint64 today = f.today.toJulianDay();
+    // More than ten asked for: a text that starts like a date but is none is passed over.
     const bool ok
-        = run(engine, f, stockSql(engine), { { u"oldest"_s, kOldestShown } }, [&](const QVector<data::Cell>& c) {
+        = run(engine, f, stockSql(engine), { { u"oldest"_s, kOldestShown * 5 } }, [&](const QVector<data::Cell>& c) {
               const double capital = number(c[3]);
+              const auto day = dayOf(c[1]);
               if (data::integerOf(c[0]) == 1) {
+                  if (!day)
+                      return;
                   OldCar car;
                   car.id = data::integerOf(c[4]);
-                  car.bought = text(c[5]);
-                  car.brand = text(c[6]);
-                  car.name = text(c[7]);
-                  car.days = today - data::integerOf(c[1]);
+                  car.bought = data::shortDate(*day);
+                  car.brand = text(c[5]);
+                  car.name = text(c[6]);
+                  car.days = day->daysTo(f.today);
                   car.capital = capital;
                   s.oldest << car;
                   return;
@@ -202,18 +209,20 @@ bool readStock(data::Engine& engine, Figures& f)
               const int cars = static_cast<int>(data::integerOf(c[2]));
               s.cars += cars;
               s.capital += capital;
-              if (c[1].type == data::Cell::Null) {
+              if (!day) {
                   s.undated += cars;
                   s.undatedCapital += capital;
                   return;
               }
-              AgeBand& band = s.bands[ageBand(today - data::integerOf(c[1]))];
+              AgeBand& band = s.bands[ageBand(day->daysTo(f.today))];
               band.cars += cars;
               band.capital += capital;
           });
     // The rows of a union come in the engine's order: oldest first, then by key.
     std::sort(s.oldest.begin(), s.oldest.end(),
         [](const OldCar& a, const OldCar& b) { return a.days != b.days ? a.days > b.days : a.id < b.id; });
+    if (s.oldest.size() > kOldestShown)
+        s.oldest.resize(kOldestShown);
     f.stock = s;
     return ok;
 }

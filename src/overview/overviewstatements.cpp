@@ -18,11 +18,12 @@ QString unsold(const data::Engine& engine)
     return u"(汽车状态 IS NULL OR NOT ("_s + sold(engine) + u"))"_s;
 }
 
-// Sold cars with their sale and purchase day numbers and the columns summed.
-QString soldDays(const data::Engine& engine, const QString& group)
+// The sale date within the period, compared as text (the upper bound takes in its
+// whole day); a cheap test first, so that day numbers are worked out only for the
+// period's cars.
+QString soldInPeriod(const QString& column)
 {
-    return u"(SELECT id, "_s + group + u", 卖出价格, 利润, 业务提成, "_s + dayNumberSql(u"卖出日期"_s) + u" AS sday, "_s
-        + dayNumberSql(u"购车日期"_s) + u" AS bday FROM cust_sp WHERE "_s + sold(engine) + u") s"_s;
+    return u"%1 >= :fromText AND %1 <= :toText"_s.arg(column);
 }
 
 QString groupSql(const data::Engine& engine, const QString& column, const QString& tail)
@@ -30,7 +31,9 @@ QString groupSql(const data::Engine& engine, const QString& column, const QStrin
     return u"SELECT "_s + engine.firstByKey(column, u"id"_s)
         + u" AS label, min(id), count(*), sum(卖出价格), sum(利润), sum(业务提成), sum(sday - bday), "
           u"count(sday - bday)\n"_s
-        + u"FROM "_s + soldDays(engine, column) + u"\nWHERE sday >= :fromDay AND sday <= :toDay\n"_s + u"GROUP BY "_s
+        + u"FROM (SELECT id, "_s + column + u", 卖出价格, 利润, 业务提成, "_s + dayNumberSql(u"卖出日期"_s)
+        + u" AS sday, "_s + dayNumberSql(u"购车日期"_s) + u" AS bday FROM cust_sp WHERE "_s + sold(engine) + u" AND "_s
+        + soldInPeriod(u"卖出日期"_s) + u") s\n"_s + u"WHERE sday IS NOT NULL\n"_s + u"GROUP BY "_s
         + engine.groupKey(column) + u"\nORDER BY "_s + engine.orderBy(u"sum(利润)"_s, true) + u", min(id)"_s + tail;
 }
 
@@ -64,26 +67,37 @@ QString dayNumberSql(const QString& c)
 
 QString monthsSql(const data::Engine& engine)
 {
-    return u"SELECT 0 AS kind, bday AS day_no, count(*) AS cars, NULL AS revenue, NULL AS profit, NULL AS debts, "
-           u"NULL AS days, NULL AS dated\n"_s
-        + u"FROM (SELECT "_s + dayNumberSql(u"购车日期"_s) + u" AS bday FROM cust_sp) b GROUP BY bday\n"_s
-        + u"UNION ALL\n"_s
-        + u"SELECT 1, sday, count(*), sum(卖出价格), sum(利润), sum(客户欠款), sum(sday - bday), count(sday - bday)\n"_s
-        + u"FROM (SELECT 卖出价格, 利润, 客户欠款, "_s + dayNumberSql(u"卖出日期"_s) + u" AS sday, "_s
-        + dayNumberSql(u"购车日期"_s) + u" AS bday FROM cust_sp WHERE "_s + sold(engine) + u") s GROUP BY sday"_s;
+    return u"SELECT 0 AS kind, substr(购车日期, 1, 10) AS day_text, count(*) AS cars, NULL AS revenue, "
+           u"NULL AS profit, NULL AS debts, NULL AS bought_days, NULL AS dated\n"_s
+           u"FROM cust_sp GROUP BY substr(购车日期, 1, 10)\n"_s
+           u"UNION ALL\n"_s
+           u"SELECT 1, substr(卖出日期, 1, 10), count(*), sum(卖出价格), sum(利润), sum(客户欠款), sum(bday), "
+           u"count(bday)\n"_s
+           u"FROM (SELECT 卖出日期, 卖出价格, 利润, 客户欠款, CASE WHEN "_s
+        + soldInPeriod(u"卖出日期"_s) + u" THEN "_s + dayNumberSql(u"购车日期"_s)
+        + u" END AS bday FROM cust_sp WHERE "_s + sold(engine) + u") s GROUP BY substr(卖出日期, 1, 10)"_s;
 }
 
 QString stockSql(const data::Engine& engine)
 {
     const QString capital = u"coalesce(购车价格, 0) + coalesce(其它总费用, 0)"_s;
-    const QString day = dayNumberSql(u"购车日期"_s);
-    return u"SELECT 0 AS kind, bday AS day_no, count(*) AS cars, sum(capital) AS capital, NULL AS id, "
-           u"NULL AS bought, NULL AS brand, NULL AS car_name\n"_s
-        + u"FROM (SELECT "_s + day + u" AS bday, "_s + capital + u" AS capital FROM cust_sp WHERE "_s + unsold(engine)
-        + u") b GROUP BY bday\n"_s + u"UNION ALL\n"_s + u"SELECT 1, bday, 1, capital, id, 购车日期, 客户名称, 名称\n"_s
-        + u"FROM (SELECT "_s + day + u" AS bday, "_s + capital
-        + u" AS capital, id, 购车日期, 客户名称, 名称 FROM cust_sp WHERE "_s + unsold(engine) + u" AND "_s + day
-        + u" IS NOT NULL ORDER BY 1, id LIMIT :oldest) o"_s;
+    return u"SELECT 0 AS kind, substr(购车日期, 1, 10) AS day_text, count(*) AS cars, sum("_s + capital
+        + u") AS capital, NULL AS id, NULL AS brand, NULL AS car_name\n"_s + u"FROM cust_sp WHERE "_s + unsold(engine)
+        + u" GROUP BY substr(购车日期, 1, 10)\n"_s + u"UNION ALL\n"_s
+        + u"SELECT 1, day_text, 1, capital, id, 客户名称, 名称\n"_s
+        + u"FROM (SELECT substr(购车日期, 1, 10) AS day_text, "_s + capital
+        + u" AS capital, id, 客户名称, 名称 FROM cust_sp WHERE "_s + unsold(engine)
+        + u" AND substr(购车日期, 1, 1) BETWEEN '0' AND '9' ORDER BY substr(购车日期, 1, 10), id LIMIT :oldest) o"_s;
+}
+
+QString fromText(const QDate& from)
+{
+    return from.toString(u"yyyy-MM-dd"_s);
+}
+
+QString toText(const QDate& to)
+{
+    return to.toString(u"yyyy-MM-dd"_s) + u" 23:59:59"_s;
 }
 
 QString brandsSql(const data::Engine& engine)
