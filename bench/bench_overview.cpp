@@ -81,6 +81,7 @@ qint64 raw(sqlite3* db, const QList<QPair<QString, QString>>& sqls, const QHash<
     qint64 rows = 0;
     double sink = 0;
     for (const auto& [name, sql] : sqls) {
+        const double started = bench::cpuMs();
         sqlite3_stmt* st = nullptr;
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st, nullptr) != SQLITE_OK) {
@@ -114,13 +115,15 @@ qint64 raw(sqlite3* db, const QList<QPair<QString, QString>>& sqls, const QHash<
                 }
         }
         sqlite3_finalize(st);
+        if (qEnvironmentVariableIsSet("BENCH_DETAIL"))
+            std::printf("  raw %s: %.1f ms CPU\n", qPrintable(name), bench::cpuMs() - started);
     }
     return sink == -1 ? -1 : rows;
 }
 
 // psql running the statements with the values written in; the sum of \timing.
 double throughPsql(const testing::PgServer& server, const QString& database, const QList<QPair<QString, QString>>& sqls,
-    const QHash<QString, qint64>& vals)
+    const QHash<QString, QVariant>& vals)
 {
     QString script = u"\\o /dev/null\n"_s;
     QStringList texts;
@@ -220,7 +223,9 @@ int main(int argc, char** argv)
     std::printf("page build / raw SQLite: %.2f CPU, %.2f wall; figures / raw: %.2f CPU\n", build.c() / rawTimes.c(),
         build.w() / rawTimes.w(), figures.c() / rawTimes.c());
 
-    // The server.
+    // The server (not with a fourth argument "file").
+    if (args.size() > 4 && args[4] == u"file"_s)
+        return 0;
     testing::PgServer server;
     if (!server.isRunning()) {
         std::printf("no PostgreSQL server: %s\n", qPrintable(server.error()));

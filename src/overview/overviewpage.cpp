@@ -180,7 +180,16 @@ void OverviewPage::periodChosen()
     const auto kind = static_cast<PeriodKind>(m_periodCombo->currentIndex());
     // A preset shows its dates; the two dates are the user's own under 自定义.
     setPeriod(kind, { m_fromEdit->date(), m_toEdit->date() });
-    refresh();
+    if (!m_connection.isOpen())
+        return;
+    // The stock does not depend on the period: only the other sections are read.
+    data::Engine& engine = m_connection.engine();
+    Figures f;
+    f.period = period();
+    f.today = m_today();
+    f.stock = m_figures.stock;
+    readMonths(engine, f) && readBrands(engine, f) && readSalespeople(engine, f);
+    showFigures(f);
 }
 
 void OverviewPage::refresh()

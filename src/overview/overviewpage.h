@@ -31,7 +31,7 @@ public:
     // Today's date (stock ages, the periods); tests and screenshots set their own.
     void setToday(std::function<QDate()> today) { m_today = std::move(today); }
     // Reads every section for the period in force and shows it; a failure is told
-    // in the note line.
+    // in the note line. A change of period reads the sections that depend on it.
     void refresh();
     void setPeriod(PeriodKind kind, const Period& custom = {});
     Period period() const;

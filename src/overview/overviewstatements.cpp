@@ -7,15 +7,19 @@ using namespace Qt::StringLiterals;
 namespace overview {
 namespace {
 
-QString sold(const data::Engine& engine)
+// The literal holds no ASCII letter, so equal under the file's NOCASE rule means
+// equal: compared without the column's collation (a concatenation has none), which
+// on the file is the pinyin collator, a call per row that cost most of each pass.
+// `engine` stays in the signature: a status compared without case would need it.
+QString sold(const data::Engine&)
 {
-    return engine.textEquals(u"汽车状态"_s, u"'已卖出'"_s);
+    return u"(汽车状态 || '') = '已卖出'"_s;
 }
 
 // Cars still in stock: every status but 已卖出, none included.
-QString unsold(const data::Engine& engine)
+QString unsold(const data::Engine&)
 {
-    return u"(汽车状态 IS NULL OR NOT ("_s + sold(engine) + u"))"_s;
+    return u"(汽车状态 IS NULL OR (汽车状态 || '') <> '已卖出')"_s;
 }
 
 // The sale date within the period, compared as text (the upper bound takes in its
