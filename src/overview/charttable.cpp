@@ -97,7 +97,7 @@ void ChartTable::setTable(const QStringList& headers, const QList<QStringList>& 
     m_table->resizeColumnsToContents();
 }
 
-void ChartTable::setChart(QChart* chart)
+void ChartTable::setChart(QChart* chart, bool upsideDown)
 {
     QChart* old = m_view->chart();
     m_view->setChart(chart);
@@ -110,7 +110,9 @@ void ChartTable::setChart(QChart* chart)
     chart->legend()->setFont(font());
     for (QAbstractSeries* s : chart->series()) {
         if (auto* bars = qobject_cast<QAbstractBarSeries*>(s))
-            connect(bars, &QAbstractBarSeries::clicked, this, [this](int index, QBarSet*) { selectRow(index); });
+            connect(bars, &QAbstractBarSeries::clicked, this, [this, upsideDown](int index, QBarSet*) {
+                selectRow(upsideDown ? m_model->rowCount() - 1 - index : index);
+            });
         else if (auto* line = qobject_cast<QXYSeries*>(s))
             connect(line, &QXYSeries::clicked, this,
                 [this](const QPointF& p) { selectRow(static_cast<int>(std::lround(p.x()))); });

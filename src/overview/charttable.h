@@ -32,7 +32,8 @@ public:
     void setTable(const QStringList& headers, const QList<QStringList>& rows, const QList<qint64>& keys = {});
     // The chart is made again by the page for new figures; a click on a series
     // (bar set or line) selects row `index` of the table.
-    void setChart(QChart* chart);
+    // `upsideDown`: bar i stands for row count - 1 - i (a chart across, top row first).
+    void setChart(QChart* chart, bool upsideDown = false);
     void selectRow(int row);
     // Another widget beside the table (the stock's oldest cars).
     void addBeside(QWidget* w, int stretch);

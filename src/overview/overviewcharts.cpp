@@ -4,6 +4,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QHorizontalBarSeries>
 #include <QLineSeries>
 #include <QPen>
 #include <QValueAxis>
@@ -24,17 +25,19 @@ QChart* newChart()
     return chart;
 }
 
-// Labels tilted when many or long, so that none is cut short.
-QBarCategoryAxis* categories(QChart* chart, const QStringList& labels, const QString& title = {})
+// Under the bars, or beside them for a horizontal chart.
+QBarCategoryAxis* categories(
+    QChart* chart, const QStringList& labels, const QString& title = {}, Qt::Alignment side = Qt::AlignBottom)
 {
     auto* axis = new QBarCategoryAxis;
     axis->append(labels.isEmpty() ? QStringList { u"—"_s } : labels);
     axis->setTitleText(title);
-    int longest = 0;
-    for (const QString& l : labels)
-        longest = std::max<int>(longest, l.size());
-    if (labels.size() * std::max(longest, 3) > 40)
-        axis->setLabelsAngle(-40);
+    if (side != Qt::AlignBottom) {
+        chart->addAxis(axis, side);
+        return axis;
+    }
+    if (labels.size() > 24) // a long period: the months' labels stand on end
+        axis->setLabelsAngle(-90);
     chart->addAxis(axis, Qt::AlignBottom);
     return axis;
 }
@@ -166,13 +169,24 @@ QChart* stockChart(const Figures& f)
 
 QChart* brandsChart(const Figures& f)
 {
+    // Across, the most profitable at the top, so that every name is read whole.
+    QChart* chart = newChart();
     QStringList labels;
-    QList<double> profit;
-    for (const GroupFigures& g : f.brands) {
-        labels << (g.name.isEmpty() ? u"（未填）"_s : g.name);
-        profit << g.profit;
+    auto* profit = new QBarSet(u"利润(万元)"_s);
+    QList<double> values;
+    for (auto it = f.brands.crbegin(); it != f.brands.crend(); ++it) {
+        labels << (it->name.isEmpty() ? u"（未填）"_s : it->name);
+        *profit << it->profit / kTenThousand;
+        values << it->profit / kTenThousand;
     }
-    return moneyBars(labels, { { u"利润(万元)"_s, profit } });
+    auto* bars = new QHorizontalBarSeries;
+    bars->append(profit);
+    QBarCategoryAxis* y = categories(chart, labels, {}, Qt::AlignLeft);
+    const auto [lo, hi] = bounds(values);
+    QValueAxis* x = valueAxis(chart, u"万元"_s, lo, hi, Qt::AlignBottom, false);
+    attach(chart, bars, x, y);
+    chart->legend()->hide();
+    return chart;
 }
 
 QChart* salespeopleChart(const Figures& f)

@@ -11,7 +11,8 @@ namespace overview {
 QChart* monthsChart(const Figures& f);
 // Cars in stock per age band (bars), their capital (line, second axis).
 QChart* stockChart(const Figures& f);
-// Profit of the ten brands (bars).
+// Profit of the ten brands (bars across, the first brand at the top: bar i is
+// row count - 1 - i of the table).
 QChart* brandsChart(const Figures& f);
 // Revenue, profit and commission per salesperson (bars).
 QChart* salespeopleChart(const Figures& f);

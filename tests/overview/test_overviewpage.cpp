@@ -4,6 +4,7 @@
 #include "cars/carlistfilter.h"
 #include "data/query.h"
 #include "overview/charttable.h"
+#include "overview/overviewcharts.h"
 #include "overview/overviewpage.h"
 #include "shell/logindialog.h"
 #include "shell/mainwindow.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractBarSeries>
 #include <QAction>
+#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -183,6 +185,28 @@ private slots:
         QCOMPARE(page->figures().period, (overview::Period { QDate(2024, 3, 5), QDate(2024, 3, 5) }));
         QCOMPARE(page->monthsSection()->model()->rowCount(), 1);
         QCOMPARE(page->salespeopleSection()->model()->rowCount(), 1);
+    }
+
+    // The brands' bars run across with the first brand at the top: a click on a bar
+    // selects that brand's row, not the row counted from the other end.
+    void brandBarsSelectTheirRows()
+    {
+        overview::Figures f;
+        for (const QString& name : { u"奔驰"_s, u"宝马"_s, u"大众"_s })
+            f.brands << overview::GroupFigures { name, 1, 0, 1000, 0, 0, 0 };
+        overview::ChartTable section(u"品牌"_s, u"brands"_s);
+        section.setTable({ u"汽车品牌"_s }, { { u"奔驰"_s }, { u"宝马"_s }, { u"大众"_s } });
+        section.setChart(overview::brandsChart(f), true);
+        auto* bars = qobject_cast<QAbstractBarSeries*>(section.chart()->series().first());
+        QVERIFY(bars);
+        QCOMPARE(bars->barSets().first()->count(), 3);
+        auto* axis = qobject_cast<QBarCategoryAxis*>(bars->attachedAxes().last());
+        QVERIFY(axis);
+        QCOMPARE(axis->categories().last(), u"奔驰"_s); // at the top
+        emit bars->clicked(2, bars->barSets().first());
+        QCOMPARE(section.table()->selectionModel()->selectedRows().value(0).row(), 0);
+        emit bars->clicked(0, bars->barSets().first());
+        QCOMPARE(section.table()->selectionModel()->selectedRows().value(0).row(), 2);
     }
 
     // A double-click on an oldest car opens it in the detail window, also when the
