@@ -3,6 +3,7 @@
 #include "data/filesafety.h"
 #include "ui/dialogs.h"
 
+#include <QAbstractAxis>
 #include <QAbstractBarSeries>
 #include <QAction>
 #include <QBarSet>
@@ -106,8 +107,15 @@ void ChartTable::setChart(QChart* chart, bool upsideDown)
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setBackgroundRoundness(0);
     chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setFont(font());
-    chart->legend()->setFont(font());
+    // The page's CJK font, a size smaller on the axes so that labels are not cut short.
+    QFont small = font();
+    small.setFamilies({ u"WenQuanYi Zen Hei"_s });
+    small.setPixelSize(11);
+    chart->legend()->setFont(small);
+    for (QAbstractAxis* axis : chart->axes()) {
+        axis->setLabelsFont(small);
+        axis->setTitleFont(small);
+    }
     for (QAbstractSeries* s : chart->series()) {
         if (auto* bars = qobject_cast<QAbstractBarSeries*>(s))
             connect(bars, &QAbstractBarSeries::clicked, this, [this, upsideDown](int index, QBarSet*) {

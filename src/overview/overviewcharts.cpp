@@ -169,22 +169,13 @@ QChart* stockChart(const Figures& f)
 
 QChart* brandsChart(const Figures& f)
 {
-    // Across, the most profitable at the top, so that every name is read whole.
-    QChart* chart = newChart();
     QStringList labels;
-    auto* profit = new QBarSet(u"利润(万元)"_s);
-    QList<double> values;
-    for (auto it = f.brands.crbegin(); it != f.brands.crend(); ++it) {
-        labels << (it->name.isEmpty() ? u"（未填）"_s : it->name);
-        *profit << it->profit / kTenThousand;
-        values << it->profit / kTenThousand;
+    QList<double> profit;
+    for (const GroupFigures& g : f.brands) {
+        labels << (g.name.isEmpty() ? u"（未填）"_s : g.name);
+        profit << g.profit;
     }
-    auto* bars = new QHorizontalBarSeries;
-    bars->append(profit);
-    QBarCategoryAxis* y = categories(chart, labels, {}, Qt::AlignLeft);
-    const auto [lo, hi] = bounds(values);
-    QValueAxis* x = valueAxis(chart, u"万元"_s, lo, hi, Qt::AlignBottom, false);
-    attach(chart, bars, x, y);
+    QChart* chart = moneyBars(labels, { { u"利润(万元)"_s, profit } });
     chart->legend()->hide();
     return chart;
 }

@@ -11,8 +11,7 @@ namespace overview {
 QChart* monthsChart(const Figures& f);
 // Cars in stock per age band (bars), their capital (line, second axis).
 QChart* stockChart(const Figures& f);
-// Profit of the ten brands (bars across, the first brand at the top: bar i is
-// row count - 1 - i of the table).
+// Profit of the ten brands (bars).
 QChart* brandsChart(const Figures& f);
 // Revenue, profit and commission per salesperson (bars).
 QChart* salespeopleChart(const Figures& f);

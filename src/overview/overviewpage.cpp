@@ -265,7 +265,7 @@ void OverviewPage::showFigures(const Figures& f)
         rows << QStringList { nameOrNone(g.name), QString::number(g.sold), data::amountText(g.profit),
             data::amountText(g.averageProfit()), daysText(g.averageDays()) };
     m_brands->setTable({ u"汽车品牌"_s, u"卖出(辆)"_s, u"利润"_s, u"平均每辆利润"_s, u"平均库存天数"_s }, rows);
-    m_brands->setChart(brandsChart(f), true);
+    m_brands->setChart(brandsChart(f));
 
     rows.clear();
     for (const GroupFigures& g : f.salespeople)

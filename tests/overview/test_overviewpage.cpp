@@ -187,26 +187,36 @@ private slots:
         QCOMPARE(page->salespeopleSection()->model()->rowCount(), 1);
     }
 
-    // The brands' bars run across with the first brand at the top: a click on a bar
-    // selects that brand's row, not the row counted from the other end.
+    // A click on a brand's bar selects that brand's row, in the order of profit;
+    // a chart drawn across counts its bars from the other end.
+    void brandBarsSelectTheirRows_data()
+    {
+        QTest::addColumn<bool>("upsideDown");
+        QTest::addColumn<int>("bar");
+        QTest::addColumn<int>("row");
+        QTest::newRow("first") << false << 0 << 0;
+        QTest::newRow("last") << false << 2 << 2;
+        QTest::newRow("across, bottom bar") << true << 0 << 2;
+        QTest::newRow("across, top bar") << true << 2 << 0;
+    }
     void brandBarsSelectTheirRows()
     {
+        QFETCH(bool, upsideDown);
+        QFETCH(int, bar);
+        QFETCH(int, row);
         overview::Figures f;
         for (const QString& name : { u"奔驰"_s, u"宝马"_s, u"大众"_s })
             f.brands << overview::GroupFigures { name, 1, 0, 1000, 0, 0, 0 };
         overview::ChartTable section(u"品牌"_s, u"brands"_s);
         section.setTable({ u"汽车品牌"_s }, { { u"奔驰"_s }, { u"宝马"_s }, { u"大众"_s } });
-        section.setChart(overview::brandsChart(f), true);
+        section.setChart(overview::brandsChart(f), upsideDown);
         auto* bars = qobject_cast<QAbstractBarSeries*>(section.chart()->series().first());
         QVERIFY(bars);
-        QCOMPARE(bars->barSets().first()->count(), 3);
-        auto* axis = qobject_cast<QBarCategoryAxis*>(bars->attachedAxes().last());
+        auto* axis = qobject_cast<QBarCategoryAxis*>(bars->attachedAxes().first());
         QVERIFY(axis);
-        QCOMPARE(axis->categories().last(), u"奔驰"_s); // at the top
-        emit bars->clicked(2, bars->barSets().first());
-        QCOMPARE(section.table()->selectionModel()->selectedRows().value(0).row(), 0);
-        emit bars->clicked(0, bars->barSets().first());
-        QCOMPARE(section.table()->selectionModel()->selectedRows().value(0).row(), 2);
+        QCOMPARE(axis->categories(), (QStringList { u"奔驰"_s, u"宝马"_s, u"大众"_s }));
+        emit bars->clicked(bar, bars->barSets().first());
+        QCOMPARE(section.table()->selectionModel()->selectedRows().value(0).row(), row);
     }
 
     // A double-click on an oldest car opens it in the detail window, also when the
