@@ -10,6 +10,7 @@
 #include "admin/useraccountswindow.h"
 #include "data/query.h"
 #include "import/importwindow.h"
+#include "overview/overviewpage.h"
 #include "shell/logindialog.h"
 #include "shell/mainwindow.h"
 #include "shell/program.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -177,7 +179,31 @@ int main(int argc, char* argv[])
     QApplication::processEvents();
     save(report, out, u"statistics_halfdate"_s);
     report->hide();
+
+    // The overview tab on the demo's last day, then the whole page (scrolled out) over
+    // a shop of some years' stock.
+    p->mainWindow()->setClock([] { return QDateTime(QDate(2024, 12, 31), QTime(18, 0)); });
+    p->mainWindow()->tabs()->setCurrentWidget(p->mainWindow()->overviewPage());
+    QApplication::processEvents();
+    save(p->mainWindow(), out, u"main_overview"_s);
     p.reset();
+    {
+        QTemporaryDir shop;
+        data::AppData stock(shop.path());
+        stock.openDatabase();
+        bench::fillDemo(stock, 6000);
+        overview::OverviewPage page(stock.connection(), stock.programFolder());
+        page.setToday([] { return QDate(2024, 12, 31); });
+        page.resize(1366, 2200);
+        page.show();
+        page.refresh();
+        QApplication::processEvents();
+        // Every section in view: the page as tall as its content.
+        auto* scroll = page.findChild<QScrollArea*>(u"overviewScroll"_s);
+        page.resize(1366, page.height() + scroll->widget()->sizeHint().height() - scroll->viewport()->height());
+        QApplication::processEvents();
+        save(&page, out, u"overview"_s);
+    }
 
     // The main window on a database server: a throw-away server made the program's at
     // its first start, given the same stock by a restore; the status bar names it.

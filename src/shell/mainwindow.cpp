@@ -7,6 +7,7 @@
 #include "cars/carlistfilter.h"
 #include "cars/carlistpage.h"
 #include "data/appdata.h"
+#include "overview/overviewpage.h"
 #include "ui/dialogs.h"
 
 #include <QCloseEvent>
@@ -138,6 +139,15 @@ void MainWindow::buildUi()
     m_tabs->addTab(m_carList, u"汽车销售记录"_s);
     m_tabs->addTab(m_statisticsTab, u"统计报表"_s);
     buildStatisticsTab();
+    m_overviewPage = new overview::OverviewPage(m_data.connection(), m_data.programFolder(), m_tabs);
+    m_overviewPage->setToday([this] { return m_now().date(); });
+    m_tabs->addTab(m_overviewPage, u"经营概况"_s);
+    // Read afresh each time the tab is opened.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        if (m_tabs->currentWidget() == m_overviewPage)
+            m_overviewPage->refresh();
+    });
+    connect(m_overviewPage, &overview::OverviewPage::carOpenRequested, this, &MainWindow::openCar);
     body->addWidget(m_tabs, 1);
     scopeAccelerators(m_brandPanel);
     scopeAccelerators(m_carList);
@@ -264,6 +274,8 @@ bool MainWindow::signInAndShow()
     m_tabs->setCurrentWidget(m_carList);
     admin::makeDayFolder(m_backupFolder); // a folder that cannot be made is not reported
     m_tabs->setTabVisible(m_tabs->indexOf(m_statisticsTab), allowed(right(), Guarded::StatsTab));
+    // The overview shows the money of the reports: the same right.
+    m_tabs->setTabVisible(m_tabs->indexOf(m_overviewPage), allowed(right(), Guarded::Reports));
     m_carList->showInitialList();
     showSecondPlace();
     emit prepared();
@@ -378,6 +390,23 @@ void MainWindow::openReport(stats::ReportMode mode)
 {
     if (allowedOrTold(Guarded::Reports))
         emit reportRequested(mode);
+}
+
+void MainWindow::openCar(qint64 id)
+{
+    data::Query& cars = m_filter.cars();
+    if (!cars.locate(u"id"_s, id)) {
+        const bool listed = m_carList->onSaleBox()->isChecked() ? m_filter.showOnSale() : m_filter.showAll();
+        if (!listed) {
+            ui::showError(this, m_filter.lastError());
+            return;
+        }
+        if (!cars.locate(u"id"_s, id)) {
+            ui::warn(this, u"信息"_s, u"该车已不在数据库中。"_s);
+            return;
+        }
+    }
+    m_carList->editCar();
 }
 
 void MainWindow::openCalculator()

@@ -18,6 +18,9 @@ class QWidget;
 namespace data {
 class AppData;
 }
+namespace overview {
+class OverviewPage;
+}
 namespace cars {
 class BrandPanel;
 class CarListFilter;
@@ -44,6 +47,7 @@ public:
 
     QTabWidget* tabs() const { return m_tabs; }
     QWidget* statisticsTab() const { return m_statisticsTab; }
+    overview::OverviewPage* overviewPage() const { return m_overviewPage; }
     cars::BrandPanel* brandPanel() const { return m_brandPanel; }
     cars::CarListPage* carList() const { return m_carList; }
     QToolButton* userAccountsButton() const { return m_userAccountsButton; }
@@ -81,6 +85,9 @@ public:
     void openHelp();
     // A launch button: the right is tested, then the report is asked for.
     void openReport(stats::ReportMode mode);
+    // A car of the overview in the detail window: made the current car of the list
+    // (the list shows every car, or every car on sale, when it did not hold it).
+    void openCar(qint64 id);
 
 signals:
     // Signed in and prepared: the start-up steps of the other windows follow.
@@ -112,6 +119,7 @@ private:
     cars::CarListFilter& m_filter;
     QTabWidget* m_tabs = nullptr;
     QWidget* m_statisticsTab = nullptr;
+    overview::OverviewPage* m_overviewPage = nullptr;
     cars::BrandPanel* m_brandPanel = nullptr;
     cars::CarListPage* m_carList = nullptr;
     QToolButton* m_userAccountsButton = nullptr;
