@@ -138,12 +138,4 @@ QString fieldForTitle(const QString& title)
     return findField(field) ? field : QString();
 }
 
-QString vinProblem(const QString& vin)
-{
-    // Checked by data::vinProblem once the VIN column and its check are part of the
-    // car table; until then every VIN is taken as typed.
-    Q_UNUSED(vin);
-    return {};
-}
-
 } // namespace sheetimport

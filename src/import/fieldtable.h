@@ -25,8 +25,4 @@ const Field* findField(const QString& column);
 // empty when none matches or the field is not offered.
 QString fieldForTitle(const QString& title);
 
-// The car's problem with a VIN (check digit, length, letters); empty when it is
-// sound or not checked yet.
-QString vinProblem(const QString& vin);
-
 } // namespace sheetimport

@@ -2,6 +2,7 @@
 
 #include "cars/profit.h"
 #include "data/values.h"
+#include "data/vin.h"
 #include "fieldtable.h"
 
 #include <QHash>
@@ -104,13 +105,13 @@ CarRow RowConverter::convert(const QStringList& cells) const
         case Field::Text: {
             QString v = out.isNull() ? text : out.toString() + u' ' + text; // two columns to one field
             if (f.column == kVin)
-                v = v.toUpper();
+                v = data::normalisedVin(v);
             if (f.size > 0 && v.size() > f.size) {
                 refuse(s, u"太长，最多%1个字"_s.arg(f.size));
                 continue;
             }
             if (f.column == kVin)
-                if (const QString why = vinProblem(v); !why.isEmpty()) {
+                if (const QString why = data::vinProblem(v); !why.isEmpty()) {
                     refuse(s, why);
                     continue;
                 }

@@ -4,6 +4,7 @@
 #include "cars/profit.h"
 #include "data/schema.h"
 #include "data/values.h"
+#include "data/vin.h"
 #include "importfixture.h"
 
 #include <QTest>
@@ -159,6 +160,23 @@ private slots:
         for (const auto& p : row.problems)
             got << p.reason;
         QCOMPARE(got, reasons);
+    }
+
+    // A VIN is stored in its normal form; one that fails the check refuses the row
+    // with the check's own reason.
+    void vinCheckedAsTheDetailWindowChecksIt()
+    {
+        const QStringList titles { u"品牌"_s, u"VIN"_s };
+        const sheetimport::RowConverter conv(titles, testing::tableFields(titles));
+        const CarRow sound = conv.convert({ u"大众"_s, u" lsvam4187 c2184847"_s });
+        QCOMPARE(sound.state, CarRow::Ready);
+        QCOMPARE(sound.values[conv.columnOf(u"车架号"_s)].toString(), u"LSVAM4187C2184847"_s);
+
+        const CarRow wrong = conv.convert({ u"大众"_s, u"LSVAM4188C2184847"_s });
+        QCOMPARE(wrong.state, CarRow::Refused);
+        QCOMPARE(wrong.problems.size(), 1);
+        QCOMPARE(wrong.problems.first().reason, u"VIN："_s + data::vinProblem(u"LSVAM4188C2184847"_s));
+        QVERIFY(!data::vinProblem(u"LSVAM4188C2184847"_s).isEmpty());
     }
 
     // A row with content only in columns that are not imported is an empty row.
