@@ -161,6 +161,7 @@ void CarDetailWindow::reloadOnShow()
     m_settingPickers = false;
 
     m_photoSeats->follow(); // the engine in use now that the program has opened it
+    showVinNote();
 
     if (!m_photos->reopen())
         ui::showError(this, m_photos->lastError());

@@ -245,6 +245,8 @@ QString CarDetailWindow::knownVinText(const QString& vin) const
 
 void CarDetailWindow::showVinNote()
 {
+    if (!isVisible())
+        return; // the list moving under a hidden window asks the book nothing; shown, it is filled
     const QString vin = edit(u"车架号"_s)->text();
     QStringList lines;
     if (const QString problem = data::vinProblem(vin); !problem.isEmpty())
