@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -160,6 +161,32 @@ bool addSampleCar(data::AppData& app)
     return true;
 }
 
+// The car's identity (车辆信息) for a car that has none yet, and the colours of the
+// option list.
+bool addSampleIdentity(data::AppData& app, data::Query& cars)
+{
+    for (const QString& colour : { u"珍珠白"_s, u"曜石黑"_s, u"星光银"_s })
+        app.connection().exec(
+            u"insert into zlmc (zid, 名称) select zid, '%1' from zllb where 资料类别='车身颜色'"_s.arg(colour));
+    if (!cars.value(u"车架号"_s).toString().isEmpty())
+        return true;
+    const QList<std::pair<QString, QVariant>> values {
+        { u"车牌号码"_s, u"苏E·3K8J2"_s },
+        { u"车架号"_s, u"LFV2A21K8D4123456"_s },
+        { u"发动机号"_s, u"DKV086271"_s },
+        { u"车身颜色"_s, u"珍珠白"_s },
+        { u"表显里程"_s, 68500 },
+        { u"初次登记日期"_s, u"2019-04-18"_s },
+        { u"年检到期"_s, u"2025-04-30"_s },
+        { u"交强险到期"_s, u"2024-11-05"_s },
+    };
+    if (!cars.edit())
+        return false;
+    for (const auto& [col, v] : values)
+        cars.setValue(col, v);
+    return cars.save();
+}
+
 bool addSamplePhotos(data::Query& photos, const QVariant& carId)
 {
     const QList<QImage> images { samplePhoto(QColor(200, 30, 40), 0), sampleDocument(),
@@ -192,6 +219,9 @@ bool renderDetailWindows(data::AppData& app, CarListFilter& filter, const QStrin
             return false;
     }
 
+    if (!addSampleIdentity(app, list))
+        return false;
+
     CarDetailWindow detail(filter, app.brands(), app.optionLists(), app.photos());
     detail.loadSalespersons();
     detail.showCar();
@@ -204,6 +234,13 @@ bool renderDetailWindows(data::AppData& app, CarListFilter& filter, const QStrin
     }
     detail.photos().moveTo(1);
     bool ok = save(&detail, QDir(outDir).filePath(u"cardetail.png"_s));
+    // The same car with a VIN whose check digit is wrong: the reason in red beside it.
+    if (QLineEdit* vin = detail.edit(u"车架号"_s)) {
+        const QString kept = vin->text();
+        vin->setText(u"LFV2A21K9D4123456"_s);
+        ok = save(&detail, QDir(outDir).filePath(u"cardetail-vin.png"_s)) && ok;
+        vin->setText(kept);
+    }
 
     detail.photos().moveTo(0);
     PhotoViewer* viewer = detail.viewer();

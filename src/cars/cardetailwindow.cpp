@@ -156,9 +156,12 @@ void CarDetailWindow::reloadOnShow()
     m_settingPickers = true;
     m_purchaseDatePicker->setDate(QDate::currentDate());
     m_saleDatePicker->setDate(QDate::currentDate());
+    for (auto* picker : m_identityPickers)
+        picker->setDate(QDate::currentDate());
     m_settingPickers = false;
 
     m_photoSeats->follow(); // the engine in use now that the program has opened it
+    showVinNote();
 
     if (!m_photos->reopen())
         ui::showError(this, m_photos->lastError());
@@ -176,6 +179,12 @@ void CarDetailWindow::reloadOnShow()
     }
     for (auto* box : m_partCombos)
         fillCombo(box, *parts);
+    const auto colours = m_optionLists.names(u"车身颜色"_s);
+    if (!colours) {
+        ui::showError(this, m_optionLists.lastError());
+        return;
+    }
+    fillCombo(m_colourCombo, *colours);
 }
 
 void CarDetailWindow::loadSalespersons()
@@ -236,6 +245,8 @@ void CarDetailWindow::saveCar()
     }
     if (!checkNumbers(true).isEmpty() || !checkLengths(true).isEmpty())
         return; // nothing is stored while an amount is not a number
+    if (!confirmVin())
+        return;
     recalculate(true);
     const QString status = edit(kSalePrice)->text().trimmed().isEmpty() ? kOnSale : kSold;
     m_car.setOwnValue(kStatus, status);

@@ -102,6 +102,14 @@ public:
     QDateEdit* saleDatePicker() const { return m_saleDatePicker; }
     QLineEdit* profitEdit() const { return m_profitEdit; }
     QLineEdit* furtherCostsEdit() const { return m_furtherCostsEdit; }
+    QComboBox* colourCombo() const { return m_colourCombo; }
+    // Beside 车架号: what is wrong with the VIN, and the car that already has it.
+    QLabel* vinNote() const { return m_vinNote; }
+    // The pickers beside 初次登记日期, 年检到期 and 交强险到期.
+    const std::array<QDateEdit*, 3>& identityPickers() const { return m_identityPickers; }
+    // The notice for a VIN another car of the book has ("该车架号已登记：…"), empty
+    // when no other car has it.
+    QString knownVinText(const QString& vin) const;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -111,6 +119,7 @@ private:
     enum class Person { Owner, Buyer };
     QWidget* buildPersonGroup(Person person); // the old owner's block, or the buyer's
     QWidget* buildCostGroup();
+    QWidget* buildIdentityGroup(); // 车辆信息: plate, VIN, engine number, dates, mileage, colour
     QLineEdit* addLine(const QString& column);
     QPlainTextEdit* addText(const QString& column);
     QComboBox* addCombo(const QString& column);
@@ -139,6 +148,10 @@ private:
     QString fieldText(const QString& column) const; // as it will be stored
     static int limitOf(const QString& column); // characters; 0 = no limit
     void tellNotANumber(const QString& column);
+    void showVinNote();
+    // On 保存: a VIN typed with a problem, or one another car has, is stored only
+    // when the user says so; asked once for each such VIN.
+    bool confirmVin();
     void pickDate(QDateEdit* picker, const QString& column);
     void focusChanged(QWidget* old, QWidget* now);
     void fillCombo(QComboBox* box, const QStringList& items);
@@ -188,6 +201,10 @@ private:
     QDateEdit* m_saleDatePicker; // beside 卖出日期
     QLineEdit* m_profitEdit; // 利润, read-only
     QLineEdit* m_furtherCostsEdit; // 其它总费用, never shown
+    QComboBox* m_colourCombo; // 车身颜色
+    QLabel* m_vinNote;
+    std::array<QDateEdit*, 3> m_identityPickers;
+    QString m_acceptedVin; // the VIN the user last chose to store despite the question
 };
 
 } // namespace cars

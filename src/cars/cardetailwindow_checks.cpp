@@ -8,9 +8,11 @@
 #include "data/query.h"
 #include "data/schema.h"
 #include "data/values.h"
+#include "data/vin.h"
 #include "ui/dialogs.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -213,6 +215,67 @@ void CarDetailWindow::tellNotANumber(const QString& column)
         ui::warn(this, u"提示信息"_s,
             u"“%1”中的“%2”不是有效的数字，请输入数字（例如 1200 或 -35.5），或者清空它。"_s.arg(
                 fieldName(column), text));
+}
+
+// --- the VIN -------------------------------------------------------------------------
+
+QString CarDetailWindow::knownVinText(const QString& vin) const
+{
+    const QString v = data::normalisedVin(vin);
+    if (v.isEmpty() || !m_car.connection())
+        return {};
+    // Stored VINs may carry lower case or blanks from before they were checked.
+    data::Query q(m_car.connection());
+    q.setSql({ u"select 购车日期, 汽车状态 from cust_sp"_s,
+        u"where upper(replace(车架号, ' ', '')) = :vin and id <> :id"_s, u"order by 购车日期 desc"_s });
+    q.setParam(u"vin"_s, v);
+    const QVariant id = m_car.isOpen() && m_car.currentRow() >= 0 ? m_car.value(u"id"_s) : QVariant();
+    q.setParam(u"id"_s, id.isNull() ? QVariant(qint64(-1)) : id);
+    if (!q.open() || q.isEmpty())
+        return {};
+    QStringList parts;
+    const QString bought = data::displayText(q.value(u"购车日期"_s), data::TextFormat::Date);
+    if (!bought.isEmpty())
+        parts << bought + u" 购入"_s;
+    const QString status = q.value(u"汽车状态"_s).toString().trimmed();
+    if (!status.isEmpty())
+        parts << status;
+    return u"该车架号已登记："_s + parts.join(u"，"_s);
+}
+
+void CarDetailWindow::showVinNote()
+{
+    if (!isVisible())
+        return; // the list moving under a hidden window asks the book nothing; shown, it is filled
+    const QString vin = edit(u"车架号"_s)->text();
+    QStringList lines;
+    if (const QString problem = data::vinProblem(vin); !problem.isEmpty())
+        lines << problem;
+    if (const QString known = knownVinText(vin); !known.isEmpty())
+        lines << known;
+    m_vinNote->setText(lines.join(u'\n'));
+}
+
+bool CarDetailWindow::confirmVin()
+{
+    if (!m_car.isPending(u"车架号"_s))
+        return true; // asked when it was typed, not at every later save
+    const QString vin = data::normalisedVin(edit(u"车架号"_s)->text());
+    if (vin.isEmpty() || vin == m_acceptedVin)
+        return true;
+    const QString problem = data::vinProblem(vin);
+    if (problem.isEmpty())
+        return true;
+    QString text = u"车架号“%1”：%2。"_s.arg(vin, problem);
+    if (const QString known = knownVinText(vin); !known.isEmpty())
+        text += u"\n"_s + known + u"。"_s;
+    text += u"\n仍要保存这个车架号吗？"_s;
+    if (!ui::dialogs().ask(this, u"提示信息"_s, text)) {
+        edit(u"车架号"_s)->setFocus();
+        return false;
+    }
+    m_acceptedVin = vin;
+    return true;
 }
 
 } // namespace cars

@@ -10,6 +10,8 @@
 #include "ui/binder.h"
 #include "ui/focusmover.h"
 
+#include "data/vin.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -103,6 +106,19 @@ QHBoxLayout* dateRow(QLineEdit* date, QDateEdit* picker)
     return row;
 }
 
+// 车架号 as typed: upper-cased, blanks dropped, the cursor kept where it was.
+class VinValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override
+    {
+        const QString before = input.left(pos);
+        input = data::normalisedVin(input);
+        pos = static_cast<int>(data::normalisedVin(before).size());
+        return Acceptable; // a VIN with a problem is shown beside the field, not refused
+    }
+};
+
 } // namespace
 
 QString CarDetailWindow::fieldName(const QString& column)
@@ -145,7 +161,8 @@ QLineEdit* CarDetailWindow::addLine(const QString& column)
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         e->setFixedWidth(kAmountWidth);
     }
-    const bool isDate = column == u"购车日期"_s || column == u"卖出日期"_s;
+    const bool isDate = column == u"购车日期"_s || column == u"卖出日期"_s || column == u"初次登记日期"_s
+        || column == u"年检到期"_s || column == u"交强险到期"_s;
     m_binder->bind(e, column,
         number ? ui::Binder::Format::Number : (isDate ? ui::Binder::Format::DateTime : ui::Binder::Format::Plain));
     m_fields.insert(column, e);
@@ -320,6 +337,60 @@ QWidget* CarDetailWindow::buildCostGroup()
     return box;
 }
 
+QWidget* CarDetailWindow::buildIdentityGroup()
+{
+    auto* box = new QGroupBox(u"车辆信息"_s);
+    box->setObjectName(u"identityGroup"_s);
+    PairGrid g(new QGridLayout(box));
+
+    auto* plate = addLine(u"车牌号码"_s);
+    g.put(0, 0, label(u"车牌号码"_s, plate), plate);
+    auto* vin = addLine(u"车架号"_s);
+    vin->setValidator(new VinValidator(vin));
+    vin->setMinimumWidth(vin->fontMetrics().horizontalAdvance(u"WWWWWWWWWWWWWWWWW"_s) + 12); // 17 characters
+    m_vinNote = new QLabel;
+    m_vinNote->setObjectName(u"vinNote"_s);
+    m_vinNote->setStyleSheet(u"QLabel { color: #c00000; }"_s);
+    m_vinNote->setWordWrap(true);
+    auto* vinRow = new QHBoxLayout;
+    vinRow->setSpacing(6);
+    vinRow->addWidget(vin, 1);
+    vinRow->addWidget(m_vinNote, 2);
+    g.put(0, 1, label(u"车架号"_s, vin), vinRow, 3);
+    connect(vin, &QLineEdit::textChanged, this, &CarDetailWindow::showVinNote);
+
+    auto* engine = addLine(u"发动机号"_s);
+    g.put(1, 0, label(u"发动机号"_s, engine), engine);
+    m_colourCombo = addCombo(u"车身颜色"_s);
+    g.put(1, 1, label(u"车身颜色"_s, m_colourCombo), m_colourCombo);
+    auto* mileage = addLine(u"表显里程"_s);
+    // Whole kilometres: digits only (no sign, separator or fraction).
+    mileage->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,9}"_s), mileage));
+    mileage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    mileage->setFixedWidth(kAmountWidth);
+    auto* km = new QHBoxLayout;
+    km->setSpacing(4);
+    km->addWidget(mileage);
+    km->addWidget(new QLabel(u"公里"_s));
+    km->addStretch(1);
+    g.put(1, 2, label(u"表显里程"_s, mileage), km);
+    m_order << plate << vin << engine << m_colourCombo << mileage;
+
+    const QString dates[3] = { u"初次登记日期"_s, u"年检到期"_s, u"交强险到期"_s };
+    for (int i = 0; i < 3; ++i) {
+        auto* date = addLine(dates[i]);
+        m_identityPickers[i] = makePicker(u"选择"_s + dates[i]);
+        g.put(2, i, label(dates[i], date), dateRow(date, m_identityPickers[i]));
+        m_order << date;
+        connect(m_identityPickers[i], &QDateEdit::dateChanged, this,
+            [this, i, column = dates[i]] { pickDate(m_identityPickers[i], column); });
+    }
+    for (int c : { 3, 5, 7 })
+        g.layout()->setColumnStretch(c, 1);
+    m_order << m_identityPickers[0] << m_identityPickers[1] << m_identityPickers[2];
+    return box;
+}
+
 void CarDetailWindow::buildUi()
 {
     setObjectName(u"carDetailWindow"_s);
@@ -361,6 +432,7 @@ void CarDetailWindow::buildUi()
     m_dataArea->setObjectName(u"dataArea"_s);
     auto* groups = new QVBoxLayout(m_dataArea);
     groups->addWidget(buildPersonGroup(Person::Owner));
+    groups->addWidget(buildIdentityGroup());
     groups->addWidget(buildCostGroup());
     groups->addWidget(buildPersonGroup(Person::Buyer));
     groups->addStretch(1);

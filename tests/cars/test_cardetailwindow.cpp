@@ -1,6 +1,6 @@
 // The car detail window driven through its widgets: profit as amounts are typed,
-// the status rule on 保存, moving through and searching the list, the focus order
-// and the option lists.
+// the status rule on 保存, moving through and searching the list, the focus order,
+// the option lists, and the car's identity (车辆信息) with its VIN checks.
 #include "carfixture.h"
 #include "cars/cardetailwindow.h"
 #include "cars/carlistfilter.h"
@@ -531,6 +531,17 @@ private slots:
             u"汽车备注"_s,
             u"<购车日期 picker>"_s,
             u"客户名称"_s,
+            u"车牌号码"_s,
+            u"车架号"_s,
+            u"发动机号"_s,
+            u"车身颜色"_s,
+            u"表显里程"_s,
+            u"初次登记日期"_s,
+            u"年检到期"_s,
+            u"交强险到期"_s,
+            u"<初次登记日期 picker>"_s,
+            u"<年检到期 picker>"_s,
+            u"<交强险到期 picker>"_s,
             u"购车价格"_s,
             u"购车欠款"_s,
             u"介绍人"_s,
@@ -586,6 +597,10 @@ private slots:
                     return u"<购车日期 picker>"_s;
                 if (w == form->saleDatePicker())
                     return u"<卖出日期 picker>"_s;
+                for (int i = 0; i < 3; ++i)
+                    if (w == form->identityPickers()[i])
+                        return u"<%1 picker>"_s.arg(
+                            QStringList { u"初次登记日期"_s, u"年检到期"_s, u"交强险到期"_s }.at(i));
                 if (form->field(w->objectName()) == w)
                     return w->objectName();
             }
@@ -718,6 +733,170 @@ private slots:
         emit form->salespersonCombo()->textActivated(u"李四"_s);
         form->saveCar();
         QCOMPARE(f->stored(car1, u"业务员"_s).toString(), u"李四"_s);
+    }
+
+    // --- 车辆信息 ---------------------------------------------------------------------
+
+    void identityFieldsStoreAndReadBack()
+    {
+        const int colours = f->rows(u"select zid from zllb where 资料类别='车身颜色'"_s).value(0).value(0).toInt();
+        QVERIFY(colours > 0);
+        QVERIFY(f->app->connection().exec(
+            u"insert into zlmc (zid, 名称) values (%1, '珍珠白'), (%1, '曜石黑')"_s.arg(colours)));
+        form->showCar();
+        QCOMPARE(form->colourCombo()->count(), 2);
+        typeText(line(u"车牌号码"_s), u"苏A·12345"_s);
+        QTest::keyClicks(line(u"车架号"_s), u"LSVAM4187C2184847"_s);
+        QTest::keyClicks(line(u"发动机号"_s), u"CEA123456"_s);
+        form->colourCombo()->setFocus();
+        form->colourCombo()->setCurrentIndex(form->colourCombo()->findText(u"曜石黑"_s));
+        emit form->colourCombo()->textActivated(u"曜石黑"_s);
+        // Whole kilometres only: what is no digit never reaches the field.
+        QTest::keyClicks(line(u"表显里程"_s), u"8a6.5,000"_s);
+        QCOMPARE(line(u"表显里程"_s)->text(), u"865000"_s);
+        QTest::keyClicks(line(u"初次登记日期"_s), u"2019-06-20"_s);
+        form->identityPickers()[1]->setDate(QDate(2025, 6, 30));
+        form->identityPickers()[2]->setDate(QDate(2025, 7, 1));
+        QCOMPARE(line(u"交强险到期"_s)->text(), u"2025-07-01"_s);
+        form->saveCar();
+        QCOMPARE(f->dlg.lastText(), u"资料已保存!"_s); // a valid VIN asks nothing
+
+        const QHash<QString, QString> expected { { u"车牌号码"_s, u"苏A·12345"_s },
+            { u"车架号"_s, u"LSVAM4187C2184847"_s }, { u"发动机号"_s, u"CEA123456"_s }, { u"车身颜色"_s, u"曜石黑"_s },
+            { u"表显里程"_s, u"865000"_s }, { u"初次登记日期"_s, u"2019-06-20"_s }, { u"年检到期"_s, u"2025-06-30"_s },
+            { u"交强险到期"_s, u"2025-07-01"_s } };
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QVERIFY2(data::displayText(f->stored(car1, it.key()), data::TextFormat::Date) == it.value(),
+                qPrintable(it.key() + u" = "_s + f->stored(car1, it.key()).toString()));
+        QCOMPARE(f->stored(car1, u"表显里程"_s).toLongLong(), 865000);
+
+        // Another car shows its own (empty) identity; coming back shows the stored one.
+        form->nextCar();
+        QVERIFY(line(u"车架号"_s)->text().isEmpty());
+        QVERIFY(form->colourCombo()->currentText().isEmpty());
+        form->previousCar();
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const QString shown
+                = it.key() == u"车身颜色"_s ? form->colourCombo()->currentText() : line(it.key())->text();
+            QVERIFY2(shown == it.value(), qPrintable(it.key() + u" shows "_s + shown));
+        }
+        // Labels name the new fields.
+        for (const QString& c : expected.keys()) {
+            bool found = false;
+            for (auto* l : form->findChildren<QLabel*>())
+                found = found || (l->buddy() == form->field(c) && l->text() == c);
+            QVERIFY2(found, qPrintable(c));
+        }
+    }
+
+    void vinIsUpperCasedAndCheckedAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("note"); // part of the red text beside the field; empty: none
+        QTest::newRow("valid, lower case") << u"lsvam4187c2184847"_s << u"LSVAM4187C2184847"_s << QString();
+        QTest::newRow("blanks dropped") << u"LFV2A 21K8D 4123456"_s << u"LFV2A21K8D4123456"_s << QString();
+        QTest::newRow("wrong check digit")
+            << u"lsvam4187c2184848"_s << u"LSVAM4187C2184848"_s << u"校验位（第 9 位）应为"_s;
+        QTest::newRow("16 characters") << u"LSVAM4187C218484"_s << u"LSVAM4187C218484"_s
+                                       << u"应为 17 位，现在是 16 位"_s;
+        QTest::newRow("letter O") << u"lsvam4187c2184o47"_s << u"LSVAM4187C2184O47"_s << u"第 15 位是“O”"_s;
+    }
+    void vinIsUpperCasedAndCheckedAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, note);
+        form->showCar();
+        QTest::keyClicks(line(u"车架号"_s), typed);
+        QCOMPARE(line(u"车架号"_s)->text(), shown);
+        QCOMPARE(cars().value(u"车架号"_s).toString(), shown); // the car gets the upper-cased text
+        if (note.isEmpty())
+            QVERIFY2(form->vinNote()->text().isEmpty(), qPrintable(form->vinNote()->text()));
+        else
+            QVERIFY2(form->vinNote()->text().contains(note), qPrintable(form->vinNote()->text()));
+        // Typing in the middle keeps the cursor where the character went.
+        clearText(line(u"车架号"_s));
+        QTest::keyClicks(line(u"车架号"_s), u"abc"_s);
+        line(u"车架号"_s)->setCursorPosition(1);
+        QTest::keyClicks(line(u"车架号"_s), u"x"_s);
+        QCOMPARE(line(u"车架号"_s)->text(), u"AXBC"_s);
+        QCOMPARE(line(u"车架号"_s)->cursorPosition(), 2);
+        // Emptied: nothing to say.
+        clearText(line(u"车架号"_s));
+        QVERIFY(form->vinNote()->text().isEmpty());
+    }
+
+    void saveAsksOnceAboutAVinWithAProblem()
+    {
+        form->showCar();
+        const QString bad = u"LSVAM4187C2184848"_s;
+        QTest::keyClicks(line(u"车架号"_s), bad);
+        f->dlg.clear();
+        form->saveCar(); // answered No: nothing stored, back to the field
+        QCOMPARE(f->dlg.shown.size(), 1);
+        QCOMPARE(f->dlg.lastShown().kind, u"ask"_s);
+        QVERIFY2(
+            f->dlg.lastText().contains(bad) && f->dlg.lastText().contains(u"校验位"_s), qPrintable(f->dlg.lastText()));
+        QVERIFY(f->stored(car1, u"车架号"_s).isNull());
+        QVERIFY(cars().isModified());
+
+        f->dlg.clear();
+        f->dlg.answers.enqueue(true);
+        form->saveCar(); // Yes: stored, and no second question
+        QCOMPARE(f->dlg.shown.size(), 2);
+        QCOMPARE(f->dlg.shown[0].kind, u"ask"_s);
+        QCOMPARE(f->dlg.lastText(), u"资料已保存!"_s);
+        QCOMPARE(f->stored(car1, u"车架号"_s).toString(), bad);
+
+        // Saving the car again, or after other changes, asks no more about that VIN.
+        f->dlg.clear();
+        QTest::keyClicks(line(u"发动机号"_s), u"E1"_s);
+        form->saveCar();
+        QCOMPARE(f->dlg.shown.size(), 1);
+        QCOMPARE(f->dlg.lastText(), u"资料已保存!"_s);
+        // A car shown afresh with a bad VIN already stored asks nothing either.
+        form->nextCar();
+        form->previousCar();
+        QVERIFY(!form->vinNote()->text().isEmpty());
+        f->dlg.clear();
+        form->saveCar();
+        QCOMPARE(f->dlg.shown.size(), 1);
+        QCOMPARE(f->dlg.lastText(), u"资料已保存!"_s);
+    }
+
+    void aVinAnotherCarHasIsNamed()
+    {
+        const QString vin = u"LSVAM4187C2184847"_s;
+        QVERIFY(f->app->connection().exec(
+            u"update cust_sp set 车架号='lsvam4187c2184847', 购车日期='2023-05-02' where id=%1"_s.arg(car3)));
+        QVERIFY(f->listCars());
+        form->showCar();
+        QVERIFY(form->vinNote()->text().isEmpty());
+        QTest::keyClicks(line(u"车架号"_s), vin.toLower());
+        QCOMPARE(form->vinNote()->text(), u"该车架号已登记：2023-05-02 购入，已卖出"_s);
+        QCOMPARE(form->knownVinText(vin), u"该车架号已登记：2023-05-02 购入，已卖出"_s);
+        // It is told, not refused.
+        form->saveCar();
+        QCOMPARE(f->dlg.lastText(), u"资料已保存!"_s);
+        QCOMPARE(f->stored(car1, u"车架号"_s).toString(), vin);
+        // A VIN with a problem that another car has: the one question names both.
+        const QString bad = u"LSVAM4187C2184848"_s;
+        QVERIFY(f->app->connection().exec(u"update cust_sp set 车架号='%1' where id=%2"_s.arg(bad).arg(car2)));
+        clearText(line(u"车架号"_s));
+        QTest::keyClicks(line(u"车架号"_s), bad);
+        QVERIFY(form->vinNote()->text().contains(u"该车架号已登记：在售"_s)); // no purchase date stored
+        f->dlg.answers.enqueue(true);
+        form->saveCar();
+        QVERIFY(f->dlg.shown.at(f->dlg.shown.size() - 2).text.contains(u"该车架号已登记：在售"_s));
+        // A car never names itself: the first car now has the sold car's VIN again.
+        clearText(line(u"车架号"_s));
+        QTest::keyClicks(line(u"车架号"_s), vin);
+        form->saveCar();
+        QVERIFY(cars().locate(u"id"_s, car3));
+        QCOMPARE(line(u"车架号"_s)->text(), vin); // a VIN stored in lower case is shown upper-cased
+        QVERIFY(!cars().isModified()); // which is no change of the car
+        QCOMPARE(form->vinNote()->text(), u"该车架号已登记：在售"_s);
     }
 };
 
