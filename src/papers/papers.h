@@ -21,7 +21,8 @@ class Query;
 
 namespace papers {
 
-enum class Paper { Record, Contract, Receipt };
+// The values are those of the detail window's menu 打印&P.
+enum class Paper { Record = 0, Contract = 1, Receipt = 2 };
 
 // "车辆档案", "二手车买卖合同", "收款收据".
 QString paperTitle(Paper paper);
