@@ -28,6 +28,7 @@ struct Field {
     QString value;
     bool required = false; // named by missingData() when blank
     int span = 1; // columns it takes
+    QString missingName = {}; // how the notice names it, when not by its label
 };
 
 struct Block {
@@ -203,13 +204,17 @@ QList<Block> contractBlocks(const PaperData& d)
     b << Block { Block::Title, paperTitle(Paper::Contract), {}, 1 };
     b << Block { Block::Section, u"甲方（卖方）"_s, {}, 1 };
     b << Block { Block::Fields, {},
-        { { u"名称"_s, d.shop.name.trimmed(), true, 2 }, { u"地址"_s, d.shop.address.trimmed(), true, 2 },
-            { u"电话"_s, shopPhone(d.shop), true }, { u"联系人"_s, d.shop.contact.trimmed(), true } },
+        { { u"名称"_s, d.shop.name.trimmed(), true, 2, u"卖方名称"_s },
+            { u"地址"_s, d.shop.address.trimmed(), true, 2, u"卖方地址"_s },
+            { u"电话"_s, shopPhone(d.shop), true, 1, u"卖方电话"_s },
+            { u"联系人"_s, d.shop.contact.trimmed(), true, 1, u"卖方联系人"_s } },
         2 };
     b << Block { Block::Section, u"乙方（买方）"_s, {}, 1 };
     b << Block { Block::Fields, {},
-        { { u"姓名"_s, text(c, u"客户名称1"_s), true }, { u"身份证号"_s, text(c, u"客户身份证号"_s), true },
-            { u"手机"_s, text(c, u"客户手机"_s), true }, { u"地址"_s, text(c, u"客户地址"_s), true, 2 } },
+        { { u"姓名"_s, text(c, u"客户名称1"_s), true, 1, u"买方姓名"_s },
+            { u"身份证号"_s, text(c, u"客户身份证号"_s), true, 1, u"买方身份证号"_s },
+            { u"手机"_s, text(c, u"客户手机"_s), true, 1, u"买方手机"_s },
+            { u"地址"_s, text(c, u"客户地址"_s), true, 2, u"买方地址"_s } },
         2 };
     b << Block { Block::Section, u"车辆"_s, {}, 1 };
     b << Block { Block::Fields, {},
@@ -226,7 +231,7 @@ QList<Block> contractBlocks(const PaperData& d)
     b << Block { Block::Section, u"合同条款"_s, {}, 1 };
     b << Block { Block::Paragraph, terms, {}, 1 };
     b << Block { Block::Signatures, {},
-        { { u"甲方（盖章）"_s, {} }, { u"乙方（签字）"_s, {} }, { u"日期"_s, saleDate(d), true },
+        { { u"甲方（盖章）"_s, {} }, { u"乙方（签字）"_s, {} }, { u"日期"_s, saleDate(d), true, 1, u"成交日期"_s },
             { u"日期"_s, saleDate(d) } },
         2 };
     return b;
@@ -251,7 +256,8 @@ QList<Block> receiptBlocks(const PaperData& d)
             { u"金额（大写）"_s, capitals(received), false, 2 }, { u"卖出价格"_s, amount(c, u"卖出价格"_s) },
             { u"尚欠金额"_s, amountText(debt.value_or(0)) }, { u"收款单位"_s, d.shop.name.trimmed(), true, 2 } },
         2 };
-    b << Block { Block::Signatures, {}, { { u"收款人（签字）"_s, {} }, { u"日期"_s, saleDate(d), true } }, 2 };
+    b << Block { Block::Signatures, {},
+        { { u"收款人（签字）"_s, {} }, { u"日期"_s, saleDate(d), true, 1, u"收款日期"_s } }, 2 };
     return b;
 }
 
@@ -479,8 +485,11 @@ QStringList missingData(Paper paper, const PaperData& data)
     QStringList out;
     for (const Block& b : blocksOf(paper, data))
         for (const Field& f : b.fields)
-            if (f.required && f.value.isEmpty() && !out.contains(f.label))
-                out << f.label;
+            if (f.required && f.value.isEmpty()) {
+                const QString name = f.missingName.isEmpty() ? f.label : f.missingName;
+                if (!out.contains(name))
+                    out << name;
+            }
     if (paper != Paper::Record && !number(data.car, u"卖出价格"_s))
         out.removeAll(u"人民币（小写）"_s), out.removeAll(u"金额（小写）"_s), out << u"卖出价格"_s;
     else if (paper == Paper::Receipt && !receivedAmount(data.car))

@@ -221,15 +221,18 @@ private slots:
         QTest::addColumn<QStringList>("missing");
         QTest::newRow("contract without buyer or price")
             << int(Paper::Contract) << QStringList { u"客户名称1"_s, u"客户身份证号"_s, u"卖出价格"_s }
-            << QVariantMap {} << QStringList { u"姓名"_s, u"身份证号"_s, u"卖出价格"_s };
-        QTest::newRow("contract of an unsold car")
-            << int(Paper::Contract)
-            << QStringList { u"卖出日期"_s, u"卖出价格"_s, u"客户名称1"_s, u"客户身份证号"_s, u"客户手机"_s,
-                   u"客户地址"_s, u"车架号"_s }
-            << QVariantMap {}
-            << QStringList { u"姓名"_s, u"身份证号"_s, u"手机"_s, u"地址"_s, u"车架号"_s, u"日期"_s, u"卖出价格"_s };
+            << QVariantMap {} << QStringList { u"买方姓名"_s, u"买方身份证号"_s, u"卖出价格"_s };
+        QTest::newRow("contract of an unsold car") << int(Paper::Contract)
+                                                   << QStringList { u"卖出日期"_s, u"卖出价格"_s, u"客户名称1"_s,
+                                                          u"客户身份证号"_s, u"客户手机"_s, u"客户地址"_s, u"车架号"_s }
+                                                   << QVariantMap {}
+                                                   << QStringList { u"买方姓名"_s, u"买方身份证号"_s, u"买方手机"_s,
+                                                          u"买方地址"_s, u"车架号"_s, u"成交日期"_s, u"卖出价格"_s };
         QTest::newRow("receipt without price")
             << int(Paper::Receipt) << QStringList { u"卖出价格"_s } << QVariantMap {} << QStringList { u"卖出价格"_s };
+        QTest::newRow("receipt of a car not yet sold")
+            << int(Paper::Receipt) << QStringList { u"卖出日期"_s, u"客户名称1"_s } << QVariantMap {}
+            << QStringList { u"交款人"_s, u"收款日期"_s };
         QTest::newRow("receipt owing more than the price")
             << int(Paper::Receipt) << QStringList {} << QVariantMap { { u"客户欠款"_s, 200000.0 } }
             << QStringList { u"收款金额（客户欠款大于卖出价格）"_s };
@@ -254,10 +257,11 @@ private slots:
         // Still printed, with the labels of the blank lines; no capitals without an amount.
         const QString text = pdfText(Paper(paper), d, u"missing"_s);
         QVERIFY(text.contains(paperTitle(Paper(paper))));
-        if (Paper(paper) != Paper::Record)
+        if (missing.contains(u"卖出价格"_s) || missing.contains(u"收款金额（客户欠款大于卖出价格）"_s))
             QVERIFY(!text.contains(u"元整"_s));
         if (drop.contains(u"客户名称1"_s))
-            QVERIFY(!text.contains(u"李卫东"_s) && text.contains(u"姓名："_s));
+            QVERIFY(!text.contains(u"李卫东"_s)
+                && text.contains(Paper(paper) == Paper::Receipt ? u"交款人："_s : u"姓名："_s));
 
         // The preview says it.
         PaperPreview preview(Paper(paper), d, m_dir.path());
