@@ -1,5 +1,6 @@
 #include "shopdetailswindow.h"
 
+#include "papers/papers.h"
 #include "ui/dialogs.h"
 #include "ui/picture.h"
 
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -66,6 +68,16 @@ void ShopDetailsWindow::buildUi()
     m_phoneEdit = row(u"公司电话(&T)："_s, u"phoneEdit"_s);
     m_contactEdit = row(u"联系人(&C)："_s, u"contactEdit"_s);
     m_mobileEdit = row(u"手机(&M)："_s, u"mobileEdit"_s);
+    // The terms a sale's contract prints; while empty it prints the default ones,
+    // shown here greyed.
+    m_termsEdit = new QPlainTextEdit(this);
+    m_termsEdit->setObjectName(u"termsEdit"_s);
+    m_termsEdit->setTabChangesFocus(true);
+    m_termsEdit->setPlaceholderText(papers::defaultTerms());
+    m_termsEdit->setMinimumHeight(150);
+    auto* termsLabel = new QLabel(u"合同条款(&K)："_s, this);
+    termsLabel->setBuddy(m_termsEdit);
+    m_form->addRow(termsLabel, m_termsEdit);
 
     // The logo, scaled into its box, with its two buttons beside it.
     m_logoView = new QLabel(this);
@@ -132,6 +144,7 @@ bool ShopDetailsWindow::load()
     m_phoneEdit->setText(shop->phone);
     m_contactEdit->setText(shop->contact);
     m_mobileEdit->setText(shop->mobile);
+    m_termsEdit->setPlainText(shop->terms);
     // A long address shows from its beginning, not scrolled to its end.
     for (QLineEdit* e : { m_nameEdit, m_addressEdit, m_phoneEdit, m_contactEdit, m_mobileEdit })
         e->setCursorPosition(0);
@@ -143,7 +156,7 @@ bool ShopDetailsWindow::load()
 data::ShopDetails ShopDetailsWindow::shownDetails() const
 {
     return { m_nameEdit->text(), m_addressEdit->text(), m_phoneEdit->text(), m_contactEdit->text(),
-        m_mobileEdit->text(), m_logo };
+        m_mobileEdit->text(), m_logo, m_termsEdit->toPlainText() };
 }
 
 void ShopDetailsWindow::showLogo()

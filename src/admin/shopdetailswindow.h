@@ -1,8 +1,8 @@
 #pragma once
 // The window "公司信息": the shop's own details that printouts and the papers of a
-// sale carry (name, address, telephone, contact, mobile) and its logo, a picture
-// chosen from a file. They live in the settings row; the on-sale setting of that
-// row is left as it is. Only the right "管理" opens it (from 基础资料).
+// sale carry (name, address, telephone, contact, mobile), the terms its sales
+// contract prints, and its logo, a picture chosen from a file. They live in the
+// settings row; the on-sale setting of that row is left as it is. Only the right "管理" opens it (from 基础资料).
 #include "data/settingsstore.h"
 
 #include <QDialog>
@@ -10,6 +10,7 @@
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace admin {
@@ -42,6 +43,7 @@ public:
     QLineEdit* phoneEdit() const { return m_phoneEdit; }
     QLineEdit* contactEdit() const { return m_contactEdit; }
     QLineEdit* mobileEdit() const { return m_mobileEdit; }
+    QPlainTextEdit* termsEdit() const { return m_termsEdit; } // 合同条款
     QLabel* logoView() const { return m_logoView; }
     QPushButton* chooseLogoButton() const { return m_chooseLogoButton; }
     QPushButton* removeLogoButton() const { return m_removeLogoButton; }
@@ -72,6 +74,7 @@ private:
     QLineEdit* m_phoneEdit = nullptr;
     QLineEdit* m_contactEdit = nullptr;
     QLineEdit* m_mobileEdit = nullptr;
+    QPlainTextEdit* m_termsEdit = nullptr;
     QLabel* m_logoView = nullptr;
     QPushButton* m_chooseLogoButton = nullptr;
     QPushButton* m_removeLogoButton = nullptr;

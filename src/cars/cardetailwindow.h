@@ -93,6 +93,7 @@ public:
     QPushButton* previousCarButton() const { return m_previousCarButton; }
     QPushButton* nextCarButton() const { return m_nextCarButton; }
     QPushButton* saveButton() const { return m_saveButton; }
+    QPushButton* printButton() const { return m_printButton; } // 打印&P, its menu the three papers
     QPushButton* closeButton() const { return m_closeButton; }
     QLineEdit* searchEdit() const { return m_searchEdit; }
     QComboBox* brandCombo() const { return m_brandCombo; }
@@ -110,6 +111,10 @@ public:
     // The notice for a VIN another car of the book has ("该车架号已登记：…"), empty
     // when no other car has it.
     QString knownVinText(const QString& vin) const;
+
+signals:
+    // 打印&P: a paper of the current car's sale (0 车辆档案, 1 二手车买卖合同, 2 收款收据).
+    void paperRequested(int paper);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -192,6 +197,7 @@ private:
     QPushButton* m_previousCarButton;
     QPushButton* m_nextCarButton;
     QPushButton* m_saveButton;
+    QPushButton* m_printButton;
     QPushButton* m_closeButton;
     QLineEdit* m_searchEdit;
     QComboBox* m_brandCombo; // 汽车类别 (brand)

@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -403,6 +404,15 @@ void CarDetailWindow::buildUi()
     m_previousCarButton = new QPushButton(u"上一辆 &P"_s);
     m_nextCarButton = new QPushButton(u"下一辆 &N"_s);
     m_saveButton = new QPushButton(u"保存&S"_s);
+    m_printButton = new QPushButton(u"打印&P"_s);
+    m_printButton->setObjectName(u"printButton"_s);
+    auto* papers = new QMenu(m_printButton);
+    int paper = 0;
+    for (const QString& title : { u"车辆档案"_s, u"二手车买卖合同"_s, u"收款收据"_s }) {
+        QAction* a = papers->addAction(title);
+        connect(a, &QAction::triggered, this, [this, n = paper++] { emit paperRequested(n); });
+    }
+    m_printButton->setMenu(papers);
     m_closeButton = new QPushButton(u"关闭&X"_s);
     m_searchEdit = new QLineEdit;
     m_searchEdit->setMaxLength(kSearchLength);
@@ -422,7 +432,7 @@ void CarDetailWindow::buildUi()
     bar->addWidget(findLabel);
     bar->addWidget(m_searchEdit);
     bar->addSpacing(12);
-    for (auto* b : { m_saveButton, m_closeButton }) {
+    for (auto* b : { m_saveButton, m_printButton, m_closeButton }) {
         b->setFocusPolicy(Qt::NoFocus);
         bar->addWidget(b);
     }

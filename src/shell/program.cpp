@@ -12,6 +12,7 @@
 #include "cars/optionlistsdialog.h"
 #include "cars/photoviewer.h"
 #include "import/importwindow.h"
+#include "papers/paperpreview.h"
 #include "pg/databasesetting.h"
 #include "pg/pgengine.h"
 #include "pg/serverschema.h"
@@ -125,6 +126,10 @@ void Program::makeWindows()
     QObject::connect(main, &MainWindow::optionListsRequested, m_optionLists.get(), &QDialog::exec);
     QObject::connect(m_optionLists.get(), &cars::OptionListsDialog::shopDetailsRequested, m_shopDetails.get(),
         [this] { openShopDetails(); });
+    QObject::connect(m_carDetail.get(), &cars::CarDetailWindow::paperRequested, m_carDetail.get(), [this](int paper) {
+        papers::openPaper(papers::Paper(paper), m_carFilter.cars(), m_data.settings(), m_data.connection(),
+            m_data.signedInRight(), m_data.programFolder(), m_carDetail.get());
+    });
     QObject::connect(main, &MainWindow::backupRequested, m_backup.get(), &QDialog::exec);
     QObject::connect(m_backup.get(), &QDialog::finished, main, &MainWindow::showSecondPlace);
     QObject::connect(main, &MainWindow::reportRequested, m_statistics.get(), &stats::StatisticsWindow::openReport);

@@ -3,6 +3,7 @@
 // shown scaled and removed, and closing with changes pending.
 #include "admin/shopdetailswindow.h"
 #include "data/settingsstore.h"
+#include "papers/papers.h"
 #include "support/tempfolder.h"
 #include "ui/scripteddialogs.h"
 
@@ -10,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -67,7 +69,7 @@ private slots:
         const QList<QPair<QString, QWidget*>> rows { { u"中文名称(&N)："_s, w->nameEdit() },
             { u"公司地址(&A)："_s, w->addressEdit() }, { u"公司电话(&T)："_s, w->phoneEdit() },
             { u"联系人(&C)："_s, w->contactEdit() }, { u"手机(&M)："_s, w->mobileEdit() },
-            { u"公司图标："_s, w->chooseLogoButton() } };
+            { u"合同条款(&K)："_s, w->termsEdit() }, { u"公司图标："_s, w->chooseLogoButton() } };
         QFormLayout* form = w->form();
         QCOMPARE(form->rowCount(), rows.size());
         for (int r = 0; r < rows.size(); ++r) {
@@ -81,6 +83,8 @@ private slots:
         QCOMPARE(w->logoView()->text(), u"（无图标）"_s);
         QVERIFY(!w->removeLogoButton()->isEnabled());
         QCOMPARE(w->nameEdit()->maxLength(), 255);
+        // Empty terms: the contract prints the default ones, shown greyed.
+        QCOMPARE(w->termsEdit()->placeholderText(), papers::defaultTerms());
     }
 
     // What is stored shows; what is typed is stored, and the row's other columns
@@ -95,13 +99,17 @@ private slots:
     {
         QFETCH(bool, rowThere);
         if (rowThere)
-            QVERIFY(t->exec(u"insert into 销货单位 (中文名称, 公司地址, 联系人, 是否按客户, 中文简称) "
-                            "values ('老店', '旧地址', '老王', 1, '简称')"_s));
+            QVERIFY(t->exec(u"insert into 销货单位 (中文名称, 公司地址, 联系人, 是否按客户, 中文简称, 合同条款) "
+                            "values ('老店', '旧地址', '老王', 1, '简称', '旧条款')"_s));
         openWindow();
         QCOMPARE(w->nameEdit()->text(), rowThere ? u"老店"_s : QString());
         QCOMPARE(w->addressEdit()->text(), rowThere ? u"旧地址"_s : QString());
         QCOMPARE(w->contactEdit()->text(), rowThere ? u"老王"_s : QString());
+        QCOMPARE(w->termsEdit()->toPlainText(), rowThere ? u"旧条款"_s : QString());
         QVERIFY(!w->isModified());
+        // Terms typed where there were none; stored terms kept when the others change.
+        if (!rowThere)
+            w->termsEdit()->setPlainText(u"一、按现状交付。\n二、过户费用由买方承担。"_s);
 
         w->nameEdit()->setText(u"澄舟二手车行"_s);
         w->addressEdit()->setText(u"江城市滨江路 8 号"_s);
@@ -116,6 +124,8 @@ private slots:
                       "from 销货单位"_s),
             u"澄舟二手车行|江城市滨江路 8 号|0571-8888 6666|李经理|139 0000 1111"_s);
         QCOMPARE(tool(u"select count(*) from 销货单位"_s), u"1"_s);
+        QCOMPARE(
+            settings().shopDetails()->terms, rowThere ? u"旧条款"_s : u"一、按现状交付。\n二、过户费用由买方承担。"_s);
         if (rowThere)
             QCOMPARE(tool(u"select 是否按客户 || '|' || 中文简称 from 销货单位"_s), u"1|简称"_s);
     }
