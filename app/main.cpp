@@ -1,36 +1,69 @@
-// Program entry: the application and its title, every window in its order, the
-// main window (after the login), the event loop.
+// Program entry: the command line, the application and its title, the folder of
+// the data, every window in its order, the main window (after the login), the
+// event loop.
 #include "pg/databasesetting.h"
+#include "shell/datafolder.h"
 #include "shell/legacystart.h"
 #include "shell/program.h"
+#include "shell/startoptions.h"
 #include "ui/dialogs.h"
 #include "ui/skin.h"
+#include "ui/windowmemory.h"
 
 #include <QApplication>
 #include <QDateTime>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[])
 {
+    // Before the application: --help and --version need no desktop.
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const shell::StartOptions options = shell::parseStartOptions(args);
+    switch (options.action) {
+    case shell::StartOptions::Action::Help:
+        std::fputs(shell::helpText().toUtf8().constData(), stdout);
+        return 0;
+    case shell::StartOptions::Action::Version:
+        std::fputs(shell::versionText().toUtf8().constData(), stdout);
+        return 0;
+    case shell::StartOptions::Action::Refuse:
+        std::fputs((u"carsales："_s + options.error + u"\n\n"_s + shell::helpText()).toUtf8().constData(), stderr);
+        return 2;
+    case shell::StartOptions::Action::Run:
+        break;
+    }
+
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(u"澄舟"_s);
     QApplication::setApplicationName(u"澄舟二手车销售管理软件 V1.8 专业版"_s);
+    // The menu entry and icon of the package, for the desktop to match the windows.
+    QGuiApplication::setDesktopFileName(u"carsales"_s);
+    QApplication::setWindowIcon(QIcon::fromTheme(u"carsales"_s));
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QTranslator qtChinese;
     if (qtChinese.load(QLocale(QLocale::Chinese, QLocale::China), u"qtbase"_s, u"_"_s,
             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtChinese);
     ui::applySkin(app);
+    // Window sizes and column layouts of this computer's user.
+    ui::setLayoutFile(ui::userLayoutFile());
 
-    // The program folder is the executable's; a portable copy may name another.
-    QString folder = QApplication::applicationDirPath();
-    const QStringList args = QApplication::arguments();
-    const int at = args.indexOf(u"--folder"_s);
-    if (at >= 0 && at + 1 < args.size())
-        folder = args.at(at + 1);
+    // The data beside the executable, in the user's data folder, or where --data says.
+    const shell::DataFolder place
+        = shell::chooseDataFolder(QApplication::applicationDirPath(), options.dataFolder, shell::userDataFolder());
+    if (!place.ok()) {
+        ui::dialogs().message(nullptr, u"澄舟二手车销售管理软件"_s, place.error, ui::Icon::Critical);
+        return 2;
+    }
+    const QString folder = place.path;
 
     // trfp.conf may ask for a database server; one that cannot be used (unreadable, a
     // password written in it) stops the start here.

@@ -1,7 +1,8 @@
 // bench_export [program folder] [N] [runs]: the sales detail of N cars (default
 // 100 000) written as a workbook through the program's path (the report content's
-// typed values, dates as text, totals row) against a bare libxlsxwriter loop writing
-// the same cells, already in memory, in constant-memory mode. Prints the best wall and
+// typed values: amounts and dates as formatted numbers, the totals row, fitted
+// widths, frozen and filtered titles) against a bare libxlsxwriter loop writing the
+// same cells with the same formats, already in memory, in constant-memory mode. Prints the best wall and
 // CPU time of the runs and the peak resident memory of each path (VmHWM, reset between).
 #include "benchutil.h"
 #include "data/appdata.h"
@@ -23,7 +24,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Cell {
-    bool number = false;
+    enum Kind : char { Empty, Text, Number, Amount, Date, DateTime } kind = Empty;
     double value = 0;
     QByteArray text;
 };
@@ -63,14 +64,22 @@ int main(int argc, char** argv)
     // The same cells for the bare loop, taken out before timing.
     QVector<Cell> cells;
     cells.reserve(content.rowCount * columns.size());
+    const QDate epoch(1899, 12, 30);
     for (int row = 0; row < content.rowCount; ++row)
         for (const auto& c : columns) {
             const QVariant v = content.value(row, c.field);
             Cell cell;
             if (v.typeId() == QMetaType::Double) {
-                cell.number = true;
+                cell.kind = c.field == stats::kDaysInStock ? Cell::Number : Cell::Amount;
                 cell.value = v.toDouble();
+            } else if (v.typeId() == QMetaType::QDate) {
+                cell.kind = Cell::Date;
+                cell.value = epoch.daysTo(v.toDate());
+            } else if (v.typeId() == QMetaType::QDateTime) {
+                cell.kind = Cell::DateTime;
+                cell.value = epoch.daysTo(v.toDateTime().date()) + v.toDateTime().time().msecsSinceStartOfDay() / 864e5;
             } else if (v.isValid()) {
+                cell.kind = Cell::Text;
                 cell.text = content.text(row, c.field).toUtf8();
             }
             cells << cell;
@@ -106,24 +115,55 @@ int main(int argc, char** argv)
         const QByteArray tmpDir = QFile::encodeName(tmp.path());
         options.tmpdir = const_cast<char*>(tmpDir.constData());
         lxw_workbook* book = workbook_new_opt(QFile::encodeName(barePath).constData(), &options);
-        lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, content.title.toUtf8().constData());
+        lxw_format* bold = workbook_add_format(book);
+        format_set_bold(bold);
+        lxw_format* amount = workbook_add_format(book);
+        format_set_num_format(amount, "#,##0.00");
+        lxw_format* date = workbook_add_format(book);
+        format_set_num_format(date, "yyyy-mm-dd");
+        lxw_format* dateTime = workbook_add_format(book);
+        format_set_num_format(dateTime, "yyyy-mm-dd hh:mm:ss");
+        lxw_format* total = workbook_add_format(book);
+        format_set_num_format(total, "\"￥\"#,##0.00");
+        const int n = columns.size();
+        worksheet_freeze_panes(sheet, 2, 0);
+        worksheet_autofilter(sheet, 1, 0, content.rowCount + 1, n - 1);
         const QByteArray title = content.title.toUtf8();
-        worksheet_write_string(sheet, 0, 2, title.constData(), nullptr);
+        worksheet_write_string(sheet, 0, 2, title.constData(), bold);
         QList<QByteArray> titles;
         for (const auto& c : columns)
             titles << QString(c.title).remove(u' ').toUtf8();
         for (int k = 0; k < titles.size(); ++k)
-            worksheet_write_string(sheet, 1, k, titles[k].constData(), nullptr);
-        const int n = columns.size();
+            worksheet_write_string(sheet, 1, k, titles[k].constData(), bold);
         for (int row = 0; row < content.rowCount; ++row)
             for (int k = 0; k < n; ++k) {
                 const Cell& cell = cells[row * n + k];
-                if (cell.number)
-                    worksheet_write_number(sheet, row + 2, k, cell.value, nullptr);
-                else if (!cell.text.isEmpty())
+                switch (cell.kind) {
+                case Cell::Empty:
+                    break;
+                case Cell::Text:
                     worksheet_write_string(sheet, row + 2, k, cell.text.constData(), nullptr);
+                    break;
+                case Cell::Number:
+                    worksheet_write_number(sheet, row + 2, k, cell.value, nullptr);
+                    break;
+                case Cell::Amount:
+                    worksheet_write_number(sheet, row + 2, k, cell.value, amount);
+                    break;
+                case Cell::Date:
+                    worksheet_write_number(sheet, row + 2, k, cell.value, date);
+                    break;
+                case Cell::DateTime:
+                    worksheet_write_number(sheet, row + 2, k, cell.value, dateTime);
+                    break;
+                }
             }
         worksheet_write_string(sheet, content.rowCount + 4, 6, "合计金额", nullptr);
+        for (int k = 8; k < 12 && k < n; ++k)
+            worksheet_write_number(sheet, content.rowCount + 4, k, content.totals.sums[k - 7], total);
+        for (int k = 0; k < n; ++k)
+            worksheet_set_column(sheet, k, k, 12, nullptr);
         workbook_close(book);
         bestBare = std::min(bestBare, t.nsecsElapsed() / 1e6);
         cpuBare = std::min(cpuBare, bench::cpuMs() - cpu);
@@ -137,7 +177,8 @@ int main(int argc, char** argv)
         qint64 chars = 0;
         for (int row = 0; row < content.rowCount; ++row)
             for (const auto& c : columns)
-                chars += c.number ? content.value(row, c.field).toInt() : content.text(row, c.field).size();
+                chars += c.number || c.field.endsWith(u"日期"_s) ? content.value(row, c.field).isValid()
+                                                                 : content.text(row, c.field).size();
         bestRead = std::min(bestRead, t.nsecsElapsed() / 1e6);
         if (chars == 42)
             std::printf(" ");

@@ -1,6 +1,6 @@
 // bench_print [N] [runs] [folder]: the printed report of N demo cars (default 10 000) written
-// as an A4 PDF, for the sales detail (portrait: its columns continue on a second
-// band of pages; landscape) and the profit report: wall time of the report's query,
+// as an A4 PDF, for the sales detail (portrait and landscape, every column on the page
+// width) and the profit report: wall time of the report's query,
 // of laying out and writing the PDF (best of `runs`), the pages (read back with
 // pdfinfo) and the file size. With a folder, the PDFs are kept there to look at.
 #include "data/appdata.h"

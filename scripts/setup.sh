@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the screenshots need (Debian 12, as root).
+# Installs what the build, the tests, the screenshots and the package need (Debian 12,
+# as root).
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
@@ -7,6 +8,7 @@ packages=(
   qt6-translations-l10n libsqlite3-dev libxlsxwriter-dev libsodium-dev mdbtools-dev
   fonts-wqy-zenhei poppler-utils sqlite3 unzip xdg-utils
   libpq-dev postgresql-15
+  dpkg-dev file lintian desktop-file-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include "admin/backup.h"
 #include "admin/backupdialog.h"
 #include "admin/restorewindow.h"
+#include "admin/shopdetailswindow.h"
 #include "admin/useraccountswindow.h"
 #include "data/query.h"
 #include "shell/logindialog.h"
@@ -20,9 +21,12 @@
 #include "pg/serverbackup.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -94,6 +98,30 @@ int main(int argc, char* argv[])
         QApplication::processEvents();
         save(w, out, name);
         w->hide();
+    }
+
+    // The shop's details with a logo (a drawn one: no picture file ships with the tool).
+    {
+        QImage logo(480, 160, QImage::Format_ARGB32);
+        logo.fill(QColor(0x1f, 0x4e, 0x79));
+        QPainter painter(&logo);
+        painter.setPen(Qt::white);
+        QFont f(u"WenQuanYi Zen Hei"_s);
+        f.setPixelSize(64);
+        painter.setFont(f);
+        painter.drawText(logo.rect(), Qt::AlignCenter, u"澄舟车行"_s);
+        painter.end();
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        logo.save(&buffer, "PNG");
+        p->appData().settings().setShopDetails(
+            { u"澄舟二手车行"_s, u"江城市滨江区江南大道 1888 号二手车市场 A 区 12 号"_s, u"0571-8765 4321"_s,
+                u"李经理"_s, u"139 0571 2468"_s, png });
+        p->shopDetails()->show();
+        QApplication::processEvents();
+        save(p->shopDetails(), out, u"shopdetails"_s);
+        p->shopDetails()->hide();
     }
 
     // The report launchers, then the statistics window in each of its five modes

@@ -1,5 +1,7 @@
 #include "copyprogressbar.h"
 
+#include "pathedit.h"
+
 #include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -73,9 +75,8 @@ CopyWindowFrame CopyWindowFrame::make(QWidget* window, const Names& names)
     f.panel->setFrameShape(QFrame::Panel);
     f.panel->setFrameShadow(QFrame::Sunken);
 
-    f.pathEdit = new QLineEdit(f.panel);
+    f.pathEdit = new PathEdit(f.panel);
     f.pathEdit->setObjectName(names.path);
-    f.pathEdit->setReadOnly(true);
     f.pathEdit->setFixedWidth(names.pathWidth);
     f.chooseButton = new QToolButton(f.panel);
     f.chooseButton->setObjectName(u"chooseButton"_s);

@@ -35,7 +35,7 @@ private:
 };
 
 // What the backup and the restore window share: a sunken panel filling the window
-// over an empty status bar, the read-only path box with its chooser button, the
+// over an empty status bar, the read-only path box (a PathEdit) with its chooser button, the
 // action button and "关闭 Esc" in a row, and the progress bar. The window lays out
 // the rows in its panel.
 struct CopyWindowFrame {

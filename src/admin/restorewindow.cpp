@@ -133,9 +133,14 @@ bool RestoreWindow::restore()
         return false;
     }
     progress.finish();
-    ui::dialogs().message(this, u"信息"_s, u"数据恢复完毕!"_s, ui::Icon::None);
+    ui::dialogs().message(this, u"信息"_s, restoredText(keptAt), ui::Icon::None);
     emit restored(keptAt);
     return true;
+}
+
+QString RestoreWindow::restoredText(const QString& keptAt)
+{
+    return u"数据恢复完毕。原来的数据保存在 %1，请重新登录。"_s.arg(QDir::toNativeSeparators(keptAt));
 }
 
 void RestoreWindow::closeWindow()

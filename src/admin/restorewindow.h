@@ -31,6 +31,9 @@ public:
     // 恢复 F2: asks, stores pending edits, then restores. True when the restored
     // data is in use (restored() has been sent).
     bool restore();
+    // What the user reads after a restore, before signing in again: where the data
+    // as it was before is kept.
+    static QString restoredText(const QString& keptAt);
 
     QLabel* lastTimeLabel() const { return m_lastTimeLabel; }
     QLineEdit* fileEdit() const { return m_fileEdit; }

@@ -8,6 +8,7 @@
 #include "ui/gridsync.h"
 #include "ui/querymodel.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -61,7 +62,7 @@ UserAccountsWindow::UserAccountsWindow(data::UserStore& users, QWidget* parent)
     connect(m_editButton, &QPushButton::clicked, this, &UserAccountsWindow::editAccount);
     connect(m_saveButton, &QPushButton::clicked, this, &UserAccountsWindow::saveAccount);
     connect(m_deleteButton, &QPushButton::clicked, this, &UserAccountsWindow::deleteAccount);
-    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::hide); // pending changes stay
+    connect(m_closeButton, &QPushButton::clicked, this, &QWidget::close);
 }
 
 UserAccountsWindow::~UserAccountsWindow() = default;
@@ -165,6 +166,37 @@ void UserAccountsWindow::showEvent(QShowEvent* e)
     if (!m_accounts->reopen())
         ui::showError(this, m_accounts->lastError());
     m_sync->syncGrid();
+}
+
+void UserAccountsWindow::closeEvent(QCloseEvent* e)
+{
+    if (storeOrDropPending())
+        QWidget::closeEvent(e);
+    else
+        e->ignore();
+}
+
+bool UserAccountsWindow::hasPending() const
+{
+    const data::Query& q = *m_accounts;
+    if (!q.isOpen() || !q.isEditing())
+        return false;
+    if (q.isBlankNewRow())
+        return m_passwordTyped && !m_passwordEdit->text().isEmpty();
+    return q.state() == data::Query::Insert || q.isModified() || m_passwordTyped;
+}
+
+// A refused account neither stays pending in a closed window nor shows in the grid
+// as if it were stored: it is stored now, or dropped.
+bool UserAccountsWindow::storeOrDropPending()
+{
+    if (!hasPending())
+        return storePending(); // drops a new account nothing was put into
+    if (ui::dialogs().ask(this, u"信息"_s, u"用户资料已修改，是否保存？"_s, ui::Icon::Question))
+        return storePending(); // refused: the window stays on the account
+    m_accounts->cancel();
+    showPassword();
+    return true;
 }
 
 bool UserAccountsWindow::eventFilter(QObject* watched, QEvent* event)

@@ -53,6 +53,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // &X关闭 and the window's close: with an account pending the user chooses to store
+    // it (the window stays open when its checks refuse it) or to drop it.
+    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -60,6 +63,9 @@ private:
     // Stores the pending account after its checks (name, duplicates, the last
     // administrator) with a typed password as its hash. True when nothing is pending.
     bool storePending();
+    bool hasPending() const;
+    // Asks, then stores or drops the pending account. False when it stays pending.
+    bool storeOrDropPending();
     bool refuse(const QString& text, QWidget* focus);
     void showPassword();
     void passwordTyped();

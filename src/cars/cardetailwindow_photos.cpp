@@ -9,9 +9,9 @@
 #include "data/photostore.h"
 #include "data/query.h"
 #include "ui/dialogs.h"
+#include "ui/picture.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
 #include <algorithm>
@@ -20,37 +20,6 @@ using namespace Qt::StringLiterals;
 
 namespace cars {
 namespace {
-
-// Reads a chosen file as a photo. Only regular files (or links to one) are
-// opened: opening a FIFO would block the program until something writes to it,
-// and a device could be endless. False with the reason in words for the user.
-bool readPhotoFile(const QString& name, QByteArray* bytes, QString* why)
-{
-    const QFileInfo info(name); // follows links: the checks are on what is read
-    if (!info.exists()) {
-        *why = info.isSymLink() ? u"链接指向的文件不存在"_s : u"文件不存在"_s;
-        return false;
-    }
-    if (info.isDir()) {
-        *why = u"这是一个文件夹，不是文件"_s;
-        return false;
-    }
-    if (!info.isFile()) {
-        *why = u"不是普通文件（管道、设备或套接字），不能作为照片读取"_s;
-        return false;
-    }
-    QFile f(name);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *why = f.error() == QFileDevice::PermissionsError ? u"没有读取这个文件的权限"_s : f.errorString();
-        return false;
-    }
-    *bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        *why = f.errorString();
-        return false;
-    }
-    return true;
-}
 
 // The one message after adding: which files became photos and which did not, why.
 QString addingReport(const QStringList& added, const QList<QPair<QString, QString>>& notAdded)
@@ -152,7 +121,7 @@ void CarDetailWindow::addPhotos()
     for (const QString& name : files) {
         QByteArray bytes;
         QString why;
-        if (!readPhotoFile(name, &bytes, &why)) {
+        if (!ui::readPictureFile(name, &bytes, &why)) {
             notAdded.append({ name, why });
             continue;
         }

@@ -5,6 +5,7 @@
 #include "ui/dialogs.h"
 #include "ui/gridsync.h"
 #include "ui/querymodel.h"
+#include "ui/windowmemory.h"
 
 #include <QAbstractItemDelegate>
 #include <QHBoxLayout>
@@ -77,7 +78,11 @@ OptionListsDialog::OptionListsDialog(data::OptionListStore& optionLists, QWidget
     m_deleteButton->setObjectName(u"deleteButton"_s);
     m_saveButton->setObjectName(u"saveButton"_s);
     m_closeButton->setObjectName(u"closeButton"_s);
+    m_shopDetailsButton = new QPushButton(u"公司信息&I"_s, this);
+    m_shopDetailsButton->setObjectName(u"shopDetailsButton"_s);
+    m_shopDetailsButton->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_shopDetailsButton);
     buttons->addStretch(1);
     for (auto* b : { m_addButton, m_editButton, m_deleteButton, m_saveButton, m_closeButton }) {
         b->setAutoDefault(false);
@@ -104,6 +109,7 @@ OptionListsDialog::OptionListsDialog(data::OptionListStore& optionLists, QWidget
     connect(m_deleteButton, &QPushButton::clicked, this, &OptionListsDialog::deleteEntry);
     connect(m_saveButton, &QPushButton::clicked, this, &OptionListsDialog::storeEntry);
     connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_shopDetailsButton, &QPushButton::clicked, this, &OptionListsDialog::shopDetailsRequested);
     connect(m_entryGrid, &QWidget::customContextMenuRequested, this,
         [this](const QPoint& p) { m_contextMenu->popup(m_entryGrid->viewport()->mapToGlobal(p)); });
 
@@ -123,8 +129,11 @@ void OptionListsDialog::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (e->spontaneous())
         return;
-    if (const QScreen* s = screen())
-        move(s->availableGeometry().center() - rect().center());
+    // Centred the first time, unless this computer keeps where it stood.
+    if (!m_placed && !ui::hasRememberedGeometry(this))
+        if (const QScreen* s = screen())
+            move(s->availableGeometry().center() - rect().center());
+    m_placed = true;
     openLists();
 }
 

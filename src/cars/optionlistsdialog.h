@@ -46,6 +46,11 @@ public:
     QPushButton* deleteButton() const { return m_deleteButton; }
     QPushButton* saveButton() const { return m_saveButton; }
     QPushButton* closeButton() const { return m_closeButton; }
+    QPushButton* shopDetailsButton() const { return m_shopDetailsButton; }
+
+signals:
+    // 公司信息: the shop's details are asked for (the program checks the right).
+    void shopDetailsRequested();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -68,6 +73,8 @@ private:
     QPushButton* m_deleteButton;
     QPushButton* m_saveButton;
     QPushButton* m_closeButton;
+    QPushButton* m_shopDetailsButton;
+    bool m_placed = false; // shown once: later showings stand where the user left it
 };
 
 } // namespace cars

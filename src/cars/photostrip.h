@@ -3,6 +3,8 @@
 // `m_photos`, each showing its photo scaled to fit. Thumbnails are decoded at the
 // size they are shown (a 12-megapixel JPEG is never decoded whole for a panel) and
 // only when a panel is painted.
+#include "ui/picture.h"
+
 #include <QImage>
 #include <QPointer>
 #include <QScrollArea>
@@ -15,23 +17,10 @@ class Query;
 
 namespace cars {
 
-// Decodes an image file's bytes so that it fits in `box`, keeping its proportions.
-// With `scaledDecode` the reader decodes straight at that size; without it the
-// whole picture is decoded and then scaled (kept for comparison in the benchmark).
-// Formats that cannot decode scaled (BMP, TIFF, WebP) are decoded whole, with the
-// reader's allocation limit raised for that one picture as far as it needs, up to
-// kLargestDecodeMB. A null image for content that is no picture; `why` then gets
-// the reason in words for the user.
-QImage decodeFitted(const QByteArray& bytes, const QSize& box, bool scaledDecode = true, QString* why = nullptr);
-
-// The most memory one picture may take while it is decoded whole: a 200-megapixel
-// phone photo or an A4 page scanned at 1200 dpi in 48-bit colour fits; a header
-// claiming more is refused rather than risking the machine's memory.
-constexpr int kLargestDecodeMB = 2048;
-
-// The whole picture at its own size within the readers' default limit; a null
-// image for content that is no picture. The benchmark compares the viewer with it.
-QImage decodeFull(const QByteArray& bytes);
+// The picture decoding the strip and the viewer use (ui/picture.h).
+using ui::decodeFitted;
+using ui::decodeFull;
+using ui::kLargestDecodeMB;
 
 class PhotoPanel;
 

@@ -1,8 +1,10 @@
 #pragma once
-// The program's data: the one connection (on trfp.mdb of the program folder, or on
-// the database server trfp.conf names), the car list dataset that several windows
-// share, the stores, and who signed in. The program object makes it before any
-// window and drops it after the last one.
+// The program's data: the one connection (on trfp.mdb of the folder of the data,
+// or on the database server trfp.conf there names), the car list dataset that
+// several windows share, the stores, and who signed in. The program object makes
+// it before any window and drops it after the last one. The folder of the data is
+// the program's own for a portable copy, the user's data folder for an installed
+// one, or the one given with --data.
 #include "backuprecordstore.h"
 #include "brandstore.h"
 #include "connection.h"
@@ -20,10 +22,10 @@ namespace data {
 class AppData : public QObject {
     Q_OBJECT
 public:
-    // Opens nothing yet.
+    // Opens nothing yet. `programFolder`: the folder of the data.
     explicit AppData(const QString& programFolder, QObject* parent = nullptr);
 
-    // Opens (or on the first start creates) trfp.mdb of the program folder. Passwords
+    // Opens (or on the first start creates) trfp.mdb of the folder of the data. Passwords
     // still kept in plain text (older files) are replaced by their hashes at once.
     Connection::Result openDatabase();
     // Statements go to `server` in place of trfp.mdb: a database server the caller
@@ -49,7 +51,8 @@ public:
     // Drops the changes every dataset still holds.
     void cancelPendingEdits();
 
-    QString programFolder() const { return m_programFolder; } // ends in a separator
+    // The folder of the data (trfp.mdb, trfp.conf, 数据备份, 导出); ends in a separator.
+    QString programFolder() const { return m_programFolder; }
     Connection& connection() { return m_connection; }
 
     // The car list; its current row is the current car of the whole program.

@@ -5,16 +5,23 @@
 
 #include "admin/backupdialog.h"
 #include "admin/restorewindow.h"
+#include "admin/shopdetailswindow.h"
 #include "admin/useraccountswindow.h"
 #include "cars/cardetailwindow.h"
 #include "cars/carlistpage.h"
 #include "cars/optionlistsdialog.h"
+#include "cars/photoviewer.h"
 #include "pg/databasesetting.h"
 #include "pg/pgengine.h"
 #include "pg/serverschema.h"
+#include "rights.h"
 #include "stats/statisticswindow.h"
+#include "ui/dialogs.h"
+#include "ui/windowmemory.h"
 
 #include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
 
 namespace shell {
 namespace {
@@ -38,7 +45,7 @@ Program::Program(const QString& programFolder)
         makeWindows();
 }
 
-// trfp.conf decides: the file of the program folder, or the database server. A
+// trfp.conf decides: the file of the folder of the data, or the database server. A
 // server database that is empty gets the tables and the first rows a new file has;
 // one holding other tables, or the program's in another layout, is left as it is
 // and refused.
@@ -87,9 +94,16 @@ void Program::makeWindows()
         = std::make_unique<admin::BackupDialog>(m_data.connection(), m_data.backupRecord(), m_data.programFolder());
     m_restore = std::make_unique<admin::RestoreWindow>(m_data);
     m_optionLists = std::make_unique<cars::OptionListsDialog>(m_data.optionLists());
+    m_shopDetails = std::make_unique<admin::ShopDetailsWindow>(m_data.settings());
     m_carDetail
         = std::make_unique<cars::CarDetailWindow>(m_carFilter, m_data.brands(), m_data.optionLists(), m_data.photos());
     m_statistics = std::make_unique<stats::StatisticsWindow>(m_data.connection(), m_data.programFolder());
+
+    // Each seat keeps its own window sizes and column layouts.
+    for (QWidget* w : std::initializer_list<QWidget*> { m_mainWindow.get(), m_login.get(), m_userAccounts.get(),
+             m_backup.get(), m_restore.get(), m_optionLists.get(), m_shopDetails.get(), m_carDetail.get(),
+             m_statistics.get(), m_carDetail->viewer() })
+        ui::rememberLayout(w);
 
     MainWindow* main = m_mainWindow.get();
     QObject::connect(m_login.get(), &LoginDialog::signedIn, &m_data, &data::AppData::signIn);
@@ -105,6 +119,8 @@ void Program::makeWindows()
         m_restore.get(), &admin::RestoreWindow::restored, &m_anchor, [this] { restartOnRestoredData(); },
         Qt::QueuedConnection);
     QObject::connect(main, &MainWindow::optionListsRequested, m_optionLists.get(), &QDialog::exec);
+    QObject::connect(m_optionLists.get(), &cars::OptionListsDialog::shopDetailsRequested, m_shopDetails.get(),
+        [this] { openShopDetails(); });
     QObject::connect(main, &MainWindow::backupRequested, m_backup.get(), &QDialog::exec);
     QObject::connect(main, &MainWindow::reportRequested, m_statistics.get(), &stats::StatisticsWindow::openReport);
     // The other windows go with the main window.
@@ -132,12 +148,23 @@ void Program::dropWindows()
 {
     m_statistics.reset();
     m_carDetail.reset();
+    m_shopDetails.reset();
     m_optionLists.reset();
     m_restore.reset();
     m_backup.reset();
     m_userAccounts.reset();
     m_login.reset();
     m_mainWindow.reset();
+}
+
+void Program::openShopDetails()
+{
+    QWidget* from = m_optionLists.get();
+    if (!allowed(m_data.signedInRight(), Guarded::ShopDetails)) {
+        ui::warn(from, u"信息"_s, refusal(Guarded::ShopDetails));
+        return;
+    }
+    m_shopDetails->exec();
 }
 
 void Program::restartOnRestoredData()

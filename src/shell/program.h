@@ -1,7 +1,8 @@
 #pragma once
 // The program object: it owns the data first (the connection, the shared car list
 // and the stores), then every window in its fixed order, and wires them together.
-// The database is trfp.mdb of the program folder, or the server trfp.conf names.
+// The database is trfp.mdb of the folder of the data (shell/datafolder.h), or the
+// server trfp.conf there names.
 // Members go in the reverse order of their making, so no window outlives the data
 // it shows and nothing is torn down by hand.
 #include "cars/carlistfilter.h"
@@ -16,6 +17,7 @@
 namespace admin {
 class BackupDialog;
 class RestoreWindow;
+class ShopDetailsWindow;
 class UserAccountsWindow;
 } // namespace admin
 namespace cars {
@@ -33,7 +35,7 @@ class MainWindow;
 
 class Program {
 public:
-    // Opens (or creates) the database of the program folder, or the database server
+    // Opens (or creates) the database of the folder of the data, or the database server
     // that trfp.conf beside it asks for (its tables made on an empty database), and,
     // when it is ready, makes every window.
     explicit Program(const QString& programFolder);
@@ -66,6 +68,8 @@ public:
     admin::UserAccountsWindow* userAccounts() const { return m_userAccounts.get(); }
     admin::BackupDialog* backup() const { return m_backup.get(); }
     admin::RestoreWindow* restore() const { return m_restore.get(); }
+    cars::OptionListsDialog* optionLists() const { return m_optionLists.get(); }
+    admin::ShopDetailsWindow* shopDetails() const { return m_shopDetails.get(); }
     cars::CarDetailWindow* carDetail() const { return m_carDetail.get(); }
     stats::StatisticsWindow* statistics() const { return m_statistics.get(); }
 
@@ -77,6 +81,7 @@ private:
     static Opened openDatabase(data::AppData& data);
     void makeWindows();
     void dropWindows();
+    void openShopDetails(); // from 基础资料, for "管理" only
 
     QObject m_anchor; // context of queued calls to the program; goes last
     data::AppData m_data;
@@ -89,6 +94,7 @@ private:
     std::unique_ptr<admin::BackupDialog> m_backup;
     std::unique_ptr<admin::RestoreWindow> m_restore;
     std::unique_ptr<cars::OptionListsDialog> m_optionLists;
+    std::unique_ptr<admin::ShopDetailsWindow> m_shopDetails;
     std::unique_ptr<cars::CarDetailWindow> m_carDetail;
     std::unique_ptr<stats::StatisticsWindow> m_statistics;
     std::function<QDateTime()> m_now;

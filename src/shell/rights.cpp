@@ -11,6 +11,7 @@ bool allowed(const QString& right, Guarded action)
     case Guarded::StatsTab:
     case Guarded::UserAccounts:
     case Guarded::Restore:
+    case Guarded::ShopDetails:
         return admin;
     case Guarded::Reports:
         return admin || right == u"财务"_s;
@@ -27,6 +28,8 @@ QString refusal(Guarded action)
         return u"管理权限才能进行数据恢复!"_s;
     case Guarded::Reports:
         return u"您没有权限使用此功能！"_s;
+    case Guarded::ShopDetails:
+        return u"管理权限才能修改公司信息!"_s;
     case Guarded::StatsTab:
         break;
     }

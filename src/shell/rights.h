@@ -5,7 +5,7 @@
 
 namespace shell {
 
-enum class Guarded { StatsTab, UserAccounts, Restore, Reports };
+enum class Guarded { StatsTab, UserAccounts, Restore, Reports, ShopDetails };
 
 bool allowed(const QString& right, Guarded action);
 // The refusal shown for a guarded action (caption "信息", warning icon).

@@ -1,6 +1,10 @@
 #include "pickbuttons.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCalendarWidget>
+#include <QEvent>
 #include <QFrame>
 #include <QListWidget>
 #include <QScreen>
@@ -11,8 +15,119 @@ using namespace Qt::StringLiterals;
 namespace stats {
 namespace {
 
+// A pick button as screen readers see it: a drop-down button whose one child,
+// while it is open, is its popup (the popup's own parent is the button).
+class PickButtonAccessible : public QAccessibleWidget {
+public:
+    explicit PickButtonAccessible(QWidget* button)
+        : QAccessibleWidget(button, QAccessible::ButtonDropDown)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+    int childCount() const override { return popupShown() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override
+    {
+        return index == 0 && popupShown() ? QAccessible::queryAccessibleInterface(popup()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return popupShown() && child && child->object() == popup() ? 0 : -1;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expandable = true;
+        s.expanded = popupShown();
+        s.collapsed = !popupShown();
+        return s;
+    }
+    QStringList actionNames() const override { return { pressAction(), showMenuAction() }; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() || name == showMenuAction())
+            static_cast<QToolButton*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+
+private:
+    // Looked up when asked: the interface may be made while the button is being built.
+    QFrame* popup() const { return widget()->findChild<QFrame*>(u"pickPopup"_s, Qt::FindDirectChildrenOnly); }
+    bool popupShown() const
+    {
+        const QFrame* p = popup();
+        return p && p->isVisible();
+    }
+};
+
+// The popup window itself: a window whose parent is the button that opened it.
+class PopupAccessible : public QAccessibleWidget {
+public:
+    explicit PopupAccessible(QWidget* popup)
+        : QAccessibleWidget(popup, QAccessible::Window)
+    {
+    }
+    QAccessibleInterface* parent() const override
+    {
+        return QAccessible::queryAccessibleInterface(widget()->parentWidget());
+    }
+};
+
+QAccessibleInterface* pickAccessible(const QString& className, QObject* object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == u"stats::DatePickButton"_s || className == u"stats::LookupButton"_s)
+        return new PickButtonAccessible(static_cast<QWidget*>(object));
+    if (object->objectName() == u"pickPopup"_s && className == u"QFrame"_s)
+        return new PopupAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+void installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(&pickAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+// Tells screen readers that the popup opened, with the entry under the cursor as
+// the focus (the view tells that itself on a change of its current entry with the
+// focus in it).
+void tellOpened(QFrame* popup, QAbstractItemView* view)
+{
+    QAccessibleEvent opened(popup, QAccessible::PopupMenuStart);
+    QAccessible::updateAccessibility(&opened);
+    if (!view)
+        return;
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid() && view->hasFocus()) {
+        view->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        view->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    }
+}
+
+// Tells screen readers that the popup closed, however it closed (a pick, Esc, a
+// click elsewhere).
+class ClosingTeller : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide) {
+            QAccessibleEvent closed(watched, QAccessible::PopupMenuEnd);
+            QAccessible::updateAccessibility(&closed);
+        }
+        return false;
+    }
+};
+
 void setUpButton(QToolButton* b, const QString& name)
 {
+    installAccessibility();
     b->setArrowType(Qt::DownArrow);
     b->setFixedWidth(20);
     b->setAccessibleName(name);
@@ -23,7 +138,10 @@ void setUpButton(QToolButton* b, const QString& name)
 QFrame* makePopup(QWidget* owner, QWidget* content)
 {
     auto* popup = new QFrame(owner, Qt::Popup);
+    popup->setObjectName(u"pickPopup"_s);
+    popup->setAccessibleName(owner->accessibleName());
     popup->setFrameShape(QFrame::Box);
+    popup->installEventFilter(new ClosingTeller(popup));
     auto* l = new QVBoxLayout(popup);
     l->setContentsMargins(1, 1, 1, 1);
     l->addWidget(content);
@@ -56,6 +174,7 @@ DatePickButton::DatePickButton(const QString& name, QWidget* parent)
     m_calendar->setObjectName(u"calendar"_s);
     m_calendar->setLocale(QLocale(QLocale::Chinese, QLocale::China));
     m_calendar->setGridVisible(true);
+    m_calendar->setAccessibleName(name);
     m_popup = makePopup(this, m_calendar);
     connect(this, &QToolButton::clicked, this, &DatePickButton::openCalendar);
     connect(m_calendar, &QCalendarWidget::clicked, this, &DatePickButton::choose);
@@ -67,6 +186,7 @@ void DatePickButton::openCalendar()
     m_calendar->setSelectedDate(m_date);
     showBelow(this, m_popup);
     m_calendar->setFocus();
+    tellOpened(m_popup, m_calendar->findChild<QAbstractItemView*>());
 }
 
 void DatePickButton::choose(const QDate& date)
@@ -108,6 +228,7 @@ void LookupButton::openList()
         m_list->setCurrentRow(0);
     showBelow(this, m_popup);
     m_list->setFocus();
+    tellOpened(m_popup, m_list);
 }
 
 void LookupButton::choose(const QString& text)

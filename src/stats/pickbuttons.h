@@ -2,6 +2,11 @@
 // The narrow drop-down buttons at the right end of the filter edits: one opens a
 // calendar, the other a list of values. Either only offers a choice; the window
 // writes the choice into the edit beside it, and the edit is what the report reads.
+//
+// Screen readers see the popups as they see a combo box's list: the open popup is
+// the button's accessible child (a popup window is no child of the application
+// there), opening and closing it are told as a popup's start and end, and the
+// entry under the cursor is told as the focus.
 #include <QDate>
 #include <QToolButton>
 #include <functional>
@@ -35,8 +40,8 @@ private:
     void choose(const QDate& date);
 
     QDate m_date;
-    QFrame* m_popup;
-    QCalendarWidget* m_calendar;
+    QFrame* m_popup = nullptr;
+    QCalendarWidget* m_calendar = nullptr;
 };
 
 class LookupButton : public QToolButton {
@@ -58,8 +63,8 @@ private:
     void choose(const QString& text);
 
     Source m_source;
-    QFrame* m_popup;
-    QListWidget* m_list;
+    QFrame* m_popup = nullptr;
+    QListWidget* m_list = nullptr;
 };
 
 } // namespace stats

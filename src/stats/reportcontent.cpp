@@ -34,14 +34,26 @@ ReportContent contentOf(ReportMode mode, const data::Query& result, const QVecto
             const auto d = daysInStock(q->value(row, u"购车日期"_s), q->value(row, u"卖出日期"_s), today);
             return d ? QVariant(static_cast<double>(*d)) : QVariant();
         }
-        return data::typedValue(q->value(row, field), formatOf(field));
+        const data::TextFormat format = formatOf(field);
+        const QVariant stored = q->value(row, field);
+        // A date with a time of day stored keeps it; a bare date is a QDate.
+        if (format == data::TextFormat::Date && stored.typeId() == QMetaType::QString
+            && stored.toString().size() > 10) {
+            const QVariant dt = data::typedValue(stored, data::TextFormat::DateTime);
+            if (dt.typeId() == QMetaType::QDateTime && dt.toDateTime().time() != QTime(0, 0))
+                return dt;
+        }
+        return data::typedValue(stored, format);
     };
     c.text = [q, today](int row, const QString& field) -> QString {
         if (field == kDaysInStock) {
             const auto d = daysInStock(q->value(row, u"购车日期"_s), q->value(row, u"卖出日期"_s), today);
             return d ? QString::number(*d) : QString();
         }
-        return data::displayText(q->value(row, field), formatOf(field));
+        const data::TextFormat format = formatOf(field);
+        if (format == data::TextFormat::Number) // an amount, as the grid shows it
+            return data::amountText(data::typedValue(q->value(row, field), format));
+        return data::displayText(q->value(row, field), format);
     };
     c.totals = computeTotals(result, today);
     c.visibleTotals = visibleTotals(mode);

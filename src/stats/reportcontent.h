@@ -28,6 +28,8 @@ struct ReportContent {
     bool totalLabel = false; // "合计" under the first column
     bool landscape = false; // "横向打印"
     QDate today;
+    QString shopName; // the shop's name for the printout's header; empty: none printed
+    QString filters = QStringLiteral("全部"); // the filters in force, see filtersText()
 };
 
 // The content of a result of the mode, with the given columns (visible, in order).

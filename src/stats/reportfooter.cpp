@@ -10,6 +10,9 @@
 using namespace Qt::StringLiterals;
 
 namespace stats {
+namespace {
+constexpr int kLine = 26; // one line of totals
+}
 
 ReportFooter::ReportFooter(QTableView* grid, QWidget* parent)
     : QFrame(parent)
@@ -19,7 +22,7 @@ ReportFooter::ReportFooter(QTableView* grid, QWidget* parent)
     setObjectName(u"footer"_s);
     setFrameShape(QFrame::NoFrame);
     setAccessibleName(u"合计"_s);
-    setFixedHeight(26);
+    setFixedHeight(kLine);
     const int n = grid->model() ? grid->model()->columnCount() : 0;
     for (int c = 0; c < n; ++c) {
         auto* l = new QLabel(this);
@@ -30,6 +33,11 @@ ReportFooter::ReportFooter(QTableView* grid, QWidget* parent)
         l->hide();
         m_labels << l;
     }
+    m_note = new QLabel(this);
+    m_note->setObjectName(u"footerNote"_s);
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_note->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_note->hide();
     // Whatever moves a column moves its label.
     connect(m_header, &QHeaderView::sectionResized, this, &ReportFooter::place);
     connect(m_header, &QHeaderView::sectionMoved, this, &ReportFooter::place);
@@ -39,14 +47,14 @@ ReportFooter::ReportFooter(QTableView* grid, QWidget* parent)
     grid->viewport()->installEventFilter(this);
 }
 
-void ReportFooter::setText(int column, const QString& text, Qt::Alignment alignment)
+void ReportFooter::setText(int column, const QString& text, Qt::Alignment alignment, const QString& toolTip)
 {
     if (column < 0 || column >= m_labels.size())
         return;
     QLabel* l = m_labels[column];
     l->setText(text);
     l->setAlignment(alignment | Qt::AlignVCenter);
-    l->setToolTip(text);
+    l->setToolTip(toolTip.isEmpty() ? text : toolTip);
     place();
 }
 
@@ -54,7 +62,22 @@ void ReportFooter::clear()
 {
     for (QLabel* l : m_labels)
         l->clear();
+    setNote({}, -1);
+}
+
+void ReportFooter::setNote(const QString& text, int column, const QString& toolTip)
+{
+    m_note->setText(text);
+    m_note->setToolTip(toolTip.isEmpty() ? text : toolTip);
+    m_note->setAccessibleName(text);
+    m_noteColumn = column;
+    setFixedHeight(text.isEmpty() ? kLine : 2 * kLine);
     place();
+}
+
+QString ReportFooter::note() const
+{
+    return m_note->text();
 }
 
 QString ReportFooter::text(int column) const
@@ -85,9 +108,21 @@ void ReportFooter::place()
             l->hide();
             continue;
         }
-        l->setGeometry(x + 2, 0, end - x - 4, height());
+        l->setGeometry(x + 2, 0, end - x - 4, kLine);
         l->show();
     }
+    if (m_note->text().isEmpty()) {
+        m_note->hide();
+        return;
+    }
+    // The note starts under its column, moved left as far as it needs to be read whole.
+    const int width = m_note->sizeHint().width();
+    int x = left;
+    if (m_noteColumn >= 0 && m_noteColumn < m_labels.size() && !m_header->isSectionHidden(m_noteColumn))
+        x = left + m_header->sectionViewportPosition(m_noteColumn);
+    x = qMax(left, qMin(x, right - width - 4));
+    m_note->setGeometry(x + 2, kLine - 2, qMin(width, right - x - 4), kLine);
+    m_note->show();
 }
 
 bool ReportFooter::eventFilter(QObject* watched, QEvent* e)

@@ -2,6 +2,14 @@
 
 #include "reports.h"
 
+#include "data/values.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QStyle>
+#include <QToolTip>
+
 using namespace Qt::StringLiterals;
 
 namespace stats {
@@ -26,6 +34,8 @@ ReportModel::ReportModel(data::Query* result, std::function<QDate()> today, QObj
     , m_today(std::move(today))
     , m_daysColumn(columnOf(kDaysInStock))
 {
+    for (const ReportColumn& c : reportColumns())
+        m_amount << (c.number && c.field != kDaysInStock);
     const auto lookUp = [this] {
         m_boughtColumn = query()->columnIndex(u"购车日期"_s);
         m_soldColumn = query()->columnIndex(u"卖出日期"_s);
@@ -43,6 +53,11 @@ int ReportModel::columnOf(const QString& field) const
     return -1;
 }
 
+bool ReportModel::isAmount(int column) const
+{
+    return column >= 0 && column < m_amount.size() && m_amount[column];
+}
+
 std::optional<qint64> ReportModel::daysInStock(int row) const
 {
     const data::Query* q = query();
@@ -54,6 +69,9 @@ std::optional<qint64> ReportModel::daysInStock(int row) const
 
 QVariant ReportModel::data(const QModelIndex& index, int role) const
 {
+    if (index.isValid() && isAmount(index.column()) && index.row() < rowCount()
+        && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
+        return data::amountText(ui::QueryModel::data(index, ui::ValueRole));
     if (!index.isValid() || index.column() != m_daysColumn || index.row() >= rowCount())
         return ui::QueryModel::data(index, role);
     switch (role) {
@@ -76,7 +94,35 @@ QVariant ReportModel::headerData(int section, Qt::Orientation o, int role) const
 {
     if (o == Qt::Horizontal && role == Qt::TextAlignmentRole)
         return QVariant(Qt::AlignCenter | Qt::TextWordWrap);
+    if (o == Qt::Horizontal && role == Qt::ToolTipRole && isAmount(section))
+        return QVariant(ui::QueryModel::headerData(section, o, Qt::DisplayRole).toString() + u"（元）"_s);
     return ui::QueryModel::headerData(section, o, role);
+}
+
+bool ReportDelegate::isCut(const QStyleOptionViewItem& option, const QString& text)
+{
+    const QWidget* w = option.widget;
+    const QStyle* style = w ? w->style() : QApplication::style();
+    // The text's room: the cell less the style's margins on both sides.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    return option.fontMetrics.horizontalAdvance(text) > option.rect.width() - 2 * margin;
+}
+
+bool ReportDelegate::helpEvent(
+    QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    QStyleOptionViewItem o = option;
+    initStyleOption(&o, index);
+    if (!text.isEmpty() && isCut(o, text)) {
+        QToolTip::showText(event->globalPos(), text, view, option.rect);
+        return true;
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return false;
 }
 
 } // namespace stats

@@ -1,8 +1,11 @@
 #pragma once
-// The printed report: the shown columns at their screen widths, long text wrapped
-// with rows growing, the totals row after the last row, and on every page a header
-// with the title, the date and "第N页 共M页". Columns that do not fit the page width
-// continue on following pages, each with the column titles again.
+// The printed report: every row whole on one page. The shown columns keep their
+// screen widths while they fit the page; wider, they are scaled to the page width
+// with the font (never below 8 pt), and where even 8 pt cannot hold them the
+// widest text columns give up room and wrap more. Long text wraps within its
+// column, rows growing. On every page a header (the title, the shop's name, the
+// filters in force, the date and "第N页 共M页") and the column titles; the totals
+// row after the last row.
 #include "reportcontent.h"
 
 #include <QVector>
@@ -22,10 +25,14 @@ public:
     // painted on.
     int print(QPagedPaintDevice* device);
 
-    // After print(): how the columns were split across the page width (indexes into
-    // content.columns) and how many pages there were.
-    const QVector<QVector<int>>& columnBands() const { return m_bands; }
+    // After print(): the cell font's size in points, the columns' widths in points
+    // and how many pages there were.
+    double cellPoints() const { return m_cellPoints; }
+    QVector<double> columnPoints() const;
     int pageCount() const { return m_pageCount; }
+
+    static constexpr double kCellPoints = 9.0; // the cell font at screen widths
+    static constexpr double kMinPoints = 8.0; // never smaller
 
 private:
     struct Chunk {
@@ -35,19 +42,24 @@ private:
     };
 
     void layout(QPainter& painter, const QSizeF& page, double scale);
-    void paintPage(QPainter& painter, const QSizeF& page, const Chunk& chunk, const QVector<int>& band, int pageNumber);
+    void fitWidths(QPainter& painter, double pageWidth, double scale);
+    void paintPage(QPainter& painter, const QSizeF& page, const Chunk& chunk, int pageNumber);
     QString totalText(int column) const;
+    QString stockText() const;
     double textHeight(QPainter& painter, double width, const QString& text) const;
 
     const ReportContent& m_content;
     QVector<double> m_widths; // column widths in device pixels
+    double m_pointPixels = 1; // device pixels of one point
+    double m_cellPoints = kCellPoints;
     QStringList m_totals; // the totals row's text of each column
     QVector<double> m_rowHeights;
     double m_titleRowHeight = 0;
     double m_totalsHeight = 0;
     double m_headerHeight = 0;
+    double m_filtersHeight = 0; // the filters' line(s) in the header
+    double m_stockHeight = 0; // the sold profit and stock capital line after the totals
     double m_padding = 0;
-    QVector<QVector<int>> m_bands;
     QVector<Chunk> m_chunks;
     int m_pageCount = 0;
 };

@@ -220,6 +220,16 @@ std::optional<QDate> dateOfBytes(QByteArrayView utf8)
     return data::parseDate(utf8);
 }
 
+// A row's part of the sold profit or of the stock capital; `row` holds its numbered
+// values (1 sale price, 2 purchase price, 3 costs, 4 profit).
+void addStock(ReportTotals& t, bool sold, const double* row)
+{
+    if (sold)
+        t.soldProfit += row[4];
+    else
+        t.stockCost += row[2] + row[3];
+}
+
 } // namespace
 
 std::optional<qint64> daysInStock(const QVariant& bought, const QVariant& sold, const QDate& today)
@@ -272,9 +282,18 @@ ReportTotals computeTotals(const data::Query& result, const QDate& today)
             const auto date = [](const Cell& c) -> std::optional<QDate> {
                 return c.kind == Cell::Text ? dateOfBytes(c.bytes) : std::nullopt;
             };
+            double row[9] = {};
             for (int i = 1; i <= 8; ++i)
-                if (slotOf[i] >= 0)
-                    t.sums[i] += number(cells[slotOf[i]]);
+                if (slotOf[i] >= 0) {
+                    row[i] = number(cells[slotOf[i]]);
+                    t.sums[i] += row[i];
+                }
+            if (slotOf[1] >= 0) {
+                const Cell& price = cells[slotOf[1]];
+                const bool sold = price.kind == Cell::Number
+                    || (price.kind == Cell::Text && !QByteArrayView(price.bytes).trimmed().isEmpty());
+                addStock(t, sold, row);
+            }
             if (boughtSlot >= 0)
                 if (const auto from = date(cells[boughtSlot])) {
                     const auto to = soldSlot >= 0 ? date(cells[soldSlot]) : std::nullopt;
@@ -284,9 +303,16 @@ ReportTotals computeTotals(const data::Query& result, const QDate& today)
             continue;
         }
         result.values(r, wanted, v);
+        double row[9] = {};
         for (int i = 1; i <= 8; ++i)
-            if (slotOf[i] >= 0)
-                t.sums[i] += v[slotOf[i]].toDouble(); // Null counts as 0
+            if (slotOf[i] >= 0) {
+                row[i] = v[slotOf[i]].toDouble(); // Null counts as 0
+                t.sums[i] += row[i];
+            }
+        if (slotOf[1] >= 0) {
+            const QVariant& price = v[slotOf[1]];
+            addStock(t, !price.isNull() && !price.toString().trimmed().isEmpty(), row);
+        }
         if (boughtSlot >= 0)
             if (const auto d = daysInStock(v[boughtSlot], soldSlot >= 0 ? v[soldSlot] : QVariant(), today)) {
                 days += static_cast<double>(*d);
@@ -301,6 +327,54 @@ ReportTotals computeTotals(const data::Query& result, const QDate& today)
 QString averageDaysText(double days)
 {
     return u"平均 %1 天"_s.arg(std::llround(days));
+}
+
+QString totalCellText(ReportMode mode, const ReportColumn& column, const ReportTotals& totals)
+{
+    if (column.total > 0 && visibleTotals(mode).contains(column.total)) {
+        const QString amount = data::amountText(totals.sums[column.total]);
+        return mode == ReportMode::Commission ? u"合计 "_s + amount : amount;
+    }
+    if (column.field == kDaysInStock && totals.averageDays && visibleFields(mode).contains(kDaysInStock))
+        return averageDaysText(*totals.averageDays);
+    return {};
+}
+
+bool showsStockFigures(ReportMode mode)
+{
+    return mode == ReportMode::SalesDetail;
+}
+
+QString soldProfitText(const ReportTotals& totals)
+{
+    return u"已售利润 "_s + data::amountText(totals.soldProfit);
+}
+
+QString stockCostText(const ReportTotals& totals)
+{
+    return u"在库成本 "_s + data::amountText(totals.stockCost);
+}
+
+QString filtersText(ReportMode mode, const ReportFilters& f)
+{
+    const ModeDef& d = def(mode);
+    QStringList parts;
+    if (!d.dateColumn.isEmpty() && !f.from.isEmpty() && !f.to.isEmpty()) {
+        const auto from = data::parseDateTime(f.from);
+        const auto to = data::parseDateTime(f.to);
+        if (from && to)
+            parts << u"%1 %2 至 %3"_s.arg(d.dateColumn, data::shortDate(from->date()), data::shortDate(to->date()));
+    }
+    const auto add = [&](bool used, const QString& label, const QString& text) {
+        if (used && !text.isEmpty())
+            parts << label + u' ' + text;
+    };
+    add(d.brand, u"品牌"_s, f.brand);
+    add(d.carName, u"汽车名称"_s, f.carName);
+    add(d.broker, u"中介人"_s, f.broker);
+    add(d.salesperson, u"业务员"_s, f.salesperson);
+    add(d.status, u"汽车状态"_s, f.status);
+    return parts.isEmpty() ? u"全部"_s : parts.join(u" · "_s);
 }
 
 } // namespace stats

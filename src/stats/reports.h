@@ -77,14 +77,35 @@ std::optional<qint64> daysInStock(const QVariant& bought, const QVariant& sold, 
 
 // The totals of a report over every row of the result: the eight numbered sums
 // (index 1..8; Null counts as 0) and the average days in stock over the rows that
-// have a value (nothing when none has).
+// have a value (nothing when none has). A car not sold carries a profit of
+// -(purchase + costs), so the profit total over the stock reads far below zero;
+// beside it stand the profit of the sold cars and the capital in the unsold ones
+// (purchase + costs). A car is sold when it has a sale price, as the car window
+// decides its status.
 struct ReportTotals {
     double sums[9] = {};
     std::optional<double> averageDays;
+    double soldProfit = 0;
+    double stockCost = 0;
 };
 ReportTotals computeTotals(const data::Query& result, const QDate& today);
 
 // The average days in stock as the footer shows it: "平均 N 天" (whole days).
 QString averageDaysText(double days);
+
+// What stands under a shown column in the footer and the printed totals row: its
+// total as an amount ("1,030,475.50"), the average days in stock, or nothing. The
+// commission report, which has no "合计" of its own, labels its one total
+// ("合计 1,800.00").
+QString totalCellText(ReportMode mode, const ReportColumn& column, const ReportTotals& totals);
+// Whether the mode shows the sold profit and the stock capital beside its profit total.
+bool showsStockFigures(ReportMode mode);
+// "已售利润 1,234.00" and "在库成本 5,678.00".
+QString soldProfitText(const ReportTotals& totals);
+QString stockCostText(const ReportTotals& totals);
+
+// The filters a mode reads, in force, as a printout names them under its title:
+// "购车日期 2024-01-01 至 2024-12-31 · 业务员 老刘"; "全部" when none is.
+QString filtersText(ReportMode mode, const ReportFilters& filters);
 
 } // namespace stats

@@ -10,9 +10,11 @@
 
 #include "data/connection.h"
 #include "data/filesafety.h"
+#include "data/settingsstore.h"
 #include "data/values.h"
 #include "ui/dialogs.h"
 #include "ui/gridsync.h"
+#include "ui/windowmemory.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,6 +35,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace stats {
@@ -44,6 +48,8 @@ const QString kToLabel = u"到："_s;
 const QString kDateHint = u"年-月-日，例如 2024-03-05"_s;
 constexpr int kRowHeight = 25;
 constexpr int kTextLength = 100; // far below what the engine's LIKE accepts
+constexpr int kWidestColumn = 260; // a fitted text column; longer text shows in its tooltip
+constexpr int kRowsMeasured = 300; // a column's width is fitted to its first rows (a dozen screens)
 
 QLabel* buddyLabel(const QString& text, QWidget* buddy)
 {
@@ -121,6 +127,7 @@ void StatisticsWindow::buildUi()
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setTextElideMode(Qt::ElideRight);
+    m_grid->setItemDelegate(new ReportDelegate(m_grid));
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->verticalHeader()->setMinimumSectionSize(kRowHeight);
@@ -134,6 +141,11 @@ void StatisticsWindow::buildUi()
     const auto& cols = reportColumns();
     for (int c = 0; c < cols.size(); ++c)
         m_grid->setColumnWidth(c, cols[c].width);
+    // A width the user gives a column is kept; the others follow their content.
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (!m_fitting)
+            m_userSized.insert(column);
+    });
     new ui::GridSync(m_grid, &m_result, this);
 
     m_footer = new ReportFooter(m_grid, page);
@@ -170,6 +182,7 @@ void StatisticsWindow::buildUi()
     hint->setStyleSheet(u"color: #ff0000;"_s);
     m_landscapeBox = new QCheckBox(u"横向打印"_s, m_printPanel);
     m_landscapeBox->setObjectName(u"landscapeBox"_s);
+    ui::rememberCheck(m_landscapeBox, u"statisticsWindow/landscape"_s); // per computer, as the window's size
     panelLayout->addWidget(hint);
     panelLayout->addWidget(m_landscapeBox);
     cornerLayout->addWidget(m_printPanel);
@@ -403,7 +416,31 @@ void StatisticsWindow::showTotals()
 {
     m_totals = m_result.isOpen() ? computeTotals(m_result, today()) : ReportTotals {};
     m_rowCountLabel->setText(m_result.isOpen() ? u"共 %1 条记录"_s.arg(m_result.rowCount()) : m_filterError);
+    fitColumns();
     fillFooter();
+}
+
+void StatisticsWindow::fitColumns()
+{
+    if (!m_result.isOpen())
+        return;
+    const auto& cols = reportColumns();
+    const QFontMetrics metrics(m_grid->font());
+    const int rows = qMin(m_model->rowCount(), kRowsMeasured);
+    m_fitting = true;
+    for (int c = 0; c < cols.size(); ++c) {
+        if (m_grid->isColumnHidden(c) || m_userSized.contains(c))
+            continue;
+        // Never below the column's own width; amounts are short and always fit whole.
+        int needed = cols[c].width;
+        const int widest = m_model->isAmount(c) ? std::numeric_limits<int>::max() : kWidestColumn;
+        for (int r = 0; r < rows && needed < widest; ++r)
+            needed = qMax(needed, metrics.horizontalAdvance(m_model->index(r, c).data().toString()) + 12);
+        needed = qMin(needed, widest);
+        if (m_grid->columnWidth(c) < needed)
+            m_grid->setColumnWidth(c, needed);
+    }
+    m_fitting = false;
 }
 
 void StatisticsWindow::fillFooter()
@@ -412,23 +449,29 @@ void StatisticsWindow::fillFooter()
     if (!m_result.isOpen())
         return;
     const auto& cols = reportColumns();
-    const QList<int> totals = visibleTotals(m_shownMode);
     const QFontMetrics metrics(m_footer->font());
+    m_fitting = true;
     for (int c = 0; c < cols.size(); ++c) {
         if (m_grid->isColumnHidden(c))
             continue;
-        QString text;
-        if (cols[c].total > 0 && totals.contains(cols[c].total))
-            text = data::numberText(m_totals.sums[cols[c].total]);
-        else if (cols[c].field == kDaysInStock && m_totals.averageDays)
-            text = averageDaysText(*m_totals.averageDays);
+        const QString text = totalCellText(m_shownMode, cols[c], m_totals);
         if (text.isEmpty())
             continue;
-        m_footer->setText(c, text, cols[c].total > 0 ? Qt::AlignRight : Qt::AlignHCenter);
+        const bool amount = cols[c].total > 0;
+        m_footer->setText(c, text, amount ? Qt::AlignRight : Qt::AlignHCenter,
+            amount ? cols[c].title + u" 合计："_s + data::amountText(m_totals.sums[cols[c].total]) + u" 元"_s
+                   : QString());
         // A total is read whole: its column grows when the sum outgrows it.
         const int needed = metrics.horizontalAdvance(text) + 12;
         if (m_grid->columnWidth(c) < needed)
             m_grid->setColumnWidth(c, needed);
+    }
+    m_fitting = false;
+    if (showsStockFigures(m_shownMode)) {
+        const QString sold = soldProfitText(m_totals);
+        const QString stock = stockCostText(m_totals);
+        m_footer->setNote(sold + u"　　"_s + stock, m_model->columnOf(u"利润"_s),
+            u"已售利润：已卖出汽车的利润合计（元）\n在库成本：未卖出汽车的购车价格与其它费用合计（元）"_s);
     }
     if (!showsTotalLabel(m_shownMode))
         return;
@@ -490,7 +533,13 @@ bool StatisticsWindow::landscape() const
 
 ReportContent StatisticsWindow::content() const
 {
-    return contentOf(m_mode, m_result, shownColumns(), today(), landscape());
+    ReportContent c = contentOf(m_mode, m_result, shownColumns(), today(), landscape());
+    c.filters = filtersText(m_mode, filters());
+    // The header names the shop when it has a name; a failed read prints none.
+    data::SettingsStore settings(*m_result.connection());
+    if (const auto shop = settings.shopDetails())
+        c.shopName = shop->name.trimmed();
+    return c;
 }
 
 void StatisticsWindow::exportWorkbook()

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QSet>
 #include <functional>
 
 class QCheckBox;
@@ -122,6 +123,7 @@ private:
     void markDateError(const ReportStatement& statement);
     void showTotals(); // sums the result, then fills the footer
     void fillFooter(); // the sums of the last run under the shown columns
+    void fitColumns(); // shown columns as wide as their content, up to a limit
     void presetPickers();
 
     QString m_programFolder;
@@ -132,6 +134,8 @@ private:
     ReportTotals m_totals;
     QString m_filterError;
     std::function<QDate()> m_today;
+    QSet<int> m_userSized; // columns the user has resized: no longer fitted
+    bool m_fitting = false;
 
     QLineEdit* m_fromEdit = nullptr;
     QLineEdit* m_toEdit = nullptr;

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <xlsxwriter.h>
 
@@ -72,58 +73,156 @@ bool isNumber(const QVariant& v)
     }
 }
 
+// The workbook's cell formats.
+struct Formats {
+    lxw_format* bold = nullptr; // the title and the column titles
+    lxw_format* amount = nullptr; // #,##0.00
+    lxw_format* date = nullptr; // yyyy-mm-dd
+    lxw_format* dateTime = nullptr; // yyyy-mm-dd hh:mm:ss
+    lxw_format* total = nullptr; // "￥"#,##0.00: the totals' text, as numbers
+
+    explicit Formats(lxw_workbook* book)
+    {
+        bold = workbook_add_format(book);
+        format_set_bold(bold);
+        amount = workbook_add_format(book);
+        format_set_num_format(amount, "#,##0.00");
+        date = workbook_add_format(book);
+        format_set_num_format(date, "yyyy-mm-dd");
+        dateTime = workbook_add_format(book);
+        format_set_num_format(dateTime, "yyyy-mm-dd hh:mm:ss");
+        total = workbook_add_format(book);
+        format_set_num_format(total, "\"￥\"#,##0.00");
+    }
+};
+
+// A date as the spreadsheet counts it: days since 1899-12-30, the time of day as
+// the fraction.
+const QDate kEpoch(1899, 12, 30);
+
+double serial(const QDate& d)
+{
+    return static_cast<double>(kEpoch.daysTo(d));
+}
+
+double serial(const QDateTime& dt)
+{
+    return serial(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+// How many character widths a text takes: wide (CJK) characters two, others one.
+// Read off the UTF-8 bytes: a lead byte of three or four bytes is a wide character.
+int textWidth(const QByteArray& utf8)
+{
+    int w = 0;
+    for (const char ch : utf8) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b < 0x80)
+            ++w;
+        else if (b >= 0xE0)
+            w += 2;
+        else if (b >= 0xC0)
+            ++w;
+    }
+    return w;
+}
+
+// The width of an amount as #,##0.00 shows it.
+int amountWidth(double v)
+{
+    const double a = std::fabs(v);
+    const int digits = a >= 1 ? static_cast<int>(std::floor(std::log10(a))) + 1 : 1;
+    return digits + (digits - 1) / 3 + 3 + (v < 0 ? 1 : 0);
+}
+
 // The cells of the workbook, written strictly row by row (constant-memory mode
-// drops a cell above the row being written).
+// drops a cell above the row being written); the widest content of each column is
+// noted on the way.
 class SheetWriter {
 public:
-    explicit SheetWriter(lxw_worksheet* sheet)
+    SheetWriter(lxw_worksheet* sheet, int columns)
         : m_sheet(sheet)
+        , m_widths(columns, 0)
     {
     }
     lxw_error error() const { return m_error; }
+    const QVector<int>& widths() const { return m_widths; }
 
-    void text(int row, int col, const QString& s)
+    void text(int row, int col, const QString& s, lxw_format* format = nullptr, bool measured = true)
     {
         if (s.isEmpty() || m_error != LXW_NO_ERROR)
             return;
         const QByteArray u = cellText(s);
-        m_error = worksheet_write_string(m_sheet, row, static_cast<lxw_col_t>(col), u.constData(), nullptr);
+        if (measured)
+            note(col, textWidth(u) + (format ? 2 : 0)); // bold is wider
+        m_error = worksheet_write_string(m_sheet, row, static_cast<lxw_col_t>(col), u.constData(), format);
     }
-    void number(int row, int col, double v)
+    void number(int row, int col, double v, lxw_format* format, int width)
     {
+        note(col, width);
         if (m_error == LXW_NO_ERROR)
-            m_error = worksheet_write_number(m_sheet, row, static_cast<lxw_col_t>(col), v, nullptr);
+            m_error = worksheet_write_number(m_sheet, row, static_cast<lxw_col_t>(col), v, format);
     }
 
 private:
+    void note(int col, int width)
+    {
+        if (col < m_widths.size() && m_widths[col] < width)
+            m_widths[col] = width;
+    }
+
     lxw_worksheet* m_sheet;
     lxw_error m_error = LXW_NO_ERROR;
+    QVector<int> m_widths;
 };
 
-void writeCells(const ReportContent& c, SheetWriter& w)
+constexpr int kWidestColumn = 50; // characters; longer text wraps off the edge as usual
+
+void writeCells(const ReportContent& c, SheetWriter& w, const Formats& f)
 {
     const int cols = c.columns.size();
-    w.text(0, 2, c.title);
+    w.text(0, 2, c.title, f.bold, false); // spans the columns beside it
     for (int k = 0; k < cols; ++k) {
         QString title = c.columns[k].title;
         title.remove(u' ');
-        w.text(1, k, title);
+        w.text(1, k, title, f.bold);
     }
+
+    // What each column holds: amounts and days as numbers, dates as dates, text.
+    enum Kind { Text, Amount, Days, Date };
+    QVector<Kind> kinds;
+    for (const auto& col : c.columns)
+        kinds << (col.field == kDaysInStock                                ? Days
+                : col.number                                               ? Amount
+                : col.field == u"购车日期"_s || col.field == u"卖出日期"_s ? Date
+                                                                           : Text);
 
     for (int r = 0; r < c.rowCount && w.error() == LXW_NO_ERROR; ++r) {
         const int row = r + 2;
         for (int k = 0; k < cols; ++k) {
             const QString& field = c.columns[k].field;
-            // Amount columns go in as numbers; dates and text as the grid shows them
-            // (a date as yyyy-MM-dd, without its time of day).
-            if (c.columns[k].number) {
+            if (kinds[k] != Text) {
                 const QVariant v = c.value(r, field);
-                if (isNumber(v)) {
-                    w.number(row, k, v.toDouble());
+                if (kinds[k] == Date && v.typeId() == QMetaType::QDate) {
+                    w.number(row, k, serial(v.toDate()), f.date, 10);
                     continue;
                 }
+                if (kinds[k] == Date && v.typeId() == QMetaType::QDateTime) {
+                    w.number(row, k, serial(v.toDateTime()), f.dateTime, 19);
+                    continue;
+                }
+                if (kinds[k] != Date && isNumber(v)) {
+                    const double d = v.toDouble();
+                    if (kinds[k] == Amount)
+                        w.number(row, k, d, f.amount, amountWidth(d));
+                    else
+                        w.number(row, k, d, nullptr, amountWidth(d) - 3);
+                    continue;
+                }
+                if (!v.isValid())
+                    continue; // Null: an empty cell
             }
-            w.text(row, k, c.text(r, field));
+            w.text(row, k, c.text(r, field)); // text, or a value that is not what its column holds
         }
     }
 
@@ -142,8 +241,18 @@ void writeCells(const ReportContent& c, SheetWriter& w)
     } else {
         w.text(totalsRow, std::max(first - 2, 0), u"合计金额"_s);
     }
+    // Numbers shown as the totals' text ("￥1,234.50"), so that they still add up.
     for (const auto& [k, t] : totals)
-        w.text(totalsRow, k, totalText(c.totals.sums[t]));
+        w.number(totalsRow, k, c.totals.sums[t], f.total, amountWidth(c.totals.sums[t]) + 2);
+}
+
+// The sheet's name: the report mode, without what a sheet name cannot hold.
+QByteArray sheetName(const QString& title)
+{
+    QString name = title;
+    for (const QChar ch : u"[]:*?/\\"_s)
+        name.replace(ch, u'-');
+    return name.left(31).toUtf8();
 }
 
 } // namespace
@@ -187,15 +296,28 @@ bool writeWorkbook(const ReportContent& content, const QString& path, QString* e
     lxw_workbook* book = workbook_new_opt(partName.constData(), &options);
     if (!book)
         return fail(lxwText(LXW_ERROR_MEMORY_MALLOC_FAILED, errno));
-    lxw_worksheet* sheet = workbook_add_worksheet(book, nullptr);
+    const QByteArray name = sheetName(content.title);
+    lxw_worksheet* sheet = workbook_add_worksheet(book, name.constData());
     if (!sheet) {
         const int saved = errno;
         workbook_close(book);
         return fail(lxwText(LXW_ERROR_CREATING_TMPFILE, saved));
     }
 
-    SheetWriter writer(sheet);
-    writeCells(content, writer);
+    const Formats formats(book);
+    const int columns = static_cast<int>(content.columns.size());
+    SheetWriter writer(sheet, columns);
+    // The report's title and the column titles stay in sight; the column titles filter.
+    worksheet_freeze_panes(sheet, 2, 0);
+    if (columns > 0)
+        worksheet_autofilter(
+            sheet, 1, 0, static_cast<lxw_row_t>(1 + content.rowCount), static_cast<lxw_col_t>(columns - 1));
+    writeCells(content, writer, formats);
+    // Widths fitted to the content (capped); the library writes them at the close.
+    for (int k = 0; k < columns && writer.error() == LXW_NO_ERROR; ++k) {
+        const double width = qBound(6, writer.widths()[k] + 2, kWidestColumn);
+        worksheet_set_column(sheet, static_cast<lxw_col_t>(k), static_cast<lxw_col_t>(k), width, nullptr);
+    }
     if (writer.error() != LXW_NO_ERROR) {
         const int saved = errno;
         workbook_close(book);

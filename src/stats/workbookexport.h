@@ -1,8 +1,12 @@
 #pragma once
-// The report as a real .xlsx workbook (libxlsxwriter, one worksheet) and its hand-over
-// to the desktop's spreadsheet program. Layout: the title in C1, the column titles
-// (spaces removed) in row 2, one row per car from row 3, two empty rows, then the
-// totals row with "合计金额" and every total as "￥0.00" text under its own column.
+// The report as a real .xlsx workbook (libxlsxwriter, one worksheet named after the
+// report mode) and its hand-over to the desktop's spreadsheet program. Layout: the
+// title in C1, the column titles (spaces removed, bold, frozen with the title, an
+// autofilter on them) in row 2, one row per car from row 3, two empty rows, then the
+// totals row with "合计金额" and every total under its own column. Amounts are
+// numbers shown "#,##0.00", dates are dates shown "yyyy-mm-dd" (with the time of day
+// where one is stored), the totals numbers shown as "￥1,234.50". Column widths fit
+// the content, up to a limit.
 #include "reportcontent.h"
 
 #include <QDateTime>
@@ -16,7 +20,8 @@ namespace stats {
 // puts the reason, in Chinese, into `error`.
 bool writeWorkbook(const ReportContent& content, const QString& path, QString* error);
 
-// The text of a total in the totals row: "￥" + two decimals, no grouping.
+// A total as text: "￥" + two decimals, no grouping (what the totals row held as
+// text before it held numbers).
 QString totalText(double amount);
 
 struct ExportResult {

@@ -3,6 +3,7 @@
 // that takes only a sound database of the program and keeps the live data aside.
 #include "admin/backup.h"
 #include "admin/backupdialog.h"
+#include "admin/pathedit.h"
 #include "admin/restorewindow.h"
 #include "data/fileconditions.h"
 #include "support/tempfolder.h"
@@ -396,6 +397,66 @@ private slots:
         QVERIFY(w->fileEdit()->text().isEmpty());
     }
 
+    // A path longer than its box keeps its beginning and its file name, "…" between
+    // them, also with the focus the window gives it on opening; the whole path stays
+    // the box's text and its tooltip, and shows whole while the user is in the box.
+    // A short path shows as it is.
+    void pathBoxesElideInTheMiddle_data()
+    {
+        QTest::addColumn<bool>("restore"); // the restore window's box, else the backup's
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("elided");
+        const QString deep = u"/home/老板/二手车销售/数据备份/2026年/十二月/第二周/月底结账前/最后一次/trfp.mdb"_s;
+        QTest::newRow("restore, long") << true << deep << true;
+        QTest::newRow("restore, short") << true << u"/备份/trfp.mdb"_s << false;
+        QTest::newRow("backup, long") << false << QFileInfo(deep).absolutePath() << true;
+        QTest::newRow("backup, short") << false << u"/备份"_s << false;
+    }
+    void pathBoxesElideInTheMiddle()
+    {
+        QFETCH(bool, restore);
+        QFETCH(QString, path);
+        QFETCH(bool, elided);
+        std::unique_ptr<QWidget> window;
+        admin::PathEdit* box = nullptr;
+        if (restore) {
+            auto w = restoreWindow();
+            box = qobject_cast<admin::PathEdit*>(w->fileEdit());
+            window = std::move(w);
+        } else {
+            auto d = backupDialog();
+            box = qobject_cast<admin::PathEdit*>(d->folderEdit());
+            window = std::move(d);
+        }
+        QVERIFY(box);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        box->setText(path);
+        QCOMPARE(box->text(), path);
+        QCOMPARE(box->toolTip(), path);
+        const QString shown = box->shownText();
+        if (!elided) {
+            QCOMPARE(shown, path);
+            return;
+        }
+        QVERIFY2(shown.contains(u'…'), qPrintable(shown));
+        const QStringList parts = shown.split(u'…');
+        QCOMPARE(parts.size(), 2);
+        QVERIFY(parts[0].size() >= 4 && path.startsWith(parts[0]));
+        QVERIFY(parts[1].size() >= 4 && path.endsWith(parts[1]));
+        QVERIFY(box->fontMetrics().horizontalAdvance(shown) <= box->width());
+        // Clicked or tabbed into, the box shows the whole path; left, elided again.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(box->shownText(), path);
+        window->findChild<QPushButton*>(u"closeButton"_s)->setFocus(Qt::TabFocusReason);
+        QVERIFY(!box->hasFocus());
+        QCOMPARE(box->shownText(), shown);
+        box->setFocus(Qt::TabFocusReason);
+        QCOMPARE(box->shownText(), path);
+    }
+
     void answeringNoRestoresNothing()
     {
         QString error;
@@ -434,10 +495,12 @@ private slots:
         now = QDateTime(QDate(2026, 12, 12), QTime(14, 30, 5));
         QVERIFY(w->restore());
         QCOMPARE(dialogs->lastShown().caption, u"信息"_s);
-        QCOMPARE(dialogs->lastShown().text, u"数据恢复完毕!"_s);
+        const QString kept = folder() + u"数据备份/恢复前-20261212-143005"_s;
+        // The user is told where the replaced data is kept, and why the login comes back.
+        QCOMPARE(dialogs->lastShown().text,
+            u"数据恢复完毕。原来的数据保存在 %1，请重新登录。"_s.arg(QDir::toNativeSeparators(kept)));
         QCOMPARE(dialogs->lastShown().icon, ui::Icon::None);
         QCOMPARE(restored.count(), 1);
-        const QString kept = folder() + u"数据备份/恢复前-20261212-143005"_s;
         QCOMPARE(restored.at(0).at(0).toString(), kept);
 
         // The live file and the open dataset hold the backup's rows.
@@ -487,7 +550,7 @@ private slots:
         w->show();
         dialogs->answers.enqueue(true);
         QVERIFY(w->restore());
-        QCOMPARE(dialogs->lastText(), u"数据恢复完毕!"_s);
+        QVERIFY(dialogs->lastText().startsWith(u"数据恢复完毕。原来的数据保存在 "_s));
 
         QCOMPARE(testing::sqlite3Tool(live(), u"select group_concat(名称) from cust_sp"_s), u"迈腾,凯美瑞"_s);
         QCOMPARE(count(live(), u"usertable"_s), u"2"_s);
@@ -558,7 +621,7 @@ private slots:
         w->chooseButton()->click();
         dialogs->answers.enqueue(true);
         QVERIFY(w->restore());
-        QCOMPARE(dialogs->lastText(), u"数据恢复完毕!"_s);
+        QVERIFY(dialogs->lastText().startsWith(u"数据恢复完毕。原来的数据保存在 "_s));
         QCOMPARE(count(live()), u"60"_s);
         QCOMPARE(t->app->cars().rowCount(), 60);
         QCOMPARE(testing::fileSha256(old), oldBytes); // the chosen file is only read

@@ -15,12 +15,12 @@
 #include "ui/scripteddialogs.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -172,8 +172,9 @@ private slots:
         QElapsedTimer waited;
         waited.start();
         auto others = [&] {
-            auto st = app->connection().engine().prepare(u"select count(*) from pg_stat_activity"
-                                                         u" where datname = current_database() and pid <> pg_backend_pid()"_s);
+            auto st = app->connection().engine().prepare(
+                u"select count(*) from pg_stat_activity"
+                u" where datname = current_database() and pid <> pg_backend_pid()"_s);
             return st && st->step() == data::Statement::Step::Row ? st->integer(0) : -1;
         };
         qint64 left = others();
@@ -212,8 +213,8 @@ private slots:
         dialogs->answers.enqueue(true);
         now = QDateTime(QDate(2026, 12, 12), QTime(14, 30, 5));
         QVERIFY2(w->restore(), qPrintable(dialogs->lastText()));
-        QCOMPARE(dialogs->lastText(), u"数据恢复完毕!"_s);
         const QString kept = folder() + u"数据备份/恢复前-20261212-143005"_s;
+        QCOMPARE(dialogs->lastText(), admin::RestoreWindow::restoredText(kept));
         QCOMPARE(restored.count(), 1);
         QCOMPARE(restored.at(0).at(0).toString(), kept);
 

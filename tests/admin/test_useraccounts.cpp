@@ -726,7 +726,8 @@ private slots:
         QCOMPARE(w->passwordEdit()->text(), QString()); // Admin has no password
     }
 
-    // 关闭 hides the window with the account being edited; showing it again keeps that.
+    // Hidden without closing (the main window going away hides it), the window keeps
+    // the account being edited; showing it again keeps that.
     void showingAgainKeepsTheAccountBeingEdited()
     {
         QVERIFY(t->exec(u"insert into usertable (用户, 职务, 权限) values ('bob', '库管', '操作')"_s));
@@ -734,8 +735,7 @@ private slots:
         standOn(u"bob"_s);
         replaceText(w->jobEdit(), u"仓库主管"_s);
         replaceText(w->passwordEdit(), u"Pending-1"_s);
-        QTest::mouseClick(w->closeButton(), Qt::LeftButton);
-        QVERIFY(!w->isVisible());
+        w->hide();
         QVERIFY(t->exec(u"insert into usertable (用户, 权限) values ('amy', '操作')"_s));
 
         w->show();
@@ -751,6 +751,90 @@ private slots:
         QVERIFY(w->saveAccount());
         QCOMPARE(tool(u"select 职务 from usertable where 用户 = 'bob'"_s), u"仓库主管"_s);
         QVERIFY(data::passwordMatches(storedPassword(u"bob"_s), u"Pending-1"_s));
+    }
+
+    // 关闭 with an account pending asks whether to store it. Yes stores it with its
+    // checks (a refused one keeps the window open on the typed values); No drops it:
+    // a new one leaves the grid, an edited one shows what is stored, and nothing
+    // brings a refusal back afterwards.
+    void closingWithAPendingAccount_data()
+    {
+        QTest::addColumn<QString>("account"); // edited account, empty for a new one
+        QTest::addColumn<QString>("name"); // typed into 用户
+        QTest::addColumn<bool>("store"); // the answer to the question
+        QTest::addColumn<QString>("warning"); // the refusal, if any
+        QTest::newRow("edited, stored") << u"bob"_s << u"bob"_s << true << QString();
+        QTest::newRow("edited, dropped") << u"bob"_s << u"bobby"_s << false << QString();
+        QTest::newRow("new, stored") << QString() << u"carol"_s << true << QString();
+        QTest::newRow("new, empty name, refused") << QString() << QString() << true << kNameRequired;
+        QTest::newRow("new, empty name, dropped") << QString() << QString() << false << QString();
+        QTest::newRow("new, same name, refused") << QString() << u"admin"_s << true << duplicateText(u"Admin"_s);
+        QTest::newRow("new, same name, dropped") << QString() << u"admin"_s << false << QString();
+        QTest::newRow("edited, name erased, refused") << u"bob"_s << QString() << true << kNameRequired;
+        QTest::newRow("edited, name erased, dropped") << u"bob"_s << QString() << false << QString();
+    }
+    void closingWithAPendingAccount()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, name);
+        QFETCH(bool, store);
+        QFETCH(QString, warning);
+        QVERIFY(t->exec(u"insert into usertable (用户, 职务, 权限) values ('bob', '库管', '操作')"_s));
+        QVERIFY(openWindow());
+        const QString before = table();
+        const QStringList storedRows = gridRows();
+        if (account.isEmpty())
+            QTest::mouseClick(w->addButton(), Qt::LeftButton);
+        else
+            standOn(account);
+        replaceText(w->userEdit(), name);
+        replaceText(w->jobEdit(), u"新职务"_s);
+        replaceText(w->passwordEdit(), u"Secret-1"_s);
+
+        dialogs->answers.enqueue(store);
+        QTest::mouseClick(w->closeButton(), Qt::LeftButton);
+        QCOMPARE(dialogs->shown.size(), warning.isEmpty() ? 1 : 2);
+        QCOMPARE(dialogs->shown[0].kind, u"ask"_s);
+        QCOMPARE(dialogs->shown[0].text, u"用户资料已修改，是否保存？"_s);
+        if (!warning.isEmpty()) {
+            QCOMPARE(dialogs->lastText(), warning);
+            QCOMPARE(table(), before);
+            QVERIFY(w->isVisible());
+            QVERIFY(w->accounts().isEditing());
+            QCOMPARE(w->userEdit()->text(), name);
+            QCOMPARE(w->jobEdit()->text(), u"新职务"_s);
+            return;
+        }
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->accounts().isEditing());
+        if (store) {
+            QCOMPARE(tool(u"select 职务 from usertable where 用户 = '%1'"_s.arg(name)), u"新职务"_s);
+            QVERIFY(data::passwordMatches(storedPassword(name), u"Secret-1"_s));
+            return;
+        }
+        QCOMPARE(table(), before);
+        QCOMPARE(gridRows(), storedRows);
+        // Shown again and moved about, nothing brings the dropped account back.
+        dialogs->clear();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        standOn(u"bob"_s);
+        standOn(u"Admin"_s);
+        QVERIFY(dialogs->shown.isEmpty());
+        QCOMPARE(gridRows(), storedRows);
+        QCOMPARE(table(), before);
+    }
+
+    // Nothing typed, nothing asked: 关闭 just closes (a new account left empty goes).
+    void closingWithNothingPending()
+    {
+        QVERIFY(openWindow());
+        const QStringList storedRows = gridRows();
+        QTest::mouseClick(w->addButton(), Qt::LeftButton);
+        QTest::mouseClick(w->closeButton(), Qt::LeftButton);
+        QVERIFY(!w->isVisible());
+        QVERIFY(dialogs->shown.isEmpty());
+        QCOMPARE(gridRows(), storedRows);
     }
 
     void showingAgainListsAfresh()

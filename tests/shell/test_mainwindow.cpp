@@ -2,6 +2,7 @@
 #include "cars/cardetailwindow.h"
 #include "cars/carlistfilter.h"
 #include "cars/carlistpage.h"
+#include "cars/optionlistsdialog.h"
 #include "data/fileconditions.h"
 #include "shell/logindialog.h"
 #include "shell/mainwindow.h"
@@ -11,20 +12,24 @@
 #include "stats/statisticswindow.h"
 #include "support/tempfolder.h"
 #include "ui/scripteddialogs.h"
+#include "ui/windowmemory.h"
 
 #include "admin/backup.h"
 #include "admin/backupdialog.h"
 #include "admin/restorewindow.h"
+#include "admin/shopdetailswindow.h"
 #include "admin/useraccountswindow.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -92,6 +97,7 @@ private slots:
     }
     void cleanup()
     {
+        ui::setLayoutFile({});
         dialogs.reset();
         QDir(folder).removeRecursively();
     }
@@ -220,6 +226,55 @@ private slots:
             QVERIFY(!p->userAccounts()->isVisible());
             QVERIFY(!p->restore()->isVisible());
         }
+
+        // 公司信息 in 基础资料: the same right opens it.
+        dialogs->clear();
+        bool opened = false;
+        QTimer::singleShot(0, p->shopDetails(), [&] {
+            opened = p->shopDetails()->isVisible();
+            p->shopDetails()->closeButton()->click();
+        });
+        p->optionLists()->shopDetailsButton()->click();
+        QCoreApplication::processEvents();
+        QCOMPARE(opened, admin);
+        QVERIFY(!p->shopDetails()->isVisible());
+        if (!admin) {
+            QCOMPARE(dialogs->shown.size(), 1);
+            QCOMPARE(dialogs->lastText(), u"管理权限才能修改公司信息!"_s);
+            QCOMPARE(dialogs->lastShown().icon, ui::Icon::Warning);
+        } else {
+            QVERIFY(dialogs->shown.isEmpty());
+        }
+    }
+
+    // Window sizes and grid columns are this computer's: a program started later
+    // shows them as they were left; the database holds none of it.
+    void windowLayoutsAreKeptPerComputer()
+    {
+        QTemporaryDir config;
+        const QString layout = config.filePath(u"layout.ini"_s);
+        ui::setLayoutFile(layout);
+        {
+            auto p = start(u"Admin"_s);
+            p->mainWindow()->userAccountsButton()->click();
+            admin::UserAccountsWindow* w = p->userAccounts();
+            w->resize(640, 420);
+            w->grid()->setColumnWidth(1, 155);
+            w->grid()->horizontalHeader()->moveSection(2, 0);
+            w->closeButton()->click();
+        }
+        QVERIFY(QFile::exists(layout));
+        {
+            auto p = start(u"Admin"_s);
+            admin::UserAccountsWindow* w = p->userAccounts();
+            QCOMPARE(w->size(), QSize(640, 420));
+            QCOMPARE(w->grid()->columnWidth(1), 155);
+            QCOMPARE(w->grid()->horizontalHeader()->logicalIndex(0), 2);
+        }
+        ui::setLayoutFile({});
+        QFile db(folder + u"/trfp.mdb"_s);
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        QVERIFY(!db.readAll().contains("grids"));
     }
 
     void rightsFollowTheSignedInUserNotTheMovedRecord()
@@ -387,7 +442,8 @@ private slots:
         signIn.start(10);
         dialogs->answers.enqueue(true);
         QVERIFY(p->restore()->restore());
-        QCOMPARE(dialogs->lastText(), u"数据恢复完毕!"_s);
+        QVERIFY(dialogs->lastText().startsWith(u"数据恢复完毕。原来的数据保存在 "_s));
+        QVERIFY(dialogs->lastText().endsWith(u"，请重新登录。"_s));
         QTRY_VERIFY(p->mainWindow() && p->mainWindow()->isVisible() && !signIn.isActive());
 
         QCOMPARE(p->appData().signedInRight(), u"财务"_s);

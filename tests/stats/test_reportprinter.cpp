@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -181,7 +182,7 @@ private slots:
         QVERIFY(text.contains(u"2026-03-11"_s));
         // Totals row: the label, the profit 3 × 100 + 2500.5, the average days in stock
         // ((31 × 3 + 10) / 4 = 25.75).
-        QVERIFY2(text.contains(QRegularExpression(u"合计.*2800\\.5.*平均 26 天"_s)), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(u"合计.*2,800\\.50.*平均 26 天"_s)), qPrintable(text));
 
         // One page as an image: a real picture, not a blank sheet.
         const QString prefix = pdfPath(u"page"_s);
@@ -210,7 +211,7 @@ private slots:
         QVERIFY(squeezed(text).contains(pageLine(1, 1)));
         QVERIFY(text.contains(u"欠款统计"_s));
         QVERIFY(text.contains(u"新车主欠款"_s));
-        QVERIFY2(text.contains(QRegularExpression(u"合计\\s+0\\s+0\\s*\\n"_s)), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(u"合计\\s+0\\.00\\s+0\\.00\\s*\\n"_s)), qPrintable(text));
     }
 
     // Many rows: several pages, each with the header and the column titles; every car
@@ -237,7 +238,7 @@ private slots:
         }
         for (int i = 1; i <= 150; ++i)
             QCOMPARE(all.count(u"车%1"_s.arg(i, 4, 10, QChar(u'0'))), 1);
-        QVERIFY(all.contains(u"15000"_s)); // 150 × 100
+        QVERIFY(all.contains(u"15,000.00"_s)); // 150 × 100
     }
 
     void orientation_data()
@@ -266,76 +267,163 @@ private slots:
         QVERIFY(pdfText(path).contains(modeText(mode)));
     }
 
-    // Columns reaching beyond the page width continue on following pages: every
-    // column title and cell somewhere, each page with its header, nothing cut.
-    void wideColumns_data()
+    // Every column on the page: screen widths while they fit; wider, scaled down
+    // with the font to the page width; below 8 pt the font stays at 8 and the
+    // widest text columns give up room, number columns keeping theirs.
+    void columnsFitThePageWidth_data()
     {
-        QTest::addColumn<QVector<int>>("widths");
+        QTest::addColumn<QVector<int>>("widths"); // screen pixels; negative: a number column
         QTest::addColumn<bool>("landscape");
-        QTest::addColumn<int>("pages");
-        // A4 inside 1 cm margins: 190 mm = 718 screen pixels wide, 277 mm = 1047.
-        QTest::newRow("纵向 一页") << QVector<int> { 300, 300, 100 } << false << 1;
-        QTest::newRow("纵向 两页") << QVector<int> { 300, 300, 200 } << false << 2;
-        QTest::newRow("横向 一页") << QVector<int> { 300, 300, 200 } << true << 1;
-        QTest::newRow("十二列 三页") << QVector<int>(12, 150) << false << 3;
-        QTest::newRow("比纸宽的列") << QVector<int> { 100, 2000, 100 } << false << 3;
+        QTest::addColumn<double>("points"); // the cell font
+        QTest::addColumn<QVector<double>>("expected"); // column widths in points; empty: not checked
+        // A4 inside 1 cm margins: 190 mm = 538.6 pt wide, 277 mm = 785.2 pt; a screen
+        // pixel is 0.75 pt.
+        QTest::newRow("纵向 放得下") << QVector<int> { 300, 300, 100 } << false << 9.0
+                                     << QVector<double> { 225, 225, 75 };
+        QTest::newRow("横向 放得下") << QVector<int> { 300, 300, 200 } << true << 9.0
+                                     << QVector<double> { 225, 225, 150 };
+        // 600 pt into 538.6: everything × 0.8976, the font 8.08 pt.
+        QTest::newRow("纵向 缩小") << QVector<int> { 300, 300, 200 } << false << 9.0 * 538.58 / 600
+                                   << QVector<double> { 201.97, 201.97, 134.65 };
+        // Twelve columns of 150: at 8 pt still 1200 pt; all alike, so all give alike.
+        QTest::newRow("十二列") << QVector<int>(12, 150) << false << 8.0 << QVector<double>(12, 538.58 / 12);
+        // Only the widest text column gives: the others keep their 8 pt widths.
+        QTest::newRow("比纸宽的列") << QVector<int> { 100, 2000, 100 } << false << 8.0
+                                    << QVector<double> { 66.67, 405.25, 66.67 };
+        // The number columns keep their room; the text columns share the rest.
+        QTest::newRow("数字列不让") << QVector<int> { 200, 200, 200, 200, -100, -100 } << false << 8.0
+                                    << QVector<double> { 101.4, 101.4, 101.4, 101.4, 66.67, 66.67 };
+        QTest::newRow("横向 十四列") << QVector<int> { 90, 90, 70, 102, 78, 68, 65, 63, -70, -70, -66, -78, 100, -70 }
+                                     << true << 9.0 * 785.2 / 810.0 << QVector<double>();
     }
-    void wideColumns()
+    void columnsFitThePageWidth()
     {
         QFETCH(QVector<int>, widths);
         QFETCH(bool, landscape);
-        QFETCH(int, pages);
-        HandContent hand(widths, 5, landscape);
+        QFETCH(double, points);
+        QFETCH(QVector<double>, expected);
+        QVector<int> screen;
+        for (int w : widths)
+            screen << qAbs(w);
+        HandContent hand(screen, 5, landscape);
+        for (int c = 0; c < widths.size(); ++c)
+            hand.content.columns[c].number = widths[c] < 0;
+
+        // The layout itself, on the PDF writer's page.
         const QString path = pdfPath(u"宽.pdf"_s);
+        {
+            QPdfWriter writer(path);
+            writer.setResolution(1200);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+            writer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+            ReportPrinter printer(hand.content);
+            QCOMPARE(printer.print(&writer), 1);
+            QVERIFY2(qAbs(printer.cellPoints() - points) < 0.01, qPrintable(QString::number(printer.cellPoints())));
+            QVERIFY(printer.cellPoints() >= ReportPrinter::kMinPoints);
+            const QVector<double> got = printer.columnPoints();
+            double sum = 0;
+            for (double w : got)
+                sum += w;
+            const double page = writer.pageLayout().paintRect(QPageLayout::Point).width();
+            QVERIFY2(sum <= page + 0.01, qPrintable(u"%1 of %2"_s.arg(sum).arg(page)));
+            for (int c = 0; c < expected.size(); ++c)
+                QVERIFY2(qAbs(got[c] - expected[c]) < 0.5, qPrintable(u"column %1: %2 pt"_s.arg(c).arg(got[c])));
+        }
+        // And on paper: one page with every title and every cell.
         QString error;
         QVERIFY2(writePdf(hand.content, path, &error), qPrintable(error));
-        QCOMPARE(pdfPages(path), pages);
-
-        QString all;
-        for (int p = 1; p <= pages; ++p) {
-            const QString text = pdfText(path, p);
-            QVERIFY2(squeezed(text).contains(pageLine(p, pages)), qPrintable(text));
-            all += text;
-        }
+        QCOMPARE(pdfPages(path), 1);
+        const QString flat = squeezed(pdfText(path, 1, false));
         for (int c = 0; c < widths.size(); ++c) {
-            QCOMPARE(all.count(hand.names[c] + u"栏"_s), 1);
+            QVERIFY2(flat.contains(hand.names[c] + u"栏"_s), qPrintable(flat));
             for (int r = 1; r <= 5; ++r)
-                QCOMPARE(all.count(QRegularExpression(hand.names[c] + u'号' + QString::number(r) + u"(?!\\d)"_s)), 1);
+                QVERIFY2(flat.contains(hand.names[c] + u'号' + QString::number(r)), qPrintable(hand.names[c]));
         }
     }
 
-    // Rows and columns both split: the pages of one run of rows come together, the
-    // first columns then their continuation, and both hold the same rows.
-    void rowsAndColumnsSplit()
+    // Each mode at both orientations, with long names and remarks: a row never
+    // splits, so the first and the last column of every car are on one page; every
+    // page has the titles, the shop's name and the filters.
+    void everyRowWholeOnItsPage_data()
     {
-        HandContent hand({ 300, 300, 300 }, 200, false);
-        const QString path = pdfPath(u"双向.pdf"_s);
-        QString error;
-        QVERIFY2(writePdf(hand.content, path, &error), qPrintable(error));
-        const int pages = pdfPages(path);
-        QVERIFY2(pages >= 4 && pages % 2 == 0, qPrintable(QString::number(pages)));
-
-        const auto rowsOn = [](const QString& text, const QString& column) {
-            QList<int> rows;
-            auto it = QRegularExpression(column + u"号(\\d+)"_s).globalMatch(text);
-            while (it.hasNext())
-                rows << it.next().captured(1).toInt();
-            return rows;
-        };
-        int next = 1;
-        for (int p = 1; p <= pages; p += 2) {
-            const QString left = pdfText(path, p);
-            const QString right = pdfText(path, p + 1);
-            QVERIFY(left.contains(u"甲栏"_s) && left.contains(u"乙栏"_s) && !left.contains(u"丙栏"_s));
-            QVERIFY(right.contains(u"丙栏"_s) && !right.contains(u"甲栏"_s));
-            const QList<int> rows = rowsOn(left, u"甲"_s);
-            QVERIFY(!rows.isEmpty());
-            QCOMPARE(rows.first(), next); // no row lost or repeated at a page break
-            QCOMPARE(rows.last(), next + int(rows.size()) - 1);
-            QCOMPARE(rowsOn(right, u"丙"_s), rows);
-            next += int(rows.size());
+        QTest::addColumn<ReportMode>("mode");
+        QTest::addColumn<bool>("landscape");
+        for (ReportMode mode : allModes())
+            for (bool landscape : { false, true })
+                QTest::newRow(qPrintable(modeText(mode) + (landscape ? u" 横向"_s : u" 纵向"_s))) << mode << landscape;
+    }
+    void everyRowWholeOnItsPage()
+    {
+        QFETCH(ReportMode, mode);
+        QFETCH(bool, landscape);
+        // Car i: bought 2020-01-01 + i days, sold 2026-01-01 + 3i days (2192 + 2i days in
+        // stock, none the average); amounts unique by i.
+        QStringList values;
+        const int cars = 70;
+        for (int i = 1; i <= cars; ++i) {
+            const QString bought = QDate(2020, 1, 1).addDays(i).toString(u"yyyy-MM-dd"_s);
+            const QString sold = QDate(2026, 1, 1).addDays(3 * i).toString(u"yyyy-MM-dd"_s);
+            values << u"('已卖出', '上汽通用五菱', '宝马320Li 2012款 豪华设计套装 第%1辆', '%2', '%3', '旧车主张%1', "
+                      "'新车主李%1', '介绍人%1', '业务员%1', %4, %5, %6, %7, '%8', %9, %10, %11, %12)"_s.arg(
+                          QString::number(i), bought, sold, QString::number(150000 + i), QString::number(120000 + i),
+                          QString::number(3000 + i), QString::number(27000 - 2 * i),
+                          QString(u"手续齐全，车况良好，第%1辆。"_s).arg(i).repeated(i % 3 + 1),
+                          QString::number(1000 + i), QString::number(2000 + i), QString::number(4000 + i),
+                          QString::number(5000 + i));
         }
-        QCOMPARE(next, 201);
+        QVERIFY(t->exec(
+            u"insert into cust_sp (汽车状态, 客户名称, 名称, 购车日期, 卖出日期, 车主名称, 客户名称1, 介绍人, "
+            "业务员, 卖出价格, 购车价格, 其它总费用, 利润, 汽车备注, 介绍费, 业务提成, 购车欠款, 客户欠款) values "_s
+            + values.join(u", "_s)));
+        ReportContent content = contentFor(mode, landscape);
+        content.shopName = u"老王二手车行"_s;
+        content.filters = u"购车日期 2020-01-01 至 2020-12-31 · 业务员 老刘"_s;
+        QCOMPARE(content.rowCount, cars);
+        const QString path = pdfPath(u"整行.pdf"_s);
+        QString error;
+        QVERIFY2(writePdf(content, path, &error), qPrintable(error));
+        const int pages = pdfPages(path);
+        QVERIFY(pages >= 1);
+
+        const QString first = content.columns.first().field;
+        const QString last = content.columns.last().field;
+        QVector<int> firstOn(cars, 0), lastOn(cars, 0);
+        // A value as a whole word of the page: not a piece of a longer figure or date.
+        const auto on = [](const QString& page, const QString& value) {
+            return page.contains(
+                QRegularExpression(u"(?<![\\d,.\\-])"_s + QRegularExpression::escape(value) + u"(?![\\d,.\\-])"_s));
+        };
+        for (int p = 1; p <= pages; ++p) {
+            const QString text = pdfText(path, p);
+            const QString flat = squeezed(text);
+            QVERIFY2(flat.contains(pageLine(p, pages)), qPrintable(text));
+            QVERIFY(flat.contains(modeText(mode)));
+            QVERIFY(flat.contains(u"老王二手车行"_s));
+            QVERIFY2(flat.contains(u"购车日期2020-01-01至2020-12-31·业务员老刘"_s), qPrintable(text));
+            // The column titles again, perhaps wrapped in a narrow column.
+            const QString plain = pdfText(path, p, false);
+            for (const auto& c : content.columns) {
+                QStringList chars;
+                for (const QChar ch : c.title)
+                    chars << QRegularExpression::escape(QString(ch));
+                QVERIFY2(plain.contains(QRegularExpression(chars.join(u"[\\s\\S]{0,200}"_s))),
+                    qPrintable(c.title + u" p"_s + QString::number(p)));
+            }
+            for (int r = 0; r < cars; ++r) {
+                if (on(text, content.text(r, first)))
+                    firstOn[r] = firstOn[r] ? -1 : p; // -1: seen twice
+                if (on(text, content.text(r, last)))
+                    lastOn[r] = lastOn[r] ? -1 : p;
+            }
+        }
+        for (int r = 0; r < cars; ++r) {
+            QVERIFY2(firstOn[r] > 0 && firstOn[r] == lastOn[r],
+                qPrintable(u"row %1 (%2 … %3): pages %4 and %5"_s.arg(r)
+                               .arg(content.text(r, first), content.text(r, last))
+                               .arg(firstOn[r])
+                               .arg(lastOn[r])));
+        }
     }
 
     // Long text wraps inside its column and is printed in full, the row growing.

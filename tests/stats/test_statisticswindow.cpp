@@ -1,3 +1,4 @@
+#include "data/settingsstore.h"
 #include "stats/pickbuttons.h"
 #include "stats/reportfooter.h"
 #include "stats/reportlookups.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,10 +24,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 using stats::ReportMode;
@@ -191,28 +196,29 @@ private slots:
                                         << QStringList { u"购车日期"_s, u"卖出日期"_s, u"客户名称"_s, u"名称"_s,
                                                u"车主名称"_s, u"客户名称1"_s, u"介绍人"_s, u"业务员"_s, u"卖出价格"_s,
                                                u"购车价格"_s, u"其它总费用"_s, u"利润"_s, u"汽车备注"_s, u"库存天数"_s }
-                                        << QStringList { u"购车日期=合计"_s, u"卖出价格=260000"_s, u"购车价格=390000"_s,
-                                               u"其它总费用=3500"_s, u"利润=-133500"_s, u"库存天数=平均 79 天"_s }
+                                        << QStringList { u"购车日期=合计"_s, u"卖出价格=260,000.00"_s,
+                                               u"购车价格=390,000.00"_s, u"其它总费用=3,500.00"_s,
+                                               u"利润=-133,500.00"_s, u"库存天数=平均 79 天"_s }
                                         << true;
         QTest::newRow("中介费明细表(介绍人)") << ReportMode::BrokerFees << QStringList { u"凯美瑞"_s, u"速腾"_s }
                                               << QStringList { u"购车日期"_s, u"卖出日期"_s, u"客户名称"_s, u"名称"_s,
                                                      u"车主名称"_s, u"客户名称1"_s, u"介绍人"_s, u"介绍费"_s }
-                                              << QStringList { u"购车日期=合计"_s, u"介绍费=1100"_s } << false;
+                                              << QStringList { u"购车日期=合计"_s, u"介绍费=1,100.00"_s } << false;
         // Bounded and sorted by the sale date; no "合计", its first column is shown.
         QTest::newRow("业务提成明细表(业务员)") << ReportMode::Commission << QStringList { u"凯美瑞"_s, u"速腾"_s }
                                                 << QStringList { u"卖出日期"_s, u"客户名称"_s, u"名称"_s, u"车主名称"_s,
                                                        u"客户名称1"_s, u"业务员"_s, u"业务提成"_s }
-                                                << QStringList { u"业务提成=1800"_s } << false;
+                                                << QStringList { u"业务提成=合计 1,800.00"_s } << false;
         QTest::newRow("欠款统计") << ReportMode::Debts << QStringList { u"迈腾"_s, u"凯美瑞"_s }
                                   << QStringList { u"购车日期"_s, u"卖出日期"_s, u"客户名称"_s, u"名称"_s,
                                          u"车主名称"_s, u"客户名称1"_s, u"购车欠款"_s, u"客户欠款"_s }
-                                  << QStringList { u"购车日期=合计"_s, u"购车欠款=3000"_s, u"客户欠款=5000"_s }
+                                  << QStringList { u"购车日期=合计"_s, u"购车欠款=3,000.00"_s, u"客户欠款=5,000.00"_s }
                                   << false;
         // (43 + 60) / 2 = 51.5 days: the footer rounds to whole days.
         QTest::newRow("利润统计") << ReportMode::Profit << QStringList { u"凯美瑞"_s, u"速腾"_s }
                                   << QStringList { u"购车日期"_s, u"卖出日期"_s, u"客户名称"_s, u"名称"_s, u"利润"_s,
                                          u"库存天数"_s }
-                                  << QStringList { u"购车日期=合计"_s, u"利润=28500"_s, u"库存天数=平均 52 天"_s }
+                                  << QStringList { u"购车日期=合计"_s, u"利润=28,500.00"_s, u"库存天数=平均 52 天"_s }
                                   << false;
     }
     void eachModeListsItsRowsColumnsAndTotals()
@@ -282,29 +288,29 @@ private slots:
         QTest::newRow("sale price to the front, then profit")
             << u"卖出价格"_s << 0 << ReportMode::Profit
             << QStringList { u"购车日期"_s, u"卖出日期"_s, u"客户名称"_s, u"名称"_s, u"利润"_s, u"库存天数"_s }
-            << QStringList { u"购车日期=合计"_s, u"利润=28500"_s, u"库存天数=平均 52 天"_s };
+            << QStringList { u"购车日期=合计"_s, u"利润=28,500.00"_s, u"库存天数=平均 52 天"_s };
         QTest::newRow("profit to the front, then profit")
             << u"利润"_s << 0 << ReportMode::Profit
             << QStringList { u"利润"_s, u"购车日期"_s, u"卖出日期"_s, u"客户名称"_s, u"名称"_s, u"库存天数"_s }
-            << QStringList { u"利润=28500"_s, u"购车日期=合计"_s, u"库存天数=平均 52 天"_s };
+            << QStringList { u"利润=28,500.00"_s, u"购车日期=合计"_s, u"库存天数=平均 52 天"_s };
         // The commission column moved into the first places is still hidden in the
         // debts report, and the debts take their own places.
         QTest::newRow("commission to the third place, then debts")
             << u"业务提成"_s << 2 << ReportMode::Debts
             << QStringList { u"购车日期"_s, u"卖出日期"_s, u"客户名称"_s, u"名称"_s, u"车主名称"_s, u"客户名称1"_s,
                    u"购车欠款"_s, u"客户欠款"_s }
-            << QStringList { u"购车日期=合计"_s, u"购车欠款=3000"_s, u"客户欠款=5000"_s };
+            << QStringList { u"购车日期=合计"_s, u"购车欠款=3,000.00"_s, u"客户欠款=5,000.00"_s };
         QTest::newRow("commission to the third place, then commission")
             << u"业务提成"_s << 2 << ReportMode::Commission
             << QStringList { u"卖出日期"_s, u"业务提成"_s, u"客户名称"_s, u"名称"_s, u"车主名称"_s, u"客户名称1"_s,
                    u"业务员"_s }
-            << QStringList { u"业务提成=1800"_s };
+            << QStringList { u"业务提成=合计 1,800.00"_s };
         // The first column moved to the end: "合计" goes to the new first column.
         QTest::newRow("purchase date to the end, then brokers")
             << u"购车日期"_s << 17 << ReportMode::BrokerFees
             << QStringList { u"卖出日期"_s, u"客户名称"_s, u"名称"_s, u"车主名称"_s, u"客户名称1"_s, u"介绍人"_s,
                    u"介绍费"_s, u"购车日期"_s }
-            << QStringList { u"卖出日期=合计"_s, u"介绍费=1100"_s };
+            << QStringList { u"卖出日期=合计"_s, u"介绍费=1,100.00"_s };
     }
     void movedColumnsKeepTheirVisibilityByField()
     {
@@ -334,7 +340,7 @@ private slots:
         const int profit = column(u"利润"_s);
         QLabel* total = w().footer()->label(profit);
         QVERIFY(total->isVisible());
-        QCOMPARE(total->text(), u"-133500"_s);
+        QCOMPARE(total->text(), u"-133,500.00"_s);
         const auto under = [&](int c) {
             const QLabel* l = w().footer()->label(c);
             const int left = columnLeftInFooter(c);
@@ -373,7 +379,7 @@ private slots:
 
         QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w().footer()->label(column(u"业务提成"_s)));
         QVERIFY(a);
-        QCOMPARE(a->text(QAccessible::Name), u"1800"_s);
+        QCOMPARE(a->text(QAccessible::Name), u"合计 1,800.00"_s);
         QCOMPARE(a->text(QAccessible::Description), u"业务提成 合计"_s);
     }
 
@@ -385,8 +391,142 @@ private slots:
         w().grid()->setColumnWidth(profit, 30);
         QVERIFY(w().runReport());
         const QString text = w().footer()->text(profit);
-        QCOMPARE(text, u"123456646012.25"_s);
+        QCOMPARE(text, u"123,456,646,012.25"_s);
         QVERIFY(w().grid()->columnWidth(profit) >= QFontMetrics(w().footer()->font()).horizontalAdvance(text));
+    }
+
+    // The sales detail's profit total counts the unsold cars at -(purchase + costs);
+    // beside it stand the profit of the sold ones and the capital in the unsold ones.
+    void theSalesDetailShowsSoldProfitAndStockCapital_data()
+    {
+        QTest::addColumn<ReportMode>("mode");
+        QTest::addColumn<QString>("brand");
+        QTest::addColumn<QString>("note");
+        // Sold: 凯美瑞 19000 + 速腾 9500; unsold: 迈腾 100000 + 2000, 雅阁 60000 + none.
+        QTest::newRow("all cars") << ReportMode::SalesDetail << QString()
+                                  << u"已售利润 28,500.00　　在库成本 162,000.00"_s;
+        QTest::newRow("大众") << ReportMode::SalesDetail << u"大众"_s << u"已售利润 9,500.00　　在库成本 102,000.00"_s;
+        QTest::newRow("no car") << ReportMode::SalesDetail << u"宝马"_s << u"已售利润 0.00　　在库成本 0.00"_s;
+        QTest::newRow("profit report") << ReportMode::Profit << QString() << QString();
+    }
+    void theSalesDetailShowsSoldProfitAndStockCapital()
+    {
+        QFETCH(ReportMode, mode);
+        QFETCH(QString, brand);
+        QFETCH(QString, note);
+        w().setMode(mode);
+        w().brandEdit()->setText(brand);
+        QVERIFY(w().runReport());
+        QCOMPARE(w().footer()->note(), note);
+        QCOMPARE(w().footer()->height() > 30, !note.isEmpty()); // a second line only for the note
+        if (!note.isEmpty() && brand.isEmpty())
+            QCOMPARE(w().footer()->text(column(u"利润"_s)), u"-133,500.00"_s); // 28500 - 162000
+    }
+
+    // Amounts read with separators and two decimals, right-aligned, the unit in the
+    // title's tooltip; the value underneath keeps its precision.
+    void amountsReadAsMoney()
+    {
+        QVERIFY(program->exec(u"update cust_sp set 其它总费用 = 1234.005 where 名称 = '速腾'"_s));
+        QVERIFY(w().runReport());
+        const int row = int(rowNames().indexOf(u"速腾"_s));
+        const int costs = column(u"其它总费用"_s);
+        const QModelIndex cell = w().model()->index(row, costs);
+        QCOMPARE(cell.data().toString(), u"1,234.01"_s);
+        QCOMPARE(cell.data(ui::ValueRole).toDouble(), 1234.005);
+        QCOMPARE(cell.data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask, int(Qt::AlignRight));
+        QCOMPARE(w().cellText(row, u"卖出价格"_s), u"90,000.00"_s);
+        QCOMPARE(w().cellText(int(rowNames().indexOf(u"迈腾"_s)), u"卖出价格"_s), QString()); // not sold: nothing
+        QCOMPARE(w().cellText(row, stats::kDaysInStock), u"60"_s); // days are no amount
+        QCOMPARE(w().model()->headerData(costs, Qt::Horizontal, Qt::ToolTipRole).toString(), u"其它费用总计（元）"_s);
+        QVERIFY(
+            !w().model()->headerData(column(u"名称"_s), Qt::Horizontal, Qt::ToolTipRole).toString().contains(u"元"_s));
+        QVERIFY(w().footer()->label(costs)->toolTip().contains(u"元"_s));
+        // The export and the printout read the same text.
+        QCOMPARE(w().content().text(row, u"其它总费用"_s), u"1,234.01"_s);
+    }
+
+    // Text columns grow to their content up to a limit; a cell still cut shows its
+    // whole text as its tooltip. A width the user gave a column stays.
+    void columnsFitTheirContentAndCutCellsTellTheRest()
+    {
+        const QString longName = u"320Li 2012款 豪华设计套装 时尚型"_s;
+        const QString remark = QString(u"一辆手续齐全、车况良好的二手车。"_s).repeated(12);
+        QVERIFY(program->exec(
+            u"update cust_sp set 名称 = '%1', 汽车备注 = '%2' where 名称 = '速腾'"_s.arg(longName, remark)));
+        w().resize(1400, 600);
+        w().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w()));
+        QVERIFY(w().runReport());
+        QTableView* grid = w().grid();
+        const QFontMetrics fm(grid->font());
+        const int name = column(u"名称"_s);
+        const int note = column(u"汽车备注"_s);
+        QVERIFY2(grid->columnWidth(name) > fm.horizontalAdvance(longName),
+            qPrintable(QString::number(grid->columnWidth(name))));
+        QVERIFY(grid->columnWidth(note) < fm.horizontalAdvance(remark));
+        QVERIFY(grid->columnWidth(note) >= 200);
+        QCOMPARE(grid->columnWidth(column(u"业务员"_s)), 63); // short texts: the column's own width
+
+        const int row = int(rowNames().indexOf(longName));
+        const auto tipAt = [&](int c) {
+            QToolTip::hideText();
+            for (int i = 0; i < 100 && QToolTip::isVisible(); ++i)
+                QTest::qWait(10);
+            grid->scrollTo(w().model()->index(row, c));
+            const QRect rect = grid->visualRect(w().model()->index(row, c));
+            QHelpEvent help(QEvent::ToolTip, rect.center(), grid->viewport()->mapToGlobal(rect.center()));
+            QApplication::sendEvent(grid->viewport(), &help);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(tipAt(note), remark);
+        QCOMPARE(tipAt(name), QString()); // shown whole: no tooltip
+
+        grid->setColumnWidth(name, 80); // the user narrows it
+        QVERIFY(w().runReport());
+        QCOMPARE(grid->columnWidth(name), 80);
+        QCOMPARE(tipAt(name), longName);
+        QToolTip::hideText();
+    }
+
+    // What a printout says it covers: the shop's name and the filters in force.
+    void contentNamesTheShopAndTheFilters_data()
+    {
+        QTest::addColumn<ReportMode>("mode");
+        QTest::addColumn<QStringList>("typed"); // from, to, brand, broker, salesperson
+        QTest::addColumn<QString>("filters");
+        QTest::newRow("none") << ReportMode::SalesDetail << QStringList(5) << u"全部"_s;
+        QTest::newRow("dates and salesperson")
+            << ReportMode::SalesDetail << QStringList { u"2024-1-1"_s, u"2024/12/31"_s, {}, {}, u"老刘"_s }
+            << u"购车日期 2024-01-01 至 2024-12-31 · 业务员 老刘"_s;
+        // One date alone bounds nothing, and a mode names only the filters it reads.
+        QTest::newRow("one date") << ReportMode::SalesDetail << QStringList { u"2024-01-01"_s, {}, u"大众"_s, {}, {} }
+                                  << u"品牌 大众"_s;
+        QTest::newRow("commission") << ReportMode::Commission
+                                    << QStringList { u"2024-03-01"_s, u"2024-03-31"_s, u"大众"_s, u"老刘"_s, u"李娜"_s }
+                                    << u"卖出日期 2024-03-01 至 2024-03-31 · 业务员 李娜"_s;
+        QTest::newRow("debts") << ReportMode::Debts
+                               << QStringList { u"2024-03-01"_s, u"2024-03-31"_s, u"大众"_s, {}, {} } << u"全部"_s;
+    }
+    void contentNamesTheShopAndTheFilters()
+    {
+        QFETCH(ReportMode, mode);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, filters);
+        QCOMPARE(w().content().shopName, QString()); // no name stored: none printed
+        data::SettingsStore settings(program->app->connection());
+        data::ShopDetails shop;
+        shop.name = u"老王二手车行"_s;
+        QVERIFY(settings.setShopDetails(shop));
+        w().setMode(mode);
+        w().fromEdit()->setText(typed[0]);
+        w().toEdit()->setText(typed[1]);
+        w().brandEdit()->setText(typed[2]);
+        w().brokerEdit()->setText(typed[3]);
+        w().salespersonEdit()->setText(typed[4]);
+        const stats::ReportContent c = w().content();
+        QCOMPARE(c.filters, filters);
+        QCOMPARE(c.shopName, u"老王二手车行"_s);
     }
 
     // --- the grid only reads -----------------------------------------------------------------
@@ -582,6 +722,75 @@ private slots:
         QCOMPARE(w().salespersonEdit()->text(), u"王强"_s);
         QCOMPARE(rowNames(), (QStringList { u"凯美瑞"_s }));
         QVERIFY(dialogs->shown.isEmpty());
+    }
+
+    // A screen reader sees an open list or calendar as the button's child and
+    // reads its entries through it; closed, the button has nothing under it. (The
+    // popup's start and end and the entry under the cursor go out as events only to
+    // a running screen reader, which the headless tests have not.)
+    void pickPopupsAreSeenByScreenReaders_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("entry"); // one the popup offers
+        QTest::newRow("brands") << u"brandLookup"_s << u"本田"_s;
+        QTest::newRow("salespersons") << u"salespersonLookup"_s << u"李娜"_s;
+        QTest::newRow("calendar") << u"fromPicker"_s << u"31"_s; // 2024-05-31, thirty days back
+    }
+    void pickPopupsAreSeenByScreenReaders()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, entry);
+        w().show();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        auto* b = w().findChild<QToolButton*>(button);
+        QVERIFY(b);
+        QAccessibleInterface* ab = QAccessible::queryAccessibleInterface(b);
+        QVERIFY(ab);
+        QCOMPARE(ab->role(), QAccessible::ButtonDropDown);
+        QVERIFY(ab->state().hasPopup);
+        QVERIFY(ab->state().collapsed);
+        QCOMPARE(ab->childCount(), 0);
+
+        // Opened as the user does: the key on the focused button.
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Space);
+        QFrame* popup = b->findChild<QFrame*>(u"pickPopup"_s);
+        QVERIFY(popup && popup->isVisible());
+        QVERIFY(ab->state().expanded);
+        QCOMPARE(ab->childCount(), 1);
+        QAccessibleInterface* ap = ab->child(0);
+        QVERIFY(ap && ap->object() == popup);
+        QCOMPARE(ap->parent(), ab); // and up again to the window
+        QCOMPARE(ab->indexOfChild(ap), 0);
+        QCOMPARE(ap->text(QAccessible::Name), b->accessibleName());
+        // Down the popup's tree to the entries, as a reader walks it; the entry with
+        // the focus is among them.
+        QStringList names;
+        QString focused;
+        std::function<void(QAccessibleInterface*, int)> walk = [&](QAccessibleInterface* a, int depth) {
+            if (!a || depth > 6)
+                return;
+            if (a->role() == QAccessible::ListItem || a->role() == QAccessible::Cell) {
+                names << a->text(QAccessible::Name);
+                if (a->state().focused)
+                    focused = a->text(QAccessible::Name);
+            }
+            for (int i = 0; i < a->childCount(); ++i)
+                walk(a->child(i), depth + 1);
+        };
+        walk(ap, 0);
+        QVERIFY2(names.contains(entry), qPrintable(names.join(u',')));
+        QVERIFY2(!focused.isEmpty(), qPrintable(names.join(u',')));
+        // The button is still reached from the window's tree.
+        QAccessibleInterface* up = ab;
+        while (up && up->object() != &w())
+            up = up->parent();
+        QVERIFY(up);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!popup->isVisible());
+        QCOMPARE(ab->childCount(), 0);
+        QVERIFY(ab->state().collapsed);
     }
 
     // --- openings ---------------------------------------------------------------------------------

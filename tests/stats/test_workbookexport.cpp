@@ -1,6 +1,8 @@
 // The report as a workbook: the file is unzipped and its first sheet read back into
-// cells (A1 -> text or number), then compared with the layout: title in C1, titles
-// in row 2, a row per car, the totals row two rows below the last car.
+// cells (A1 -> text or number, with its number format from styles.xml), then
+// compared with the layout: title in C1, titles in row 2, a row per car, the totals
+// row two rows below the last car; and the sheet's name, column widths, frozen
+// rows and autofilter.
 #include "data/fileconditions.h"
 #include "data/query.h"
 #include "stats/reportcontent.h"
@@ -25,17 +27,43 @@ namespace {
 struct Cell {
     QString text;
     bool number = false;
-    bool operator==(const Cell& o) const { return text == o.text && number == o.number; }
+    QString format; // the number format's code; empty for General
+    bool operator==(const Cell& o) const { return text == o.text && number == o.number && format == o.format; }
 };
 using Cells = QMap<QString, Cell>; // "A1" -> cell
 
+char* toString(const Cell& c)
+{
+    return QTest::toString(u"%1%2 [%3]"_s.arg(c.number ? u"#"_s : u""_s, c.text, c.format));
+}
+
+const QString kAmount = u"#,##0.00"_s;
+const QString kDate = u"yyyy-mm-dd"_s;
+const QString kDateTime = u"yyyy-mm-dd hh:mm:ss"_s;
+const QString kTotal = u"\"￥\"#,##0.00"_s;
+
 Cell txt(const QString& s)
 {
-    return { s, false };
+    return { s, false, {} };
 }
-Cell num(double v)
+Cell num(double v, const QString& format = {})
 {
-    return { QString::number(v, 'g', 15), true };
+    return { QString::number(v, 'g', 15), true, format };
+}
+Cell amount(double v)
+{
+    return num(v, kAmount);
+}
+Cell total(double v)
+{
+    return num(v, kTotal);
+}
+// A date cell: days since 1899-12-30, the time of day as the fraction.
+Cell date(const QString& text)
+{
+    const QDateTime dt = QDateTime::fromString(text, text.size() > 10 ? u"yyyy-MM-dd HH:mm:ss"_s : u"yyyy-MM-dd"_s);
+    const double days = QDate(1899, 12, 30).daysTo(dt.date()) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+    return num(days, text.size() > 10 ? kDateTime : kDate);
 }
 
 QByteArray unzipMember(const QString& file, const QString& member)
@@ -59,9 +87,32 @@ QString richText(QXmlStreamReader& x, QStringView end)
     return out;
 }
 
+// The number format of each cell style (index of cellXfs): custom codes from
+// numFmts, 0 (General) as empty.
+QStringList cellFormats(const QString& file)
+{
+    QMap<int, QString> codes;
+    QStringList out;
+    QXmlStreamReader x(unzipMember(file, u"xl/styles.xml"_s));
+    bool inCellXfs = false;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && x.name() == u"numFmt")
+            codes.insert(x.attributes().value(u"numFmtId"_s).toInt(), x.attributes().value(u"formatCode"_s).toString());
+        else if (x.isStartElement() && x.name() == u"cellXfs")
+            inCellXfs = true;
+        else if (x.isEndElement() && x.name() == u"cellXfs")
+            inCellXfs = false;
+        else if (inCellXfs && x.isStartElement() && x.name() == u"xf")
+            out << codes.value(x.attributes().value(u"numFmtId"_s).toInt());
+    }
+    return out;
+}
+
 // The cells of the first worksheet; strings shared or inline.
 Cells readWorkbook(const QString& file)
 {
+    const QStringList formats = cellFormats(file);
     QStringList shared;
     {
         QXmlStreamReader x(unzipMember(file, u"xl/sharedStrings.xml"_s));
@@ -80,6 +131,7 @@ Cells readWorkbook(const QString& file)
         const QString ref = x.attributes().value(u"r"_s).toString();
         const QString type = x.attributes().value(u"t"_s).toString();
         Cell c;
+        c.format = formats.value(x.attributes().value(u"s"_s).toInt());
         while (!(x.readNext() == QXmlStreamReader::EndElement && x.name() == u"c") && !x.atEnd()) {
             if (!x.isStartElement())
                 continue;
@@ -96,9 +148,61 @@ Cells readWorkbook(const QString& file)
                     c.text = v;
             }
         }
+        if (!c.number)
+            c.format.clear(); // text shows as it is
         cells.insert(ref, c);
     }
     return cells;
+}
+
+// The parts of the first worksheet's XML that say how it reads.
+QString sheetXml(const QString& file)
+{
+    return QString::fromUtf8(unzipMember(file, u"xl/worksheets/sheet1.xml"_s));
+}
+
+// Column widths by column number (1-based), from <cols>.
+QMap<int, double> columnWidths(const QString& file)
+{
+    QMap<int, double> out;
+    QXmlStreamReader x(unzipMember(file, u"xl/worksheets/sheet1.xml"_s));
+    while (!x.atEnd())
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"col") {
+            const auto a = x.attributes();
+            for (int c = a.value(u"min"_s).toInt(); c <= a.value(u"max"_s).toInt(); ++c)
+                out.insert(c, a.value(u"width"_s).toDouble());
+        }
+    return out;
+}
+
+QStringList sheetNames(const QString& file)
+{
+    QStringList out;
+    QXmlStreamReader x(unzipMember(file, u"xl/workbook.xml"_s));
+    while (!x.atEnd())
+        if (x.readNext() == QXmlStreamReader::StartElement && x.name() == u"sheet")
+            out << x.attributes().value(u"name"_s).toString();
+    return out;
+}
+
+// Whether cell styles in use are bold: the font of each cellXfs entry.
+QList<bool> boldStyles(const QString& file)
+{
+    QList<bool> fonts, out;
+    QXmlStreamReader x(unzipMember(file, u"xl/styles.xml"_s));
+    QStringView section;
+    while (!x.atEnd()) {
+        x.readNext();
+        if (x.isStartElement() && (x.name() == u"fonts" || x.name() == u"cellXfs" || x.name() == u"cellStyleXfs"))
+            section = x.name() == u"fonts" ? u"fonts" : x.name() == u"cellXfs" ? u"cellXfs" : u"other";
+        else if (x.isStartElement() && section == u"fonts" && x.name() == u"font")
+            fonts << false;
+        else if (x.isStartElement() && section == u"fonts" && x.name() == u"b")
+            fonts.last() = true;
+        else if (x.isStartElement() && section == u"cellXfs" && x.name() == u"xf")
+            out << fonts.value(x.attributes().value(u"fontId"_s).toInt());
+    }
+    return out;
 }
 
 QString cellName(int row, int col) // both from 1
@@ -212,7 +316,7 @@ private slots:
         Cells expected;
         expected.insert(label, txt(u"合计金额"_s));
         for (const QString& ref : totals)
-            expected.insert(ref, txt(u"￥0.00"_s));
+            expected.insert(ref, total(0));
         Cells row5;
         for (const QString& ref : keysOfRow(cells, 5))
             row5.insert(ref, cells.value(ref));
@@ -230,19 +334,19 @@ private slots:
             (QList<Cell> { txt(u"购车日期"_s), txt(u"卖出日期"_s), txt(u"汽车品牌"_s), txt(u"汽车名称"_s),
                 txt(u"利润"_s), txt(u"库存天数"_s) }));
         QCOMPARE(rowOf(cells, 3, 6),
-            (QList<Cell> {
-                txt(u"2026-03-01"_s), txt(u"2026-03-05"_s), txt(u"大众"_s), txt(u"速腾"_s), num(1000.25), num(4) }));
+            (QList<Cell> { date(u"2026-03-01"_s), date(u"2026-03-05 16:45:00"_s), txt(u"大众"_s), txt(u"速腾"_s),
+                amount(1000.25), num(4) }));
         QCOMPARE(rowOf(cells, 4, 6),
-            (QList<Cell> {
-                txt(u"2026-02-10"_s), txt(u"2026-04-01"_s), txt(u"丰田"_s), txt(u"卡罗拉"_s), num(234.25), num(50) }));
+            (QList<Cell> { date(u"2026-02-10"_s), date(u"2026-04-01"_s), txt(u"丰田"_s), txt(u"卡罗拉"_s),
+                amount(234.25), num(50) }));
         QCOMPARE(rowOf(cells, 5, 6),
-            (QList<Cell> {
-                txt(u"2026-01-01"_s), txt(u"2026-05-01"_s), txt(u"本田"_s), txt(u"雅阁"_s), num(-100), num(120) }));
+            (QList<Cell> { date(u"2026-01-01"_s), date(u"2026-05-01"_s), txt(u"本田"_s), txt(u"雅阁"_s), amount(-100),
+                num(120) }));
         QVERIFY(keysOfRow(cells, 6).isEmpty());
         QVERIFY(keysOfRow(cells, 7).isEmpty());
         QCOMPARE(keysOfRow(cells, 8), (QStringList { u"C8"_s, u"E8"_s }));
         QCOMPARE(cells.value(u"C8"_s), txt(u"合计金额"_s));
-        QCOMPARE(cells.value(u"E8"_s), txt(u"￥1134.50"_s));
+        QCOMPARE(cells.value(u"E8"_s), total(1134.5));
 
         // Numbers are number cells in the file itself, not text that looks like one.
         const QString sheet = QString::fromUtf8(unzipMember(path, u"xl/worksheets/sheet1.xml"_s));
@@ -318,25 +422,92 @@ private slots:
                     QVERIFY2(!cells.contains(ref), qPrintable(ref));
                     continue;
                 }
+                const bool days = c.columns[k].field == kDaysInStockField();
                 if (v.typeId() == QMetaType::Double)
-                    QCOMPARE(cells.value(ref), num(v.toDouble()));
+                    QCOMPARE(cells.value(ref), days ? num(v.toDouble()) : amount(v.toDouble()));
+                else if (v.typeId() == QMetaType::QDate)
+                    QCOMPARE(cells.value(ref), date(v.toDate().toString(u"yyyy-MM-dd"_s)));
+                else if (v.typeId() == QMetaType::QDateTime)
+                    QCOMPARE(cells.value(ref), date(v.toDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s)));
                 else
                     QCOMPARE(cells.value(ref), txt(c.text(r, c.columns[k].field)));
             }
         }
-        QCOMPARE(cells.value(price.left(1) + u"5"_s), num(1234.5)); // 速腾, third by purchase date
-        QCOMPARE(cells.value(u"A3"_s.replace(u'A', price.at(0))), num(50000));
+        QCOMPARE(cells.value(price.left(1) + u"5"_s), amount(1234.5)); // 速腾, third by purchase date
+        QCOMPARE(cells.value(u"A3"_s.replace(u'A', price.at(0))), amount(50000));
 
         QVERIFY(keysOfRow(cells, 7).isEmpty() || label == u"A8"_s);
-        const QStringList expectedTotals { u"￥61234.50"_s, u"￥88234.25"_s, u"￥1865.75"_s, u"￥-28865.50"_s };
+        const QList<double> expectedTotals { 61234.5, 88234.25, 1865.75, -28865.5 };
         Cells expected;
         for (int i = 0; i < 4; ++i)
-            expected.insert(totals[i], txt(expectedTotals[i]));
+            expected.insert(totals[i], total(expectedTotals[i]));
         expected.insert(label, txt(u"合计金额"_s));
         Cells got;
         for (const QString& ref : keysOfRow(cells, 8) + keysOfRow(cells, 9))
             got.insert(ref, cells.value(ref));
         QCOMPARE(got, expected);
+    }
+
+    // How the sheet reads in a spreadsheet program, in each mode: named after the
+    // mode, the titles bold and frozen with row 1, an autofilter over row 2 down to
+    // the last car, every column given a width that fits its widest content (a
+    // long remark capped).
+    void sheetLayout_data()
+    {
+        QTest::addColumn<ReportMode>("mode");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("汽车销售明细表") << ReportMode::SalesDetail << u"A2:N6"_s;
+        QTest::newRow("中介费明细表") << ReportMode::BrokerFees << u"A2:H5"_s;
+        QTest::newRow("业务提成明细表") << ReportMode::Commission << u"A2:G5"_s;
+        QTest::newRow("欠款统计") << ReportMode::Debts << u"A2:H2"_s;
+        QTest::newRow("利润统计") << ReportMode::Profit << u"A2:F5"_s;
+    }
+    void sheetLayout()
+    {
+        QFETCH(ReportMode, mode);
+        QFETCH(QString, filter);
+        addCars();
+        QVERIFY(t->exec(u"update cust_sp set 汽车备注 = '%1' where 名称 = '速腾'"_s.arg(QString(200, u'长'))));
+        const auto c = content(mode);
+        const QString path = written(c);
+
+        QCOMPARE(sheetNames(path), QStringList { stats::modeText(mode) });
+        const QString xml = sheetXml(path);
+        QVERIFY2(xml.contains(QRegularExpression(u"<pane ySplit=\"2\" topLeftCell=\"A3\"[^>]* state=\"frozen\""_s)),
+            qPrintable(xml.left(800)));
+        QVERIFY2(xml.contains(u"<autoFilter ref=\"%1\"/>"_s.arg(filter)), qPrintable(xml.left(800)));
+
+        // Row 2 and C1 bold, the cars' cells not.
+        const QList<bool> bold = boldStyles(path);
+        const auto styleOf = [&](const QString& ref) {
+            const auto m = QRegularExpression(u"<c r=\"%1\"(?: s=\"(\\d+)\")?"_s.arg(ref)).match(xml);
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        QVERIFY(bold.value(styleOf(u"C1"_s)));
+        for (int k = 1; k <= c.columns.size(); ++k)
+            QVERIFY2(bold.value(styleOf(cellName(2, k))), qPrintable(cellName(2, k)));
+        if (c.rowCount > 0)
+            QVERIFY(!bold.value(styleOf(u"A3"_s)));
+
+        // Every column has a width, at least its title's and each cell's.
+        const QMap<int, double> widths = columnWidths(path);
+        const Cells cells = readWorkbook(path);
+        for (int k = 1; k <= c.columns.size(); ++k) {
+            QVERIFY2(widths.contains(k), qPrintable(QString::number(k)));
+            const double w = widths.value(k);
+            QVERIFY2(w < 51, qPrintable(QString::number(w))); // the cap, 50, and the library's 0.71 of padding
+            const QString title = cells.value(cellName(2, k)).text;
+            QVERIFY2(w >= 2 * title.size(), qPrintable(title));
+            const QString field = c.columns[k - 1].field;
+            if (field == u"购车日期"_s)
+                QVERIFY(w >= 10);
+            if (field == u"卖出日期"_s)
+                QVERIFY(w >= (mode == ReportMode::Debts ? 10 : 19)); // 速腾's time of day
+            if (field == u"汽车备注"_s)
+                QVERIFY(w > 50);
+            if (field == u"卖出价格"_s)
+                QVERIFY(w >= QString(u"50,000.00"_s).size());
+        }
     }
 
     void totalText_data()
@@ -380,7 +551,7 @@ private slots:
         QCOMPARE(offered, QStringList { expected });
         QCOMPARE(r.caption, u"信息"_s);
         QCOMPARE(message, u"没有安装Excel!\n请先安装!\n报表已保存在："_s + expected);
-        QCOMPARE(readWorkbook(expected).value(u"E8"_s), txt(u"￥1134.50"_s));
+        QCOMPARE(readWorkbook(expected).value(u"E8"_s), total(1134.5));
         struct stat st { };
         QCOMPARE(::stat(QFile::encodeName(expected).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, mode_t(0600)); // the shop's data: its owner's alone
