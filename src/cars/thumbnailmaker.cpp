@@ -102,9 +102,10 @@ void ThumbnailMaker::next()
 
 void ThumbnailMaker::made(qint64 key, const QByteArray& thumbnail)
 {
-    // Content that is no picture keeps none (and costs one try each start).
-    if (!thumbnail.isEmpty())
-        m_store.setThumbnail(key, thumbnail);
+    // Content that is no picture keeps none (and costs one try each start). A
+    // database that takes no writes (read-only, say) stops the work for this start.
+    if (!thumbnail.isEmpty() && !m_store.setThumbnail(key, thumbnail))
+        return stop();
     ++m_done;
     if (m_done % 16 == 0 || m_done == m_total)
         emit progress(progressText());

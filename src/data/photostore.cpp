@@ -15,7 +15,8 @@ QStringList PhotoStore::photosOfCar()
 std::optional<qint64> PhotoStore::add(const QVariant& carId, const QByteArray& photo, const QByteArray& thumbnail)
 {
     qint64 key = 0;
-    if (!run({ u"insert into qctp (id, 图片, 缩略图)"_s, u"values (:carId, :photo, :thumb)"_s },
+    if (!run({ u"insert into qctp (id, 图片, 缩略图)"_s, u"values (:carId, :photo, :thumb)"_s,
+                 dialect().insertReturningKey(u"qctp"_s) },
             { { u"carId"_s, carId }, { u"photo"_s, photo },
                 { u"thumb"_s,
                     thumbnail.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(thumbnail) } },
