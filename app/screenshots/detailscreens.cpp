@@ -5,7 +5,9 @@
 #include "cars/optionlistsdialog.h"
 #include "cars/photoviewer.h"
 #include "cars/profit.h"
+#include "cars/thumbnailmaker.h"
 #include "data/appdata.h"
+#include "data/photostore.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -187,17 +189,17 @@ bool addSampleIdentity(data::AppData& app, data::Query& cars)
     return cars.save();
 }
 
-bool addSamplePhotos(data::Query& photos, const QVariant& carId)
+bool addSamplePhotos(data::PhotoStore& store, data::Query& photos, const QVariant& carId)
 {
     const QList<QImage> images { samplePhoto(QColor(200, 30, 40), 0), sampleDocument(),
         samplePhoto(QColor(30, 60, 150), 2), samplePhoto(QColor(230, 230, 230), 1), samplePhoto(Qt::black, 3),
         samplePhoto(QColor(20, 120, 60), 2) };
     for (const QImage& img : images) {
-        if (!photos.append() || !photos.setValue(u"id"_s, carId) || !photos.setValue(u"图片"_s, jpeg(img))
-            || !photos.post())
+        const QByteArray bytes = jpeg(img);
+        if (!store.add(carId, bytes, cars::makeThumbnail(bytes)))
             return false;
     }
-    return true;
+    return photos.reopen();
 }
 
 bool save(QWidget* w, const QString& path)
@@ -229,7 +231,7 @@ bool renderDetailWindows(data::AppData& app, CarListFilter& filter, const QStrin
     detail.setWindowState(Qt::WindowNoState);
     detail.resize(1440, 900);
     if (detail.photos().rowCount() == 0) {
-        if (!addSamplePhotos(detail.photos(), list.value(u"id"_s)))
+        if (!addSamplePhotos(app.photos(), detail.photos(), list.value(u"id"_s)))
             return false;
     }
     detail.photos().moveTo(1);

@@ -5,6 +5,7 @@
 #include "photostrip.h"
 #include "photoviewer.h"
 #include "seatrefresh.h"
+#include "thumbnailmaker.h"
 
 #include "data/photostore.h"
 #include "data/query.h"
@@ -116,8 +117,11 @@ void CarDetailWindow::addPhotos()
     }
     // A file that cannot be read does not stop the others; one message at the end
     // tells the whole outcome.
+    // Each photo is stored with its small picture for the strip; the strip then
+    // shows the photos added, the last one current.
     QStringList added;
     QList<QPair<QString, QString>> notAdded;
+    qint64 lastKey = 0;
     for (const QString& name : files) {
         QByteArray bytes;
         QString why;
@@ -125,14 +129,19 @@ void CarDetailWindow::addPhotos()
             notAdded.append({ name, why });
             continue;
         }
-        if (!m_photos->append() || !m_photos->setValue(u"id"_s, carId) || !m_photos->setValue(u"图片"_s, bytes)
-            || !m_photos->post()) {
-            notAdded.append({ name, m_photos->lastError() });
-            if (m_photos->state() == data::Query::Insert)
-                m_photos->cancel();
+        const auto key = m_photoStore.add(carId, bytes, makeThumbnail(bytes));
+        if (!key) {
+            notAdded.append({ name, m_photoStore.lastError() });
             continue;
         }
+        lastKey = *key;
         added.append(name);
+    }
+    if (!added.isEmpty()) {
+        if (!m_photos->reopen())
+            ui::showError(this, m_photos->lastError());
+        else
+            m_photos->locate(kPhotoKey, lastKey);
     }
     if (notAdded.isEmpty())
         return;

@@ -1,5 +1,8 @@
 #include "photostrip.h"
 
+#include "thumbnailmaker.h"
+
+#include "data/photostore.h"
 #include "data/query.h"
 
 #include <QBuffer>
@@ -15,7 +18,7 @@ using namespace Qt::StringLiterals;
 namespace cars {
 namespace {
 
-const QString kPicture = u"图片"_s;
+const QString& kThumbnail = data::PhotoStore::kThumbnail;
 
 } // namespace
 
@@ -48,7 +51,7 @@ PhotoStrip::PhotoStrip(data::Query* photos, QWidget* parent)
     connect(photos, &data::Query::rowRefreshed, this, &PhotoStrip::invalidate);
     connect(photos, &data::Query::currentChanged, this, [this] { markCurrent(); });
     connect(photos, &data::Query::fieldChanged, this, [this](const QString& col) {
-        if (col.compare(kPicture, Qt::CaseInsensitive) == 0 && m_photos)
+        if (col.compare(kThumbnail, Qt::CaseInsensitive) == 0 && m_photos)
             invalidate(m_photos->currentRow());
     });
     rebuild();
@@ -64,11 +67,28 @@ QImage PhotoStrip::thumbnail(int row)
     if (row < 0 || row >= m_cache.size() || !m_photos)
         return {};
     if (!m_cache[row]) {
-        const QByteArray bytes = m_photos->value(row, kPicture).toByteArray();
+        const QByteArray bytes = thumbnailBytes(row);
         m_cache[row] = decodeFitted(bytes, QSize(kPanelWidth - 8, kPanelHeight - 8), m_scaledDecode);
         ++m_decodes;
     }
     return *m_cache[row];
+}
+
+// The stored small picture, else (a photo stored before they were kept) made from
+// the photo now and stored, ahead of the background.
+QByteArray PhotoStrip::thumbnailBytes(int row)
+{
+    QByteArray bytes = m_photos->value(row, kThumbnail).toByteArray();
+    if (!bytes.isEmpty() || !m_store)
+        return bytes;
+    const qint64 key = m_photos->value(row, u"tpid"_s).toLongLong();
+    const auto photo = key > 0 ? m_store->photo(key) : std::nullopt;
+    if (!photo)
+        return {};
+    bytes = makeThumbnail(*photo);
+    if (!bytes.isEmpty())
+        m_store->setThumbnail(key, bytes);
+    return bytes;
 }
 
 void PhotoStrip::rebuild()

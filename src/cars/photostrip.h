@@ -1,8 +1,9 @@
 #pragma once
 // The photo strip of the detail window: one panel per row of the photo query
-// `m_photos`, each showing its photo scaled to fit. Thumbnails are decoded at the
-// size they are shown (a 12-megapixel JPEG is never decoded whole for a panel) and
-// only when a panel is painted.
+// `m_photos`, each showing the photo's stored small picture scaled to fit. The
+// photos' own bytes are not read for the strip; a photo that has no small picture
+// yet (stored before they were kept) gets it made when its panel is first painted.
+// Pictures are decoded at the size they are shown and only when a panel is painted.
 #include "ui/picture.h"
 
 #include <QImage>
@@ -12,8 +13,9 @@
 #include <optional>
 
 namespace data {
+class PhotoStore;
 class Query;
-}
+} // namespace data
 
 namespace cars {
 
@@ -32,6 +34,11 @@ public:
     static constexpr int kVisiblePanels = 5;
 
     explicit PhotoStrip(data::Query* photos, QWidget* parent = nullptr);
+    // The store that makes a missing small picture from its photo (none: the panel
+    // stays empty until the background has made it).
+    void setStore(data::PhotoStore* store) { m_store = store; }
+    // The size the small pictures are made at: the panel's picture area, twice.
+    static QSize thumbnailSize() { return QSize(kPanelWidth - 8, kPanelHeight - 8) * 2; }
 
     int panelCount() const { return static_cast<int>(m_panels.size()); }
     PhotoPanel* panel(int row) const;
@@ -55,7 +62,10 @@ private:
     void panelClicked(int row);
     int rowOf(const PhotoPanel* p) const;
 
+    QByteArray thumbnailBytes(int row);
+
     QPointer<data::Query> m_photos;
+    data::PhotoStore* m_store = nullptr;
     QWidget* m_box;
     QVector<PhotoPanel*> m_panels;
     QVector<std::optional<QImage>> m_cache;

@@ -1,8 +1,10 @@
 #include "photoviewer.h"
 
+#include "data/photostore.h"
 #include "data/query.h"
 #include "photostrip.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -70,6 +72,76 @@ PhotoViewer::PhotoViewer(data::Query* photos, QWidget* parent)
         });
     }
     resize(1000, 700);
+    m_pool.setMaxThreadCount(1);
+}
+
+PhotoViewer::~PhotoViewer()
+{
+    m_pool.waitForDone(); // a result still queued goes with the viewer's events
+}
+
+void PhotoViewer::waitForPrepared()
+{
+    m_pool.waitForDone();
+    QCoreApplication::sendPostedEvents(this);
+}
+
+QByteArray PhotoViewer::bytesOf(int row, QString* why) const
+{
+    if (!m_store) // a query that holds the photos themselves
+        return m_photos->value(row, u"图片"_s).toByteArray();
+    const auto bytes = m_store->photo(m_photos->value(row, u"tpid"_s).toLongLong());
+    if (!bytes && why)
+        *why = m_store->lastError();
+    return bytes.value_or(QByteArray());
+}
+
+PhotoViewer::Decoded PhotoViewer::decode(int row) const
+{
+    Decoded d;
+    const QByteArray bytes = bytesOf(row, &d.why);
+    if (d.why.isEmpty())
+        d.image = decodeFitted(bytes, largestPicture(), true, &d.why);
+    return d;
+}
+
+// The photos next to the current one, read now (a short read) and decoded on the
+// viewer's thread; those further away are dropped.
+void PhotoViewer::prepareNeighbours()
+{
+    if (!m_photos || !m_photos->isOpen() || m_photos->currentRow() < 0)
+        return;
+    const int row = m_photos->currentRow();
+    QSet<qint64> keep;
+    for (int r = row - 1; r <= row + 1; ++r)
+        if (r >= 0 && r < m_photos->rowCount())
+            keep.insert(m_photos->value(r, u"tpid"_s).toLongLong());
+    for (auto it = m_prepared.begin(); it != m_prepared.end();)
+        it = keep.contains(it.key()) ? std::next(it) : m_prepared.erase(it);
+    const QSize box = largestPicture();
+    for (const int r : { row + 1, row - 1 }) {
+        if (r < 0 || r >= m_photos->rowCount())
+            continue;
+        const qint64 key = m_photos->value(r, u"tpid"_s).toLongLong();
+        if (m_prepared.contains(key) || m_preparing.contains(key))
+            continue;
+        QString why;
+        const QByteArray bytes = bytesOf(r, &why);
+        if (!why.isEmpty())
+            continue; // tried again when it is shown
+        m_preparing.insert(key);
+        m_pool.start([this, key, bytes, box] {
+            Decoded d;
+            d.image = decodeFitted(bytes, box, true, &d.why);
+            QMetaObject::invokeMethod(
+                this,
+                [this, key, d] {
+                    m_preparing.remove(key);
+                    m_prepared.insert(key, d);
+                },
+                Qt::QueuedConnection);
+        });
+    }
 }
 
 int PhotoViewer::exec()
@@ -91,8 +163,15 @@ void PhotoViewer::showCurrent()
     QString why;
     const bool hasPhoto = m_photos && m_photos->isOpen() && m_photos->currentRow() >= 0;
     // At its own size, or as large as the screen takes when it is larger.
-    if (hasPhoto)
-        img = decodeFitted(m_photos->value(u"图片"_s).toByteArray(), largestPicture(), true, &why);
+    if (hasPhoto) {
+        const qint64 key = m_store ? m_photos->value(u"tpid"_s).toLongLong() : 0;
+        auto it = m_prepared.constFind(key);
+        const Decoded d = key && it != m_prepared.cend() ? *it : decode(m_photos->currentRow());
+        if (key)
+            m_prepared.insert(key, d);
+        img = d.image;
+        why = d.why;
+    }
     if (img.isNull() && hasPhoto) {
         m_image->setText(why.isEmpty() ? u"无法显示这张图片"_s : u"无法显示这张图片\n%1"_s.arg(why));
         m_image->setCursor(Qt::ArrowCursor);
@@ -106,6 +185,8 @@ void PhotoViewer::showCurrent()
     auto* v = m_scroll->verticalScrollBar();
     h->setValue((h->minimum() + h->maximum()) / 2);
     v->setValue((v->minimum() + v->maximum()) / 2);
+    if (hasPhoto && m_store)
+        prepareNeighbours();
 }
 
 void PhotoViewer::fitLabel()

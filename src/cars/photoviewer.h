@@ -3,17 +3,23 @@
 // scaled down to the screen when it is larger (a 60-megapixel photo is never
 // decoded whole), dragged with the mouse when it is larger than the window, and
 // buttons that step through the car's photos (the strip of the detail window
-// follows). A photo that cannot be decoded shows why instead.
+// follows). A photo that cannot be decoded shows why instead. The photo's bytes
+// are read from the store when it is shown; the previous and next photos are read
+// and decoded on a thread of their own while the current one is looked at.
 #include <QDialog>
+#include <QHash>
+#include <QImage>
 #include <QPointer>
+#include <QThreadPool>
 
 class QLabel;
 class QPushButton;
 class QScrollArea;
 
 namespace data {
+class PhotoStore;
 class Query;
-}
+} // namespace data
 
 namespace cars {
 
@@ -21,6 +27,13 @@ class PhotoViewer : public QDialog {
     Q_OBJECT
 public:
     explicit PhotoViewer(data::Query* photos, QWidget* parent = nullptr);
+    ~PhotoViewer() override;
+    // Where the photos' bytes are read (by the key tpid of the photo query's row).
+    void setStore(data::PhotoStore* store) { m_store = store; }
+    // Whether the photo of `key` has been decoded ahead of being shown.
+    bool isPrepared(qint64 key) const { return m_prepared.contains(key); }
+    // Waits for the photos being prepared (for tests and the benchmark).
+    void waitForPrepared();
 
     // Shows the viewer maximised and modal on the current photo.
     int exec() override;
@@ -42,9 +55,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Decoded {
+        QImage image;
+        QString why;
+    };
     void fitLabel();
+    Decoded decode(int row) const; // read and decoded now
+    QByteArray bytesOf(int row, QString* why) const;
+    void prepareNeighbours();
 
     QPointer<data::Query> m_photos;
+    data::PhotoStore* m_store = nullptr;
+    QThreadPool m_pool;
+    QHash<qint64, Decoded> m_prepared; // by photo key: the current photo and its neighbours
+    QSet<qint64> m_preparing;
     QPushButton* m_previousButton;
     QPushButton* m_nextButton;
     QPushButton* m_closeButton;

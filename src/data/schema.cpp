@@ -154,6 +154,13 @@ QVector<LayoutStep> buildSteps()
     identity.rows.append({ u"zllb"_s, u"zid"_s, 3, { { u"zid"_s, 3 }, { u"资料类别"_s, u"车身颜色"_s } } });
     steps << identity;
 
+    // 3: a small picture beside each photo, for the strip; photos stored before have
+    // none until the program makes it.
+    LayoutStep thumbs;
+    thumbs.to = 3;
+    thumbs.columns.append({ u"qctp"_s, pic(u"缩略图"_s) });
+    steps << thumbs;
+
     return steps;
 }
 

@@ -57,7 +57,7 @@ QString createTableSql(const TableDef& table);
 
 // The first layout, and the newest: the one a new file or server is made at.
 constexpr int kFirstLayout = 1;
-constexpr int kSchemaVersion = 2;
+constexpr int kSchemaVersion = 3;
 
 // A row a step puts in where no row of `table` has `key` in `keyColumn` (a new
 // option category, say). `values` name their columns; the key is among them.

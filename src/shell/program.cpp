@@ -13,6 +13,7 @@
 #include "cars/photoviewer.h"
 #include "import/importwindow.h"
 #include "papers/paperpreview.h"
+#include "cars/thumbnailmaker.h"
 #include "pg/databasesetting.h"
 #include "pg/pgengine.h"
 #include "pg/serverschema.h"
@@ -22,6 +23,7 @@
 #include "ui/windowmemory.h"
 
 #include <QCoreApplication>
+#include <QStatusBar>
 
 using namespace Qt::StringLiterals;
 
@@ -112,6 +114,12 @@ void Program::makeWindows()
     QObject::connect(m_login.get(), &LoginDialog::signedIn, &m_data, &data::AppData::signIn);
     main->setSignIn([this] { return m_login->run(); });
     QObject::connect(main, &MainWindow::prepared, m_carDetail.get(), &cars::CarDetailWindow::loadSalespersons);
+    // Photos stored before the small pictures were kept get theirs in the background,
+    // the main window's status bar telling how far it is.
+    m_thumbnails = std::make_unique<cars::ThumbnailMaker>(m_data.photos());
+    QObject::connect(m_thumbnails.get(), &cars::ThumbnailMaker::progress, main,
+        [main](const QString& text) { main->statusBar()->showMessage(text); });
+    QObject::connect(main, &MainWindow::prepared, m_thumbnails.get(), &cars::ThumbnailMaker::start);
     QObject::connect(
         main->carList(), &cars::CarListPage::detailRequested, m_carDetail.get(), &cars::CarDetailWindow::showCar);
     QObject::connect(main, &MainWindow::userAccountsRequested, m_userAccounts.get(),
@@ -158,6 +166,7 @@ void Program::setClock(std::function<QDateTime()> now)
 void Program::dropWindows()
 {
     m_import.reset();
+    m_thumbnails.reset();
     m_statistics.reset();
     m_carDetail.reset();
     m_shopDetails.reset();

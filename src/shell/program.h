@@ -22,6 +22,7 @@ class UserAccountsWindow;
 } // namespace admin
 namespace cars {
 class CarDetailWindow;
+class ThumbnailMaker;
 class OptionListsDialog;
 } // namespace cars
 namespace stats {
@@ -102,6 +103,7 @@ private:
     std::unique_ptr<cars::CarDetailWindow> m_carDetail;
     std::unique_ptr<stats::StatisticsWindow> m_statistics;
     std::unique_ptr<sheetimport::ImportWindow> m_import;
+    std::unique_ptr<cars::ThumbnailMaker> m_thumbnails; // small pictures of older photos
     std::function<QDateTime()> m_now;
 };
 

@@ -524,6 +524,27 @@ private slots:
         QCOMPARE(w->lastTimeLabel()->text(), u"2026-12-12 10:00:00 周六"_s);
     }
 
+    // Photos and their small pictures (one still without) come back byte for byte.
+    void backupAndRestoreKeepEveryPhotoByte()
+    {
+        QVERIFY(t->exec(u"insert into qctp (id, 图片, 缩略图) values (1, randomblob(300000), randomblob(20000)),"
+                        u" (1, randomblob(5), null), (2, zeroblob(70000) || x'ff00', randomblob(9))"_s));
+        const QString photos = u"select tpid || ':' || id || ':' || hex(图片) || ':' || ifnull(hex(缩略图), '-')"
+                               u" from qctp order by tpid"_s;
+        const QString before = testing::sqlite3Tool(live(), photos);
+        QCOMPARE(before.count(u'\n'), 2);
+        QString error;
+        QVERIFY(admin::backUp(t->app->connection(), t->app->backupRecord(), now, today(), &error));
+        QCOMPARE(testing::sqlite3Tool(today() + u"/trfp.mdb"_s, photos), before);
+        QVERIFY(t->exec(u"delete from qctp; insert into qctp (id, 图片) values (1, x'00')"_s));
+
+        auto w = restoreWindow();
+        w->show();
+        dialogs->answers.enqueue(true);
+        QVERIFY(w->restore());
+        QCOMPARE(testing::sqlite3Tool(live(), photos), before);
+    }
+
     // A backup changed by another tool: a trigger that empties the tables at the
     // first save, a view, an index, a table and a column of its own. The restore
     // brings back the program's rows and nothing else; saving afterwards keeps every

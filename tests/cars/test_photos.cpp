@@ -1,10 +1,15 @@
 // Car photos: adding files (bytes unchanged, in the dialog's order, with the car's
 // id; files that cannot be read skipped and named), deleting one or all, the strip
-// following the current car, the viewer (photos of any size, or why not).
+// following the current car, the viewer (photos of any size, or why not), the small
+// pictures the strip shows instead of the photos (made on adding, in the background
+// for a file of the layout before them, on demand for a panel shown before that).
 #include "carfixture.h"
 #include "cars/cardetailwindow.h"
 #include "cars/photostrip.h"
 #include "cars/photoviewer.h"
+#include "cars/thumbnailmaker.h"
+#include "data/photostore.h"
+#include "support/firstlayout.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -476,7 +481,8 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
-        QVERIFY(photos().append() && photos().setValue(u"图片"_s, bytes) && photos().post());
+        QVERIFY(f->app->photos().add(car1, bytes, {}));
+        QVERIFY(photos().reopen() && photos().first());
         auto* viewer = form->viewer();
         viewer->show();
         viewer->showCurrent();
@@ -484,6 +490,137 @@ private slots:
         QCOMPARE(viewer->imageLabel()->text(), u"无法显示这张图片\n"_s + reason);
         QCOMPARE(f->messages(), 0); // said in the viewer, not in a box
         viewer->hide();
+    }
+
+    // A photo added is stored with a small picture at twice the panel's size, in the
+    // photo's proportions; content that is no picture has none.
+    void anAddedPhotoGetsItsThumbnail()
+    {
+        const QString wide = writeImage(u"wide.jpg"_s, { 4000, 3000 }, Qt::darkGreen, "JPG");
+        f->dlg.files.enqueue({ wide, files[1], files[2] });
+        form->addPhotos();
+        const auto rows = f->rows(u"select 缩略图 from qctp where id=%1 order by tpid"_s.arg(car1));
+        QCOMPARE(rows.size(), 3);
+        const QSize box = cars::PhotoStrip::thumbnailSize();
+        const QList<QSize> expected { QSize(4000, 3000).scaled(box, Qt::KeepAspectRatio),
+            QSize(300, 500).scaled(box, Qt::KeepAspectRatio).boundedTo({ 300, 500 }) };
+        for (int i = 0; i < 2; ++i) {
+            const QByteArray thumb = rows[i][0].toByteArray();
+            QVERIFY2(thumb.startsWith("\xFF\xD8"), "a JPEG");
+            const QImage img = QImage::fromData(thumb);
+            QVERIFY(qAbs(img.width() - expected[i].width()) <= 1 && qAbs(img.height() - expected[i].height()) <= 1);
+        }
+        QVERIFY(rows[2][0].isNull());
+        QCOMPARE(photos().rowCount(), 3);
+        QCOMPARE(photos().currentRow(), 2); // the last added is current
+    }
+
+    // Moving through the cars and painting the strip reads small pictures only; the
+    // viewer reads the photo it shows and prepares its neighbours.
+    void theStripReadsNoPhotoBytes()
+    {
+        f->dlg.files.enqueue({ files[0], files[1], files[0] });
+        form->addPhotos();
+        auto& store = f->app->photos();
+        const int before = store.photoReads();
+        auto* strip = form->photoStrip();
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(cars().moveTo(1));
+            QCOMPARE(strip->panelCount(), 0);
+            QVERIFY(cars().moveTo(0));
+            QCOMPARE(strip->panelCount(), 3);
+            strip->grab();
+            QVERIFY(!strip->thumbnail(0).isNull() && !strip->thumbnail(1).isNull());
+        }
+        QVERIFY(!photos().hasColumn(u"图片"_s)); // the car being current holds no photo bytes
+        QCOMPARE(store.photoReads(), before);
+
+        QVERIFY(photos().moveTo(1));
+        auto* viewer = form->viewer();
+        viewer->show();
+        viewer->showCurrent();
+        QCOMPARE(viewer->imageLabel()->pixmap().size(), QSize(300, 500));
+        viewer->waitForPrepared();
+        for (int r : { 0, 2 })
+            QVERIFY(viewer->isPrepared(photos().value(r, u"tpid"_s).toLongLong()));
+        const int afterViewing = store.photoReads();
+        QCOMPARE(afterViewing, before + 3); // the one shown and its two neighbours
+        // The next one was prepared, and its neighbour is the one just shown: nothing read.
+        viewer->showNext();
+        QCOMPARE(viewer->imageLabel()->pixmap().size(), QSize(800, 600));
+        QCOMPARE(store.photoReads(), afterViewing);
+        viewer->hide();
+    }
+
+    // A file of the layout before the small pictures: the strip shows its photos at
+    // once (making the small picture of a panel shown), and the background makes
+    // every other one while the program answers; the photos stay byte for byte.
+    void olderPhotosGetThumbnailsInTheBackground()
+    {
+        form.reset();
+        f->app.reset();
+        f->filter.reset();
+        QByteArray jpeg;
+        {
+            QBuffer b(&jpeg);
+            b.open(QIODevice::WriteOnly);
+            QImage img(640, 480, QImage::Format_RGB32);
+            img.fill(Qt::magenta);
+            QVERIFY(img.save(&b, "JPG"));
+        }
+        QStringList more {
+            u"INSERT INTO cust_sp (id, 汽车状态, 名称) VALUES (1, '在售', '旧车一'), (2, '在售', '旧车二')"_s
+        };
+        const int perCar = 12;
+        for (int car = 1; car <= 2; ++car)
+            for (int i = 0; i < perCar; ++i)
+                more << u"INSERT INTO qctp (id, 图片) VALUES (%1, X'%2')"_s.arg(car).arg(
+                    QString::fromLatin1(QByteArray(jpeg + QByteArray::number(car * 100 + i)).toHex()));
+        const QString db = f->dir.filePath(data::Connection::fileName());
+        testing::makeFirstLayoutFile(db, more);
+        f->app = std::make_unique<data::AppData>(f->dir.path());
+        QCOMPARE(f->app->openDatabase(), data::Connection::Result::Opened);
+        f->filter = std::make_unique<cars::CarListFilter>(f->app->cars());
+        QVERIFY(f->listCars());
+        auto& store = f->app->photos();
+        QCOMPARE(store.countWithoutThumbnail(), std::optional<int>(2 * perCar));
+
+        form = std::make_unique<cars::CarDetailWindow>(
+            *f->filter, f->app->brands(), f->app->optionLists(), f->app->photos());
+        form->showCar();
+        auto* strip = form->photoStrip();
+        QCOMPARE(strip->panelCount(), perCar);
+        strip->grab();
+        for (int r = 0; r < cars::PhotoStrip::kVisiblePanels; ++r)
+            QCOMPARE(strip->thumbnail(r).size(), QSize(157, 118));
+        // Made on demand for what was shown, not for the rest.
+        QCOMPARE(store.countWithoutThumbnail(), std::optional<int>(2 * perCar - cars::PhotoStrip::kVisiblePanels));
+
+        cars::ThumbnailMaker maker(store);
+        QStringList lines;
+        connect(&maker, &cars::ThumbnailMaker::progress, this, [&](const QString& t) { lines << t; });
+        maker.start();
+        QVERIFY(maker.isRunning());
+        QCOMPARE(lines.value(0), u"正在生成照片缩略图：0 / %1"_s.arg(2 * perCar - cars::PhotoStrip::kVisiblePanels));
+        // The program answers meanwhile: the other car is shown before the end.
+        QVERIFY(cars().moveTo(1));
+        QCOMPARE(strip->panelCount(), perCar);
+        QVERIFY(!strip->thumbnail(perCar - 1).isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!maker.isRunning(), 30000);
+        QCOMPARE(lines.last(), QString()); // the status line cleared
+        QCOMPARE(store.countWithoutThumbnail(), std::optional<int>(0));
+        for (int car = 1; car <= 2; ++car) {
+            const auto rows = f->rows(u"select 图片, 缩略图 from qctp where id=%1 order by tpid"_s.arg(car));
+            QCOMPARE(rows.size(), perCar);
+            for (int i = 0; i < perCar; ++i) {
+                QCOMPARE(rows[i][0].toByteArray(), jpeg + QByteArray::number(car * 100 + i));
+                QCOMPARE(QImage::fromData(rows[i][1].toByteArray()).size(), QSize(314, 236));
+            }
+        }
+        // The next start finds nothing to do.
+        cars::ThumbnailMaker again(store);
+        again.start();
+        QVERIFY(!again.isRunning());
     }
 
     void largePhotosAreDecodedSmall()

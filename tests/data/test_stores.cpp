@@ -237,8 +237,10 @@ private slots:
         photos.setMaster(&cars);
         QVERIFY(photos.open());
         QCOMPARE(photos.rowCount(), 2);
-        QCOMPARE(photos.value(0, u"图片"_s).toByteArray(), QByteArray("\x01"));
-        QCOMPARE(photos.value(1, u"图片"_s).toByteArray(), QByteArray("\x03\x00\xff", 3));
+        // The photos' bytes are read one at a time, by key; the list holds none.
+        QVERIFY(!photos.hasColumn(u"图片"_s));
+        QCOMPARE(app().photos().photo(photos.value(0, u"tpid"_s).toLongLong()), QByteArray("\x01"));
+        QCOMPARE(app().photos().photo(photos.value(1, u"tpid"_s).toLongLong()), QByteArray("\x03\x00\xff", 3));
         QVERIFY(photos.isWritable());
 
         QVERIFY(app().photos().removeAll(cars.value(u"id"_s)));

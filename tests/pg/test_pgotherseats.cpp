@@ -9,9 +9,11 @@
 #include "cars/optionlistsdialog.h"
 #include "cars/photostrip.h"
 #include "cars/seatrefresh.h"
+#include "cars/thumbnailmaker.h"
 #include "data/appdata.h"
 #include "data/connection.h"
 #include "data/password.h"
+#include "data/photostore.h"
 #include "data/query.h"
 #include "pg/pgengine.h"
 #include "pg/serverschema.h"
@@ -128,12 +130,19 @@ private slots:
         QCOMPARE(photos.currentRow(), 5);
         QVERIFY(strip->panel(5)->isCurrent());
         QCOMPARE(scroll->value(), top);
-        QCOMPARE(strip->thumbnail(8).pixel(5, 5), qRgb(20, 20, 220));
+        {
+            // Shown through its small picture, a JPEG: the colour within its rounding.
+            const QRgb shown = strip->thumbnail(8).pixel(5, 5);
+            QVERIFY(qAbs(qRed(shown) - 20) <= 3 && qAbs(qGreen(shown) - 20) <= 3 && qAbs(qBlue(shown) - 220) <= 3);
+        }
 
         // The seat's own photo: shown as stored, nothing waits for notes.
-        QVERIFY(photos.append() && photos.setValue(u"图片"_s, png(qRgb(0, 150, 0))) && photos.post());
+        const QByteArray green = png(qRgb(0, 150, 0));
+        const auto own = app.photos().add(carsQuery.value(u"id"_s), green, cars::makeThumbnail(green));
+        QVERIFY2(own, qPrintable(app.photos().lastError()));
+        QVERIFY(photos.reopen());
         QVERIFY(!form.isPhotoRefreshWaiting());
-        keys << photos.rowKey();
+        keys << *own;
         QCOMPARE(keysShown(photos), keys);
         QVERIFY(photos.moveTo(5));
 

@@ -354,8 +354,8 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("older layout") << u"UPDATE _schema SET version = 1"_s << u"资料结构版本为 1，本程序使用版本 3"_s;
-        QTest::newRow("newer layout") << u"UPDATE _schema SET version = 4"_s << u"资料结构版本为 4，是较新版本的程序"_s;
+        QTest::newRow("older layout") << u"UPDATE _schema SET version = 1"_s << u"资料结构版本为 1，本程序使用版本 4"_s;
+        QTest::newRow("newer layout") << u"UPDATE _schema SET version = 5"_s << u"资料结构版本为 5，是较新版本的程序"_s;
         QTest::newRow("no layout record") << u"DROP TABLE _schema"_s << u"没有资料结构版本的记录"_s;
         QTest::newRow("a table missing") << u"DROP TABLE bktime"_s << u"缺少表“bktime”"_s;
         QTest::newRow("a column missing")
