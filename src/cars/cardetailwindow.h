@@ -93,7 +93,7 @@ public:
     QPushButton* previousCarButton() const { return m_previousCarButton; }
     QPushButton* nextCarButton() const { return m_nextCarButton; }
     QPushButton* saveButton() const { return m_saveButton; }
-    QPushButton* printButton() const { return m_printButton; } // 打印&P, its menu the three papers
+    QPushButton* printButton() const { return m_printButton; } // 打印&R, its menu the three papers
     QPushButton* closeButton() const { return m_closeButton; }
     QLineEdit* searchEdit() const { return m_searchEdit; }
     QComboBox* brandCombo() const { return m_brandCombo; }
@@ -113,7 +113,7 @@ public:
     QString knownVinText(const QString& vin) const;
 
 signals:
-    // 打印&P: a paper of the current car's sale (0 车辆档案, 1 二手车买卖合同, 2 收款收据).
+    // 打印&R: a paper of the current car's sale (0 车辆档案, 1 二手车买卖合同, 2 收款收据).
     void paperRequested(int paper);
 
 protected:

@@ -404,7 +404,8 @@ void CarDetailWindow::buildUi()
     m_previousCarButton = new QPushButton(u"上一辆 &P"_s);
     m_nextCarButton = new QPushButton(u"下一辆 &N"_s);
     m_saveButton = new QPushButton(u"保存&S"_s);
-    m_printButton = new QPushButton(u"打印&P"_s);
+    // Alt+P stays with 上一辆; R as the second letter of "print".
+    m_printButton = new QPushButton(u"打印&R"_s);
     m_printButton->setObjectName(u"printButton"_s);
     auto* papers = new QMenu(m_printButton);
     int paper = 0;

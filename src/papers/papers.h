@@ -21,7 +21,7 @@ class Query;
 
 namespace papers {
 
-// The values are those of the detail window's menu 打印&P.
+// The values are those of the detail window's menu 打印&R.
 enum class Paper { Record = 0, Contract = 1, Receipt = 2 };
 
 // "车辆档案", "二手车买卖合同", "收款收据".

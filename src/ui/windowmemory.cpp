@@ -144,9 +144,9 @@ QString layoutFile()
 
 QString userLayoutFile()
 {
-    const QString app = QCoreApplication::applicationName();
-    const QString org = QCoreApplication::organizationName();
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, org.isEmpty() ? app : org, app).fileName();
+    // A fixed name: the application name carries the version, and a new version
+    // must find the layouts the last one kept.
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, u"carsales"_s, u"layouts"_s).fileName();
 }
 
 void rememberLayout(QWidget* window)

@@ -1,4 +1,4 @@
-// 打印&P in the detail window: its menu of the three papers, and what a paper reads
+// 打印&R in the detail window: its menu of the three papers, and what a paper reads
 // of the car the window stands on, the changes not yet stored included.
 #include "cars/cardetailwindow.h"
 #include "cars/carfixture.h"
@@ -29,7 +29,9 @@ private slots:
         form.nextCar();
         QCOMPARE(form.edit(u"名称"_s)->text(), u"帕萨特"_s);
 
-        QCOMPARE(form.printButton()->text(), u"打印&P"_s);
+        QCOMPARE(form.printButton()->text(), u"打印&R"_s);
+        // Its mnemonic is its own: Alt+P still goes to 上一辆.
+        QCOMPARE(QKeySequence::mnemonic(form.printButton()->text()), QKeySequence(Qt::ALT | Qt::Key_R));
         const QList<QAction*> entries = form.printButton()->menu()->actions();
         QStringList titles;
         for (QAction* a : entries)

@@ -178,16 +178,17 @@ private slots:
         QVERIFY(QDir(dir.path()).isEmpty());
     }
 
-    // The program's own file sits in the user's configuration folder, named by the
-    // application's organisation and name.
-    void userFileFollowsTheApplicationNames()
+    // The program's own file sits in the user's configuration folder under a fixed
+    // name: a new version (its application name carries the version) finds it.
+    void userFileKeepsItsNameAcrossVersions()
     {
         QStandardPaths::setTestModeEnabled(true);
-        QCoreApplication::setOrganizationName(u"澄舟"_s);
+        QCoreApplication::setApplicationName(u"澄舟二手车销售管理软件 V1.8 专业版"_s);
         const QString f = ui::userLayoutFile();
         QVERIFY2(f.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)), qPrintable(f));
-        QVERIFY2(f.endsWith(u"/澄舟/"_s + QCoreApplication::applicationName() + u".ini"_s), qPrintable(f));
-        QCoreApplication::setOrganizationName({});
+        QVERIFY2(f.endsWith(u"/carsales/layouts.ini"_s), qPrintable(f));
+        QCoreApplication::setApplicationName(u"澄舟二手车销售管理软件 V1.9 专业版"_s);
+        QCOMPARE(ui::userLayoutFile(), f);
     }
 };
 
