@@ -284,15 +284,10 @@ void OverviewPage::openOldest(int row)
 
 void OverviewPage::exportPdf()
 {
-    const QString folder = QDir(m_programFolder).filePath(u"导出"_s);
-    data::makeFolder(folder);
-    const QString suggested = QDir(folder).filePath(
+    const QString path = ui::askPdfPath(this, m_programFolder,
         u"经营概况"_s + QDateTime::currentDateTime().toString(u"-yyyyMMdd-HHmmss"_s) + u".pdf"_s);
-    QString path = ui::dialogs().getSaveFileName(this, u"导出PDF"_s, suggested, u"PDF 文件 (*.pdf)"_s);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
-        path += u".pdf"_s;
     QString error;
     if (!writePdf(path, &error)) {
         ui::showError(this, error);

@@ -78,14 +78,9 @@ void PaperPreview::print()
 
 void PaperPreview::exportPdf()
 {
-    const QString folder = QDir(m_programFolder).filePath(u"导出"_s);
-    data::makeFolder(folder);
-    QString path = ui::dialogs().getSaveFileName(
-        this, u"导出PDF"_s, QDir(folder).filePath(pdfFileName(m_paper, m_data)), u"PDF 文件 (*.pdf)"_s);
+    const QString path = ui::askPdfPath(this, m_programFolder, pdfFileName(m_paper, m_data));
     if (path.isEmpty())
         return;
-    if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
-        path += u".pdf"_s;
     QString error;
     if (!writePaperPdf(m_paper, m_data, path, &error)) {
         ui::showError(this, error);

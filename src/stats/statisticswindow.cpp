@@ -574,15 +574,10 @@ void StatisticsWindow::exportPdf()
         applyFilters();
         return;
     }
-    const QString suggested = QDir(m_programFolder)
-                                  .filePath(u"导出/"_s + modeText(m_mode)
-                                      + QDateTime::currentDateTime().toString(u"-yyyyMMdd-HHmmss"_s) + u".pdf"_s);
-    data::makeFolder(QFileInfo(suggested).path());
-    QString path = ui::dialogs().getSaveFileName(this, u"导出PDF"_s, suggested, u"PDF 文件 (*.pdf)"_s);
+    const QString path = ui::askPdfPath(this, m_programFolder,
+        modeText(m_mode) + QDateTime::currentDateTime().toString(u"-yyyyMMdd-HHmmss"_s) + u".pdf"_s);
     if (path.isEmpty())
         return;
-    if (!path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
-        path += u".pdf"_s;
     QString error;
     if (!writePdf(content(), path, &error)) {
         ui::showError(this, error);

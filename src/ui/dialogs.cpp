@@ -1,7 +1,9 @@
 #include "dialogs.h"
 
+#include "data/filesafety.h"
 #include "data/query.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -81,6 +83,17 @@ Dialogs& dialogs()
 void setDialogs(Dialogs* d)
 {
     g_current = d;
+}
+
+QString askPdfPath(QWidget* parent, const QString& programFolder, const QString& fileName)
+{
+    const QString folder = QDir(programFolder).filePath(u"导出"_s);
+    data::makeFolder(folder);
+    QString path
+        = dialogs().getSaveFileName(parent, u"导出PDF"_s, QDir(folder).filePath(fileName), u"PDF 文件 (*.pdf)"_s);
+    if (!path.isEmpty() && !path.endsWith(u".pdf"_s, Qt::CaseInsensitive))
+        path += u".pdf"_s;
+    return path;
 }
 
 void showError(QWidget* parent, const QString& text)

@@ -53,6 +53,11 @@ void showError(QWidget* parent, const QString& text);
 // or keep the typed values; any other failure is an error box.
 void tellNotStored(QWidget* parent, data::Query& rows, const QString& question);
 
+// Where to write a PDF: the save dialog opened on `fileName` in the program
+// folder's 导出 (made when missing), ".pdf" added when the user left it off; empty
+// on Cancel.
+QString askPdfPath(QWidget* parent, const QString& programFolder, const QString& fileName);
+
 // Shorthands for the program's usual boxes.
 inline void warn(QWidget* parent, const QString& caption, const QString& text)
 {
