@@ -91,10 +91,10 @@ void PaperPreview::exportPdf()
 }
 
 void openPaper(Paper paper, const data::Query& cars, data::SettingsStore& settings, data::Connection& connection,
-    const QString& right, const QString& programFolder, QWidget* parent)
+    bool showCosts, const QString& programFolder, QWidget* parent)
 {
     PaperPreview preview(
-        paper, readPaperData(cars, settings, connection, right, QDate::currentDate()), programFolder, parent);
+        paper, readPaperData(cars, settings, connection, showCosts, QDate::currentDate()), programFolder, parent);
     preview.exec();
 }
 

@@ -40,6 +40,6 @@ private:
 
 // Reads the current car of `cars` and opens the paper's preview (modal).
 void openPaper(Paper paper, const data::Query& cars, data::SettingsStore& settings, data::Connection& connection,
-    const QString& right, const QString& programFolder, QWidget* parent);
+    bool showCosts, const QString& programFolder, QWidget* parent);
 
 } // namespace papers

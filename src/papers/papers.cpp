@@ -462,11 +462,6 @@ QString defaultTerms()
            u"五、本合同一式两份，甲乙双方各执一份，自双方签字（盖章）之日起生效。"_s;
 }
 
-bool showsCosts(const QString& right)
-{
-    return right == u"管理"_s || right == u"财务"_s;
-}
-
 std::optional<double> receivedAmount(const QVariantMap& car)
 {
     const auto price = number(car, u"卖出价格"_s);
@@ -556,11 +551,11 @@ bool writePaperPdf(Paper paper, const PaperData& data, const QString& path, QStr
 }
 
 PaperData readPaperData(const data::Query& cars, data::SettingsStore& settings, data::Connection& connection,
-    const QString& right, const QDate& today)
+    bool showCosts, const QDate& today)
 {
     PaperData d;
     d.today = today;
-    d.showCosts = showsCosts(right);
+    d.showCosts = showCosts;
     for (const QString& column : cars.columns())
         if (column != u"图片"_s)
             d.car.insert(column, cars.value(column));

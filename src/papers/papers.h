@@ -30,9 +30,6 @@ QString paperTitle(Paper paper);
 // The terms a contract prints while the shop has not written its own.
 QString defaultTerms();
 
-// Whether a right sees the purchase price, the costs and the profit: 管理 and 财务.
-bool showsCosts(const QString& right);
-
 // What one paper prints.
 struct PaperData {
     QVariantMap car; // the columns of cust_sp of the car, by name
@@ -45,9 +42,10 @@ struct PaperData {
 constexpr int kMaxPhotos = 6;
 
 // The current car of `cars` (with its changes not yet stored), the shop's details
-// and the car's first six photos.
+// and the car's first six photos. `showCosts`: whether the signed-in user's right
+// sees the purchase price, the costs and the profit (the caller's rights rule).
 PaperData readPaperData(const data::Query& cars, data::SettingsStore& settings, data::Connection& connection,
-    const QString& right, const QDate& today);
+    bool showCosts, const QDate& today);
 
 // What the paper lacks, in words for the user ("买方名称", "卖出价格"); empty when
 // nothing is missing.

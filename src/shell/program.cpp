@@ -11,9 +11,9 @@
 #include "cars/carlistpage.h"
 #include "cars/optionlistsdialog.h"
 #include "cars/photoviewer.h"
+#include "cars/thumbnailmaker.h"
 #include "import/importwindow.h"
 #include "papers/paperpreview.h"
-#include "cars/thumbnailmaker.h"
 #include "pg/databasesetting.h"
 #include "pg/pgengine.h"
 #include "pg/serverschema.h"
@@ -136,7 +136,7 @@ void Program::makeWindows()
         [this] { openShopDetails(); });
     QObject::connect(m_carDetail.get(), &cars::CarDetailWindow::paperRequested, m_carDetail.get(), [this](int paper) {
         papers::openPaper(papers::Paper(paper), m_carFilter.cars(), m_data.settings(), m_data.connection(),
-            m_data.signedInRight(), m_data.programFolder(), m_carDetail.get());
+            allowed(m_data.signedInRight(), Guarded::Reports), m_data.programFolder(), m_carDetail.get());
     });
     QObject::connect(main, &MainWindow::backupRequested, m_backup.get(), &QDialog::exec);
     QObject::connect(m_backup.get(), &QDialog::finished, main, &MainWindow::showSecondPlace);

@@ -5,6 +5,7 @@
 #include "papers/papers.h"
 
 #include "data/query.h"
+#include "shell/rights.h"
 #include "support/tempfolder.h"
 
 #include <QBuffer>
@@ -192,8 +193,8 @@ private slots:
     {
         QFETCH(QString, right);
         QFETCH(bool, sees);
-        QCOMPARE(showsCosts(right), sees);
-        PaperData d = paperData(soldCar(), showsCosts(right));
+        QCOMPARE(shell::allowed(right, shell::Guarded::Reports), sees);
+        PaperData d = paperData(soldCar(), shell::allowed(right, shell::Guarded::Reports));
         QImage photo(400, 300, QImage::Format_RGB32);
         photo.fill(QColor(40, 90, 160));
         d.photos = { photo, photo };
@@ -338,7 +339,8 @@ private slots:
         cars.setValue(u"卖出价格"_s, 65000); // typed, not yet stored
 
         for (const auto& [right, sees] : { std::pair { u"财务"_s, true }, std::pair { u"操作"_s, false } }) {
-            const PaperData d = readPaperData(cars, app.settings(), app.connection(), right, QDate(2026, 12, 13));
+            const PaperData d = readPaperData(cars, app.settings(), app.connection(),
+                shell::allowed(right, shell::Guarded::Reports), QDate(2026, 12, 13));
             QCOMPARE(d.showCosts, sees);
             QCOMPARE(d.car.value(u"名称"_s).toString(), u"卡罗拉"_s);
             QCOMPARE(d.car.value(u"卖出价格"_s).toDouble(), 65000.0);
