@@ -3,16 +3,22 @@
 //
 // - figures: the four sections' statements run through the engine seam and summed
 //   into the page's figures (overview::readFigures);
-// - page build: the same, then the tables and the charts made (OverviewPage::refresh);
+// - page build: OverviewPage::refresh until the page is drawn: the figures read on
+//   the page's reading thread through a second connection, then the tables and
+//   the charts made on the GUI thread;
 // - raw SQLite: the same four statement texts prepared on the same connection, the
 //   same values bound, every row stepped and every cell read;
-// - period change: the period combo moved (近12个月 / 今年 / 去年 in turn), the page
-//   read and drawn again, as the user sees it: this runs on the GUI thread;
+// - period change: the period combo moved (近12个月 / 今年 / 去年 in turn) until the
+//   page is drawn again, with the GUI thread's own CPU time and the longest time
+//   its event loop went without turning (a 1 ms timer's longest gap): what the
+//   user feels as a freeze;
 // - on a PostgreSQL server (the same stock restored into a throw-away server): the
 //   figures through the seam against psql running the same four statements with
-//   the same values written in (\timing of each, summed).
+//   the same values written in (\timing of each, summed); then the page on the
+//   server, its period change as above.
 //
-// Medians of `runs` after one warm-up; CPU time of the thread and wall time.
+// Medians of `runs` after one warm-up; CPU time of the process (every thread) and
+// wall time.
 #include "benchutil.h"
 #include "data/appdata.h"
 #include "data/sqliteengine.h"
@@ -29,6 +35,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -46,10 +53,63 @@ template <typename Fn> Time timed(Fn fn)
 {
     QElapsedTimer t;
     t.start();
-    const double c = bench::cpuMs();
+    const double c = bench::processCpuMs();
     fn();
-    return { bench::cpuMs() - c, t.nsecsElapsed() / 1e6 };
+    return { bench::processCpuMs() - c, t.nsecsElapsed() / 1e6 };
 }
+
+// A period change until the page is drawn again: wall time, the GUI thread's CPU
+// time and the longest gap between turns of its event loop.
+struct Change {
+    double wall = 0, guiCpu = 0, longestStall = 0;
+};
+
+Change changePeriod(overview::OverviewPage& page, overview::PeriodKind kind)
+{
+    QElapsedTimer t, gap;
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+        gap.restart();
+    });
+    bool shown = false;
+    const auto c = QObject::connect(&page, &overview::OverviewPage::figuresShown, [&] { shown = true; });
+    t.start();
+    gap.start();
+    tick.start();
+    const double cpu = bench::cpuMs();
+    page.periodCombo()->setCurrentIndex(static_cast<int>(kind));
+    while (!shown)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents(); // what the drawing posted
+    longest = std::max(longest, gap.nsecsElapsed() / 1e6);
+    QObject::disconnect(c);
+    return { t.nsecsElapsed() / 1e6, bench::cpuMs() - cpu, longest };
+}
+
+void waitShown(overview::OverviewPage& page)
+{
+    while (page.isReading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+}
+
+struct Changes {
+    QVector<double> wall, guiCpu, stall;
+    void add(const Change& c)
+    {
+        wall << c.wall;
+        guiCpu << c.guiCpu;
+        stall << c.longestStall;
+    }
+    QString text() const
+    {
+        return QString::asprintf("%.1f wall, GUI thread %.1f CPU, longest stall %.1f (max %.1f)", bench::median(wall),
+            bench::median(guiCpu), bench::median(stall), *std::max_element(stall.begin(), stall.end()));
+    }
+};
 
 struct Medians {
     QVector<double> cpu, wall;
@@ -182,7 +242,8 @@ int main(int argc, char** argv)
     page.show();
     QApplication::processEvents();
 
-    Medians figures, build, rawTimes, change;
+    Medians figures, build, rawTimes;
+    Changes change;
     qint64 rows = 0;
     overview::Figures seen;
     const QList<overview::PeriodKind> kinds { overview::PeriodKind::ThisYear, overview::PeriodKind::LastYear,
@@ -191,13 +252,10 @@ int main(int argc, char** argv)
         const Time f = timed([&] { seen = overview::readFigures(engine, period, kToday); });
         const Time b = timed([&] {
             page.refresh();
-            QApplication::processEvents();
+            waitShown(page);
         });
         const Time s = timed([&] { rows = raw(db, sqls, vals); });
-        const Time c = timed([&] {
-            page.periodCombo()->setCurrentIndex(static_cast<int>(kinds[r % kinds.size()]));
-            QApplication::processEvents();
-        });
+        const Change c = changePeriod(page, kinds[r % kinds.size()]);
         if (r == 0)
             continue; // warm-up
         figures.add(f);
@@ -215,11 +273,11 @@ int main(int argc, char** argv)
     std::printf("database: %s, %d cars; 近12个月 to %s: %d sold, %d in stock, %lld result rows\n",
         qPrintable(file.connection().path()), wanted, qPrintable(kToday.toString(Qt::ISODate)), sold, seen.stock.cars,
         rows);
-    std::printf("median of %d runs after one warm-up; CPU ms of the thread (wall ms)\n", runs);
+    std::printf("median of %d runs after one warm-up; CPU ms of the process (wall ms)\n", runs);
     std::printf("%-34s %s\n", "figures (4 statements + sums)", qPrintable(figures.text()));
     std::printf("%-34s %s\n", "page build (figures, tables, charts)", qPrintable(build.text()));
     std::printf("%-34s %s\n", "raw SQLite, same statements", qPrintable(rawTimes.text()));
-    std::printf("%-34s %s\n", "period change (combo -> drawn)", qPrintable(change.text()));
+    std::printf("%-34s %s\n", "period change (combo -> drawn), ms", qPrintable(change.text()));
     std::printf("page build / raw SQLite: %.2f CPU, %.2f wall; figures / raw: %.2f CPU\n", build.c() / rawTimes.c(),
         build.w() / rawTimes.w(), figures.c() / rawTimes.c());
 
@@ -271,5 +329,22 @@ int main(int argc, char** argv)
     std::printf("%-34s %8.1f\n", "figures through the seam", onServer.w());
     std::printf("%-34s %8.1f\n", "psql, same statements (\\timing)", bench::median(psql));
     std::printf("figures / psql: %.2f\n", onServer.w() / bench::median(psql));
+
+    // The page on the server: its readings on a second connection of the server's.
+    data::Connection serverConnection;
+    serverConnection.useEngine(std::move(pg));
+    overview::OverviewPage serverPage(serverConnection, file.programFolder());
+    serverPage.setToday([] { return kToday; });
+    serverPage.resize(1366, 900);
+    serverPage.show();
+    serverPage.refresh();
+    waitShown(serverPage);
+    Changes serverChange;
+    for (int r = 0; r <= runs; ++r) {
+        const Change c = changePeriod(serverPage, kinds[r % kinds.size()]);
+        if (r > 0)
+            serverChange.add(c);
+    }
+    std::printf("%-34s %s\n", "server: period change, ms", qPrintable(serverChange.text()));
     return 0;
 }

@@ -22,6 +22,15 @@ inline double cpuMs()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
+// CPU time of the whole process in ms: every thread's, for work handed to a
+// worker thread.
+inline double processCpuMs()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 // A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when unknown.
 inline long statusKb(const char* key)
 {

@@ -45,6 +45,14 @@ void save(QWidget* w, const QString& dir, const QString& name)
     qInfo("%s", qPrintable(path));
 }
 
+// The overview reads on a thread of its own: its figures are drawn when read.
+void waitForFigures(overview::OverviewPage& page)
+{
+    while (page.isReading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -184,7 +192,7 @@ int main(int argc, char* argv[])
     // a shop of some years' stock.
     p->mainWindow()->setClock([] { return QDateTime(QDate(2024, 12, 31), QTime(18, 0)); });
     p->mainWindow()->tabs()->setCurrentWidget(p->mainWindow()->overviewPage());
-    QApplication::processEvents();
+    waitForFigures(*p->mainWindow()->overviewPage());
     save(p->mainWindow(), out, u"main_overview"_s);
     p.reset();
     {
@@ -197,7 +205,8 @@ int main(int argc, char* argv[])
         page.resize(1366, 2200);
         page.show();
         page.refresh();
-        QApplication::processEvents();
+        save(&page, out, u"overview_reading"_s); // before the figures arrive
+        waitForFigures(page);
         // Every section in view: the page as tall as its content.
         auto* scroll = page.findChild<QScrollArea*>(u"overviewScroll"_s);
         page.resize(1366, page.height() + scroll->widget()->sizeHint().height() - scroll->viewport()->height());

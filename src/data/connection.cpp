@@ -47,8 +47,9 @@ int asciiNoCase(const QByteArray& a, const QByteArray& b)
 // same two words many thousand times.
 const QCollatorSortKey& sortKey(const QByteArray& raw)
 {
-    static QCollator collator { QLocale(QLocale::Chinese, QLocale::China) };
-    static QHash<QByteArray, QCollatorSortKey> cache;
+    // One of each per thread: a reader on another thread sorts too.
+    thread_local QCollator collator { QLocale(QLocale::Chinese, QLocale::China) };
+    thread_local QHash<QByteArray, QCollatorSortKey> cache;
     if (cache.size() > 4096)
         cache.clear();
     // The caller's bytes are SQLite's own (fromRawData): hash and keep a copy.
@@ -401,15 +402,20 @@ void Connection::close()
     m_engine->setHandle(nullptr);
 }
 
+void detail::setUpHandle(sqlite3* db, int busyTimeoutMs)
+{
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    sqlite3_extended_result_codes(db, 1);
+    // Same name as SQLite's own NOCASE, so other tools still read the file; here
+    // Chinese text sorts by pinyin ("在售" before "已卖出" in descending order).
+    sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, collateNoCase);
+}
+
 void Connection::setup()
 {
     m_engine->setHandle(m_db);
     m_engine->setReadOnly(m_readOnly, readOnlyText());
-    sqlite3_busy_timeout(m_db, m_busyTimeout);
-    sqlite3_extended_result_codes(m_db, 1);
-    // Same name as SQLite's own NOCASE, so other tools still read the file; here
-    // Chinese text sorts by pinyin ("在售" before "已卖出" in descending order).
-    sqlite3_create_collation(m_db, "NOCASE", SQLITE_UTF8, nullptr, collateNoCase);
+    detail::setUpHandle(m_db, m_busyTimeout);
 }
 
 void Connection::setBusyTimeout(int ms)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -72,6 +73,14 @@ signals:
 
 // A cell read as a whole number: text as its digits, a double cut, Null as 0.
 qint64 integerOf(const Cell& c);
+
+class Engine;
+
+// Opens a second connection to the same data, for reading on another thread: it
+// sees what is committed, refuses to write and tells no change notes. It belongs
+// to the thread that opened it (one thread at a time). Null with `error` (Chinese)
+// when it cannot be opened.
+using ReaderOpener = std::function<std::unique_ptr<Engine>(QString* error)>;
 
 class Statement {
 public:
@@ -181,6 +190,10 @@ public:
     // an engine that holds its data elsewhere than the connection's file; null for the
     // file's engine, whose file the connection copies itself.
     virtual DatabaseOps* databaseOps() { return nullptr; }
+    // How to open a reader of the same data (ReaderOpener above); it holds what it
+    // needs by value, so it may be called on any thread. Empty when the engine has
+    // no second way in (a database in memory, not open).
+    virtual ReaderOpener readerOpener() const { return {}; }
 
 protected:
     bool fail(ErrorKind kind, const QString& text)

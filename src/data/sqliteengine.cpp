@@ -4,6 +4,8 @@
 #include "sqlhelpers.h"
 #include "values.h"
 
+#include <QDir>
+
 using namespace Qt::StringLiterals;
 
 namespace data {
@@ -249,6 +251,37 @@ QString SqliteEngine::firstByKey(const QString& column, const QString&) const
 QString SqliteEngine::insertReturningKey(const QString&) const
 {
     return {}; // sqlite3_last_insert_rowid
+}
+
+SqliteEngine::~SqliteEngine()
+{
+    if (m_ownsHandle)
+        sqlite3_close_v2(m_db);
+}
+
+ReaderOpener SqliteEngine::readerOpener() const
+{
+    const char* name = m_db ? sqlite3_db_filename(m_db, "main") : nullptr;
+    if (!name || !*name)
+        return {};
+    const QByteArray path(name);
+    return [path](QString* error) -> std::unique_ptr<Engine> {
+        sqlite3* db = nullptr;
+        const QString file = QString::fromUtf8(path);
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+            if (error)
+                *error = engineMessage(db, u"数据库文件："_s + QDir::toNativeSeparators(file));
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+        // Waiting for a writer's commit holds up only the reader's own thread.
+        detail::setUpHandle(db, 10000);
+        auto engine = std::make_unique<SqliteEngine>();
+        engine->m_db = db; // no update hook: it writes nothing
+        engine->m_ownsHandle = true;
+        engine->setReadOnly(true, readOnlyMessage(file));
+        return engine;
+    };
 }
 
 void SqliteEngine::setHandle(sqlite3* db)

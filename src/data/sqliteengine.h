@@ -21,6 +21,10 @@ struct Statement {
     ~Statement() { sqlite3_finalize(st); }
 };
 
+// Readies a handle for the program's statements: the busy timeout, extended
+// result codes and the program's NOCASE collation.
+void setUpHandle(sqlite3* db, int busyTimeoutMs);
+
 // Binds one value as its type: text as UTF-8 text, whole numbers, doubles, bytes.
 int bindValue(sqlite3_stmt* st, int at, const QVariant& v);
 
@@ -28,6 +32,11 @@ int bindValue(sqlite3_stmt* st, int at, const QVariant& v);
 
 class SqliteEngine : public Engine {
 public:
+    SqliteEngine() = default;
+    ~SqliteEngine() override;
+    SqliteEngine(const SqliteEngine&) = delete;
+    SqliteEngine& operator=(const SqliteEngine&) = delete;
+
     // The connection's handle, not owned; null while it is closed.
     void setHandle(sqlite3* db);
     sqlite3* handle() const { return m_db; }
@@ -63,6 +72,9 @@ public:
     QString insertReturningKey(const QString& table) const override;
     SqliteEngine* sqlite() override { return this; }
     ChangeNotes* changeNotes() override { return &m_notes; }
+    // A handle of its own on the same file, opened read-only; empty for a database
+    // in memory.
+    ReaderOpener readerOpener() const override;
 
     // The failure the handle holds now, kept as lastError(); always false.
     bool failFromHandle();
@@ -78,6 +90,7 @@ private:
     static void rowWritten(void* self, int op, const char* db, const char* table, sqlite3_int64 key);
 
     sqlite3* m_db = nullptr;
+    bool m_ownsHandle = false; // a reader's: closed with the engine
     ChangeNotes m_notes;
     bool m_readOnly = false;
     QString m_readOnlyText;

@@ -4,6 +4,7 @@
 #include "overviewcharts.h"
 
 #include "data/connection.h"
+#include "data/engine.h"
 #include "data/filesafety.h"
 #include "data/values.h"
 #include "ui/dialogs.h"
@@ -21,6 +22,7 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QtConcurrent>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -47,7 +49,16 @@ OverviewPage::OverviewPage(data::Connection& connection, const QString& programF
     , m_today([] { return QDate::currentDate(); })
 {
     setObjectName(u"overviewPage"_s);
+    m_pool.setMaxThreadCount(1);
+    m_watcher = new QFutureWatcher<Outcome>(this);
+    connect(m_watcher, &QFutureWatcherBase::finished, this, &OverviewPage::readingDone);
     buildUi();
+}
+
+OverviewPage::~OverviewPage()
+{
+    // A reading under way holds nothing of the page's; it is let finish.
+    m_pool.waitForDone();
 }
 
 void OverviewPage::buildUi()
@@ -83,6 +94,12 @@ void OverviewPage::buildUi()
     bar->addWidget(toLabel);
     bar->addWidget(m_toEdit);
     bar->addStretch(1);
+    m_busy = new QLabel(u"正在读取数据…"_s, this);
+    m_busy->setObjectName(u"busyLabel"_s);
+    m_busy->setStyleSheet(u"color: #555555;"_s);
+    m_busy->hide();
+    bar->addWidget(m_busy);
+    bar->addSpacing(8);
     bar->addWidget(m_pdfButton);
     outer->addLayout(bar);
 
@@ -180,26 +197,89 @@ void OverviewPage::periodChosen()
     const auto kind = static_cast<PeriodKind>(m_periodCombo->currentIndex());
     // A preset shows its dates; the two dates are the user's own under 自定义.
     setPeriod(kind, { m_fromEdit->date(), m_toEdit->date() });
-    if (!m_connection.isOpen())
-        return;
     // The stock does not depend on the period: only the other sections are read.
-    data::Engine& engine = m_connection.engine();
-    Figures f;
-    f.period = period();
-    f.today = m_today();
-    f.stock = m_figures.stock;
-    readMonths(engine, f) && readBrands(engine, f) && readSalespeople(engine, f);
-    showFigures(f);
+    read({ period(), m_today(), false });
 }
 
 void OverviewPage::refresh()
 {
-    if (!m_connection.isOpen())
-        return;
     const auto kind = static_cast<PeriodKind>(m_periodCombo->currentIndex());
     if (kind != PeriodKind::Custom) // the dates of a preset follow today
         setPeriod(kind);
-    showFigures(readFigures(m_connection.engine(), period(), m_today()));
+    read({ period(), m_today(), true });
+}
+
+Figures OverviewPage::readWith(data::Engine& engine, const Reading& r)
+{
+    if (r.stock)
+        return readFigures(engine, r.period, r.today);
+    Figures f;
+    f.period = r.period;
+    f.today = r.today;
+    readMonths(engine, f) && readBrands(engine, f) && readSalespeople(engine, f);
+    return f;
+}
+
+void OverviewPage::read(Reading r)
+{
+    if (!m_connection.isOpen())
+        return;
+    if (m_reading) {
+        // Only the newest period is shown; the stock is read if any reading that
+        // will not be shown was to read it.
+        r.stock = r.stock || m_current.stock || (m_next && m_next->stock);
+        m_next = r;
+        return;
+    }
+    const data::ReaderOpener open = m_connection.engine().readerOpener();
+    if (!open) { // no second way in (a database in memory): read here
+        present(readWith(m_connection.engine(), r), r);
+        return;
+    }
+    m_reading = true;
+    m_current = r;
+    m_busy->show();
+    m_pdfButton->setEnabled(false); // it would write the figures of before
+    m_watcher->setFuture(QtConcurrent::run(&m_pool, [open, r] {
+        Outcome o;
+        std::unique_ptr<data::Engine> engine = open(&o.figures.error);
+        o.opened = engine != nullptr;
+        if (o.opened)
+            o.figures = readWith(*engine, r);
+        return o;
+    }));
+}
+
+void OverviewPage::readingDone()
+{
+    Outcome o = m_watcher->result();
+    const Reading r = m_current;
+    m_reading = false;
+    if (m_next) { // what was read is not what is asked for now
+        const Reading next = *m_next;
+        m_next.reset();
+        read(next);
+        if (!m_reading) {
+            m_busy->hide();
+            m_pdfButton->setEnabled(true);
+        }
+        return;
+    }
+    m_busy->hide();
+    m_pdfButton->setEnabled(true);
+    // The data could not be opened a second time (a file of a folder that may not
+    // be written, a server that refuses another connection): read it here.
+    if (!o.opened && m_connection.isOpen())
+        o.figures = readWith(m_connection.engine(), r);
+    present(o.figures, r);
+}
+
+void OverviewPage::present(Figures f, const Reading& r)
+{
+    if (!r.stock)
+        f.stock = m_figures.stock;
+    showFigures(f);
+    emit figuresShown();
 }
 
 void OverviewPage::showFigures(const Figures& f)

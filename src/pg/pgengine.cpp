@@ -260,6 +260,25 @@ bool PgEngine::open(const QString& conninfo)
     return true;
 }
 
+data::ReaderOpener PgEngine::readerOpener() const
+{
+    if (m_conninfo.isEmpty())
+        return {};
+    const QString conninfo = m_conninfo;
+    return [conninfo](QString* error) -> std::unique_ptr<data::Engine> {
+        auto reader = std::make_unique<PgEngine>();
+        Server& server = reader->m_server;
+        if (!server.open(conninfo) || !server.exec(u"SET application_name = 'trfp-reader'"_s)
+            || !server.exec(u"SET default_transaction_read_only = on"_s)) {
+            reader->failFromServer();
+            if (error)
+                *error = reader->lastError();
+            return nullptr;
+        }
+        return reader; // lasts one reading: a lost connection is not made again
+    };
+}
+
 void PgEngine::close()
 {
     m_socketWatch.reset();

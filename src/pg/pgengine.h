@@ -65,6 +65,9 @@ public:
     bool hasRowVersion(const QString& table) const override;
     // Null when the server refused to let the connection listen.
     data::ChangeNotes* changeNotes() override { return m_listening ? &m_notes : nullptr; }
+    // A connection of its own to the same database, read-only, not listening, and
+    // under another application name so that it does not count as a seat.
+    data::ReaderOpener readerOpener() const override;
     // Reads the notes that arrived, without waiting (the event loop does it too).
     void readChanges();
 

@@ -7,6 +7,7 @@
 #include "support/enginefixture.h"
 
 #include <QTest>
+#include <QThread>
 
 using namespace Qt::StringLiterals;
 
@@ -253,6 +254,63 @@ private slots:
         QCOMPARE(f.months[0].bought, 1);
         QCOMPARE(f.months[0].sold, 2);
         QCOMPARE(f.salespeople.size(), 2);
+    }
+
+    // The page reads on another thread through a second connection: the same
+    // figures as the program's own connection (brands grouped by the program's
+    // collation there too), nothing written through it, what the program commits
+    // afterwards seen, and on the server no seat of its own.
+    void readerOnAnotherThread()
+    {
+        const overview::Period period = overview::periodOf(overview::PeriodKind::Last12Months, today);
+        const overview::Figures here = overview::readFigures(db->engine(), period, today);
+        const data::ReaderOpener open = db->engine().readerOpener();
+        QVERIFY(open);
+
+        const auto brandsOf = [](const overview::Figures& f) {
+            QStringList out;
+            for (const auto& b : f.brands)
+                out << u"%1 %2 %3"_s.arg(b.name).arg(b.sold).arg(b.profit);
+            return out;
+        };
+        QString error;
+        overview::Figures there, after;
+        bool wrote = true;
+        QStringList seats { u"?"_s };
+        std::unique_ptr<data::Engine> reader;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            reader = open(&error);
+            if (!reader)
+                return;
+            there = overview::readFigures(*reader, period, today);
+            wrote = reader->exec(u"update cust_sp set 利润 = 0"_s);
+        }));
+        thread->start();
+        QVERIFY(thread->wait(30000));
+        QVERIFY2(reader, qPrintable(error));
+        QVERIFY2(there.error.isEmpty(), qPrintable(there.error));
+        QCOMPARE(brandsOf(there), brandsOf(here));
+        QCOMPARE(brandsOf(there).first(), u"BMW 2 18000"_s);
+        QCOMPARE(there.stock.cars, here.stock.cars);
+        QCOMPARE(there.stock.capital, here.stock.capital);
+        QCOMPARE(there.months.size(), here.months.size());
+        for (int i = 0; i < here.months.size(); ++i)
+            QCOMPARE(there.months[i].profit, here.months[i].profit);
+        QVERIFY(!wrote);
+        QCOMPARE(overview::readFigures(db->engine(), period, today).brands.first().profit, 18000.0);
+
+        QString seatError;
+        QVERIFY2(db->connection().otherSeats(&seats, &seatError), qPrintable(seatError));
+        QVERIFY2(seats.isEmpty(), qPrintable(seats.join(u", "_s)));
+
+        QVERIFY(db->exec(u"update cust_sp set 利润 = 20000 where id = 1"_s));
+        thread.reset(QThread::create([&] {
+            after = overview::readFigures(*reader, period, today);
+            reader.reset(); // closed on the thread that used it
+        }));
+        thread->start();
+        QVERIFY(thread->wait(30000));
+        QCOMPARE(after.brands.first().profit, 23000.0);
     }
 };
 

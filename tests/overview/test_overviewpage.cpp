@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -69,11 +70,17 @@ class TestOverviewPage : public QObject {
     }
 
     // Opens the tab; the page reads its figures.
+    // The figures are read on a thread of the page's own: wait until they are shown.
+    [[nodiscard]] static bool settled(overview::OverviewPage* page)
+    {
+        return QTest::qWaitFor([page] { return !page->isReading(); }, 20000);
+    }
+
     static overview::OverviewPage* open(shell::Program& p)
     {
         shell::MainWindow& w = *p.mainWindow();
         w.tabs()->setCurrentWidget(w.overviewPage());
-        return w.overviewPage();
+        return settled(w.overviewPage()) ? w.overviewPage() : nullptr;
     }
 
     static QStringList rowTexts(const QAbstractItemModel& m, int row)
@@ -135,6 +142,7 @@ private slots:
         auto p = start(u"Admin"_s);
         QVERIFY(p);
         overview::OverviewPage* page = open(*p);
+        QVERIFY(page);
         QCOMPARE(page->periodCombo()->currentText(), u"近12个月"_s);
         QCOMPARE(page->fromEdit()->date(), QDate(2023, 7, 1));
         QCOMPARE(page->toEdit()->date(), QDate(2024, 6, 15));
@@ -173,6 +181,7 @@ private slots:
 
         // Another period: 去年 is 2023; the sale of 2024 leaves the brands.
         page->periodCombo()->setCurrentIndex(2);
+        QVERIFY(settled(page));
         QCOMPARE(page->figures().period.from, QDate(2023, 1, 1));
         QCOMPARE(page->fromEdit()->date(), QDate(2023, 1, 1));
         QCOMPARE(page->monthsSection()->model()->rowCount(), 12);
@@ -182,9 +191,46 @@ private slots:
         QVERIFY(page->fromEdit()->isEnabled());
         page->fromEdit()->setDate(QDate(2024, 3, 5));
         page->toEdit()->setDate(QDate(2024, 3, 5));
+        QVERIFY(settled(page));
         QCOMPARE(page->figures().period, (overview::Period { QDate(2024, 3, 5), QDate(2024, 3, 5) }));
         QCOMPARE(page->monthsSection()->model()->rowCount(), 1);
         QCOMPARE(page->salespeopleSection()->model()->rowCount(), 1);
+    }
+
+    // Periods chosen one after another while the figures are read: only the newest
+    // is shown, the window stays usable meanwhile, the stock of a reading overtaken
+    // by a change of period is still read, and a sale saved meanwhile is seen by
+    // the next reading.
+    void readingsFollowTheNewestPeriod()
+    {
+        auto p = start(u"Admin"_s);
+        QVERIFY(p);
+        shell::MainWindow& w = *p->mainWindow();
+        overview::OverviewPage* page = w.overviewPage();
+        QSignalSpy shown(page, &overview::OverviewPage::figuresShown);
+        w.tabs()->setCurrentWidget(page); // reads every section, the stock too
+        page->periodCombo()->setCurrentIndex(2); // 去年
+        page->periodCombo()->setCurrentIndex(1); // 今年
+        QVERIFY(page->isReading());
+        QVERIFY(!page->pdfButton()->isEnabled());
+        QVERIFY(page->findChild<QLabel*>(u"busyLabel"_s)->isVisibleTo(page));
+        QVERIFY(settled(page));
+        QVERIFY(shown.size() <= 2); // the first reading perhaps, then the newest only
+        QCOMPARE(page->figures().period, (overview::Period { QDate(2024, 1, 1), QDate(2024, 12, 31) }));
+        QCOMPARE(page->fromEdit()->date(), QDate(2024, 1, 1));
+        QCOMPARE(page->stockSection()->model()->rowCount(), 6);
+        QVERIFY(page->summaryLabel()->text().contains(u"在库 3 辆"_s));
+        QVERIFY(page->pdfButton()->isEnabled());
+        QVERIFY(!page->findChild<QLabel*>(u"busyLabel"_s)->isVisibleTo(page));
+
+        // A car sold through the program's own connection, then the page read again.
+        QVERIFY(p->appData().connection().exec(u"update cust_sp set 汽车状态 = '已卖出', 卖出日期 = '2024-06-10', "
+                                               "卖出价格 = 70000, 利润 = 10000, 业务员 = '李娜' where id = 3"_s));
+        page->refresh();
+        QVERIFY(settled(page));
+        QVERIFY2(page->summaryLabel()->text().contains(u"卖出 2 辆"_s), qPrintable(page->summaryLabel()->text()));
+        QVERIFY(page->summaryLabel()->text().contains(u"在库 2 辆"_s));
+        QCOMPARE(page->salespeopleSection()->model()->rowCount(), 2);
     }
 
     // A click on a brand's bar selects that brand's row, in the order of profit;
@@ -227,6 +273,7 @@ private slots:
         QVERIFY(p);
         QVERIFY(p->carFilter().showBrand(1, u"大众"_s));
         overview::OverviewPage* page = open(*p);
+        QVERIFY(page);
         QTableView* oldest = page->oldestTable();
         oldest->show();
         QVERIFY(QTest::qWaitForWindowExposed(p->mainWindow()));
@@ -246,6 +293,7 @@ private slots:
         auto p = start(u"Admin"_s);
         QVERIFY(p);
         overview::OverviewPage* page = open(*p);
+        QVERIFY(page);
         const QString path = QDir(folder).filePath(u"导出/概况.pdf"_s);
         dialogs->files.enqueue({ path.chopped(4) }); // the ending is added
         page->pdfButton()->click();
