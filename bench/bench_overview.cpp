@@ -58,6 +58,13 @@ template <typename Fn> Time timed(Fn fn)
     return { bench::processCpuMs() - c, t.nsecsElapsed() / 1e6 };
 }
 
+void waitShown(overview::OverviewPage& page)
+{
+    while (page.isReading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents(); // what the drawing posted
+}
+
 // A period change until the page is drawn again: wall time, the GUI thread's CPU
 // time and the longest gap between turns of its event loop.
 struct Change {
@@ -74,26 +81,14 @@ Change changePeriod(overview::OverviewPage& page, overview::PeriodKind kind)
         longest = std::max(longest, gap.nsecsElapsed() / 1e6);
         gap.restart();
     });
-    bool shown = false;
-    const auto c = QObject::connect(&page, &overview::OverviewPage::figuresShown, [&] { shown = true; });
     t.start();
     gap.start();
     tick.start();
     const double cpu = bench::cpuMs();
     page.periodCombo()->setCurrentIndex(static_cast<int>(kind));
-    while (!shown)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QApplication::processEvents(); // what the drawing posted
+    waitShown(page);
     longest = std::max(longest, gap.nsecsElapsed() / 1e6);
-    QObject::disconnect(c);
     return { t.nsecsElapsed() / 1e6, bench::cpuMs() - cpu, longest };
-}
-
-void waitShown(overview::OverviewPage& page)
-{
-    while (page.isReading())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    QApplication::processEvents();
 }
 
 struct Changes {
