@@ -62,7 +62,7 @@ QString backupRoot(const QString& programFolder)
 
 QString dayFolder(const QString& programFolder, const QDate& day)
 {
-    return QDir::cleanPath(QDir(programFolder).filePath(u"数据备份/"_s + day.toString(u"yyyyMMdd"_s)));
+    return QDir(backupRoot(programFolder)).filePath(day.toString(u"yyyyMMdd"_s));
 }
 
 void setFreeSpaceProbe(FreeSpaceProbe probe)
@@ -133,14 +133,18 @@ bool targetReady(data::Connection& connection, const QString& folder, QString* e
     return ok;
 }
 
+// The copy itself, once targetReady() has said yes.
+bool copyInto(data::Connection& connection, const QString& folder, QString* error, CopyProgress* progress)
+{
+    CopyingGuard copying;
+    return connection.backUp(QDir(folder).filePath(data::Connection::fileName()), progress, error);
+}
+
 } // namespace
 
 bool copyDatabase(data::Connection& connection, const QString& folder, QString* error, CopyProgress* progress)
 {
-    if (!targetReady(connection, folder, error))
-        return false;
-    CopyingGuard copying;
-    return connection.backUp(QDir(folder).filePath(data::Connection::fileName()), progress, error);
+    return targetReady(connection, folder, error) && copyInto(connection, folder, error, progress);
 }
 
 bool backUp(data::Connection& connection, data::BackupRecordStore& record, const QDateTime& when, const QString& folder,
@@ -162,7 +166,7 @@ bool backUp(data::Connection& connection, data::BackupRecordStore& record, const
     QString mark;
     if (!connection.changeMark(&mark, nullptr))
         mark.clear();
-    if (!copyDatabase(connection, folder, error, progress)) {
+    if (!copyInto(connection, folder, error, progress)) {
         if (recorded)
             record.put(before);
         if (error)
@@ -226,8 +230,7 @@ bool copyToSecondPlace(const QString& copyFile, const QString& second, const QSt
 QString dayNameOf(const QString& folder, const QDate& today)
 {
     const QString name = QFileInfo(folder).fileName();
-    const QDate d = QDate::fromString(name, u"yyyyMMdd"_s);
-    return d.isValid() && name.size() == 8 ? name : today.toString(u"yyyyMMdd"_s);
+    return dayOfName(name) ? name : today.toString(u"yyyyMMdd"_s);
 }
 
 void sendToSecondPlace(BackupRun& run, const QString& copyFile, const QDateTime& when)
@@ -291,7 +294,7 @@ SecondPlaceLine secondPlaceLine(const QDateTime& now)
 
 QString safetyFolder(const QString& programFolder, const QDateTime& when)
 {
-    return QDir::cleanPath(QDir(programFolder).filePath(u"数据备份/恢复前-"_s + when.toString(u"yyyyMMdd-HHmmss"_s)));
+    return QDir(backupRoot(programFolder)).filePath(u"恢复前-"_s + when.toString(u"yyyyMMdd-HHmmss"_s));
 }
 
 bool restoreDatabase(data::AppData& app, const QString& source, const QDateTime& when, QString* error, QString* keptAt,

@@ -17,17 +17,6 @@ int monthNumber(const QDate& d)
     return d.year() * 12 + d.month() - 1;
 }
 
-std::optional<QDate> dayOfName(const QString& name)
-{
-    static const QRegularExpression digits(u"^\\d{8}$"_s);
-    if (!digits.match(name).hasMatch())
-        return std::nullopt;
-    const QDate d = QDate::fromString(name, u"yyyyMMdd"_s);
-    if (!d.isValid())
-        return std::nullopt;
-    return d;
-}
-
 // The program's copy and what its copying may leave: the copy's temporary file and
 // a journal SQLite keeps beside either.
 bool isOurFileName(const QString& name)
@@ -42,6 +31,17 @@ QFileInfoList entriesOf(const QString& folder)
 }
 
 } // namespace
+
+std::optional<QDate> dayOfName(const QString& name)
+{
+    static const QRegularExpression digits(u"^\\d{8}$"_s);
+    if (!digits.match(name).hasMatch())
+        return std::nullopt;
+    const QDate d = QDate::fromString(name, u"yyyyMMdd"_s);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
 
 QSet<QDate> keptDays(const QList<QDate>& days, const QDate& today, const KeepRule& rule)
 {

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QSet>
 #include <QStringList>
+#include <optional>
 
 namespace admin {
 
@@ -23,6 +24,10 @@ struct DayCopy {
     QString folder;
     qint64 bytes = 0; // every file in the folder
 };
+// The day a day folder's name (yyyyMMdd, eight digits) stands for; none for any
+// other name.
+std::optional<QDate> dayOfName(const QString& name);
+
 // The day copies under `root`, oldest first. Links are not followed.
 QList<DayCopy> dayCopies(const QString& root);
 

@@ -144,7 +144,7 @@ QString ImportSummary::text() const
 
 QString importSafetyFolder(const QString& programFolder, const QDateTime& when)
 {
-    return QDir::cleanPath(QDir(programFolder).filePath(u"数据备份/导入前-"_s + when.toString(u"yyyyMMdd-HHmmss"_s)));
+    return QDir(admin::backupRoot(programFolder)).filePath(u"导入前-"_s + when.toString(u"yyyyMMdd-HHmmss"_s));
 }
 
 QString refusedFilePath(const QString& sourceFile, const QDateTime& when)

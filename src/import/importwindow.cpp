@@ -129,8 +129,7 @@ void ImportWindow::chooseFile()
 
 bool ImportWindow::loadFile(const QString& path)
 {
-    const QString program = !m_programSet ? findSpreadsheetProgram() : m_spreadsheetProgram;
-    ReadResult read = readSheet(path, program);
+    ReadResult read = readSheet(path, m_spreadsheetProgram.value_or(ui::spreadsheetProgram()));
     if (!read.ok) {
         ui::warn(this, u"导入车辆"_s, read.error);
         return false;
@@ -218,17 +217,17 @@ bool ImportWindow::runImport()
         return false;
     }
     rememberFields(m_sheet.titles, fieldOfColumn());
-    m_summary = importCars(
+    const ImportSummary summary = importCars(
         m_data.connection(), m_sheet, *m_converter, m_preview, { m_path, m_data.programFolder(), m_now() });
-    if (!m_summary.ok) {
-        ui::showError(this, m_summary.text());
+    if (!summary.ok) {
+        ui::showError(this, summary.text());
         return false;
     }
     // The same rows a second time would be the same cars twice.
     m_importButton->setEnabled(false);
-    m_countsLabel->setText(u"已导入 %1 辆车。"_s.arg(m_summary.imported));
+    m_countsLabel->setText(u"已导入 %1 辆车。"_s.arg(summary.imported));
     emit imported();
-    ui::dialogs().message(this, u"导入车辆"_s, m_summary.text(), ui::Icon::Information);
+    ui::dialogs().message(this, u"导入车辆"_s, summary.text(), ui::Icon::Information);
     return true;
 }
 

@@ -34,11 +34,7 @@ public:
 
     void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
     // The program that converts .xlsx and .ods (found on PATH unless a test sets it).
-    void setSpreadsheetProgram(const QString& program)
-    {
-        m_spreadsheetProgram = program;
-        m_programSet = true;
-    }
+    void setSpreadsheetProgram(const QString& program) { m_spreadsheetProgram = program; }
 
     // Reads the sheet, sets each column by the remembered choice or the title
     // table, and shows the preview. False (and told) when it cannot be read.
@@ -48,8 +44,6 @@ public:
     QStringList fieldOfColumn() const;
     // Imports after the safety copy; the summary is told. True when stored.
     bool runImport();
-    const ImportSummary& lastSummary() const { return m_summary; }
-    const Preview& preview() const { return m_preview; }
 
     QLineEdit* fileEdit() const { return m_fileEdit; }
     QTableWidget* mappingTable() const { return m_mappingTable; }
@@ -82,9 +76,7 @@ private:
     Sheet m_sheet;
     std::unique_ptr<RowConverter> m_converter;
     Preview m_preview;
-    ImportSummary m_summary;
-    QString m_spreadsheetProgram;
-    bool m_programSet = false;
+    std::optional<QString> m_spreadsheetProgram;
     std::function<QDateTime()> m_now;
 };
 

@@ -33,20 +33,8 @@ void PreviewModel::show(const Sheet& sheet, const RowConverter& converter, const
             line.cells[shown] = sheet.rows[i].value(p.column);
             line.problems[shown] = p.reason;
         }
-        if (row.state != CarRow::Ready) { // nothing worked out for a row not stored
-            for (const QString& computed : { u"汽车状态"_s, u"其它总费用"_s, u"利润"_s })
-                line.cells[converter.columnOf(computed)].clear();
-        }
         m_lines << line;
     }
-    endResetModel();
-}
-
-void PreviewModel::clear()
-{
-    beginResetModel();
-    m_headers.clear();
-    m_lines.clear();
     endResetModel();
 }
 

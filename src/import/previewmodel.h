@@ -16,7 +16,6 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
     // The model keeps copies: the window may convert again while it is shown.
     void show(const Sheet& sheet, const RowConverter& converter, const Preview& preview);
-    void clear();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

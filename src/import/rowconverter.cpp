@@ -57,14 +57,6 @@ RowConverter::RowConverter(const QStringList& titles, const QStringList& fieldOf
     m_salePrice = static_cast<int>(cars::amountColumns().indexOf(kSalePrice));
 }
 
-int RowConverter::sheetColumnOf(const QString& field) const
-{
-    for (const Source& s : m_sources)
-        if (m_columns[s.target] == field)
-            return s.sheetColumn;
-    return -1;
-}
-
 QString RowConverter::fieldOf(int sheetColumn) const
 {
     for (const Source& s : m_sources)

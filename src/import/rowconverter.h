@@ -33,11 +33,8 @@ public:
     // 汽车状态, 其它总费用 and 利润.
     const QStringList& columns() const { return m_columns; }
     int columnOf(const QString& name) const { return static_cast<int>(m_columns.indexOf(name)); }
-    // The sheet column a field is read from (the first one when several), or -1.
-    int sheetColumnOf(const QString& field) const;
     // The field a sheet column goes to; empty when it is not imported.
     QString fieldOf(int sheetColumn) const;
-    const QStringList& titles() const { return m_titles; }
 
     CarRow convert(const QStringList& cells) const;
 

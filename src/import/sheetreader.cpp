@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -308,16 +307,6 @@ Sheet toSheet(QVector<QStringList> rows)
         sheet.lineNumbers << static_cast<int>(i + 1);
     }
     return sheet;
-}
-
-QString findSpreadsheetProgram()
-{
-    for (const QString& name : { u"libreoffice"_s, u"soffice"_s, u"localc"_s }) {
-        const QString exe = QStandardPaths::findExecutable(name);
-        if (!exe.isEmpty())
-            return exe;
-    }
-    return {};
 }
 
 QString saveAsCsvHint()

@@ -34,10 +34,6 @@ QVector<QStringList> parseCsv(const QString& text, QChar delimiter);
 // fully blank rows stay, so that they are counted as skipped.
 Sheet toSheet(QVector<QStringList> rows);
 
-// The desktop's spreadsheet program (the first of libreoffice, soffice, localc on
-// PATH), as the export finds it; empty when none is installed.
-QString findSpreadsheetProgram();
-
 // Reads the file by its ending (.csv, .txt, .xls, .xlsx, .ods). `spreadsheetProgram`
 // converts .xlsx and .ods; when it is empty they are refused with how to save the
 // sheet as CSV.

@@ -3,10 +3,10 @@
 #include "data/filesafety.h"
 #include "data/values.h"
 
+#include "ui/dialogs.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cmath>
@@ -384,12 +384,8 @@ ExportResult exportReport(const ReportContent& content, const QString& programFo
 
 bool openInSpreadsheetProgram(const QString& file)
 {
-    for (const QString& name : { u"libreoffice"_s, u"soffice"_s, u"localc"_s }) {
-        const QString exe = QStandardPaths::findExecutable(name);
-        if (!exe.isEmpty() && QProcess::startDetached(exe, { u"-n"_s, file }))
-            return true;
-    }
-    return false;
+    const QString exe = ui::spreadsheetProgram();
+    return !exe.isEmpty() && QProcess::startDetached(exe, { u"-n"_s, file });
 }
 
 } // namespace stats

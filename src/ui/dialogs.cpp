@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
 
@@ -83,6 +84,16 @@ Dialogs& dialogs()
 void setDialogs(Dialogs* d)
 {
     g_current = d;
+}
+
+QString spreadsheetProgram()
+{
+    for (const QString& name : { u"libreoffice"_s, u"soffice"_s, u"localc"_s }) {
+        const QString exe = QStandardPaths::findExecutable(name);
+        if (!exe.isEmpty())
+            return exe;
+    }
+    return {};
 }
 
 QString askPdfPath(QWidget* parent, const QString& programFolder, const QString& fileName)

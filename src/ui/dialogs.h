@@ -58,6 +58,11 @@ void tellNotStored(QWidget* parent, data::Query& rows, const QString& question);
 // on Cancel.
 QString askPdfPath(QWidget* parent, const QString& programFolder, const QString& fileName);
 
+// The desktop's spreadsheet program (the first of libreoffice, soffice, localc on
+// PATH): it opens exported workbooks and converts sheets for the import. Empty when
+// none is installed.
+QString spreadsheetProgram();
+
 // Shorthands for the program's usual boxes.
 inline void warn(QWidget* parent, const QString& caption, const QString& text)
 {
