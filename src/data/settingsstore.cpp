@@ -8,10 +8,12 @@ using namespace Qt::StringLiterals;
 namespace data {
 namespace {
 
-// The settings row is the first in this order (rows of the same short name by key).
-QStringList settingsRow(const Engine& d)
+// The settings row is the first in this order (rows of the same short name by key);
+// `columns` after its key.
+QStringList settingsRow(const Engine& d, const QString& columns)
 {
-    return { u"select _rowkey, 是否按客户 from 销货单位 order by "_s + d.orderByText(u"中文简称"_s) + u", _rowkey"_s };
+    return { u"select _rowkey"_s + (columns.isEmpty() ? QString() : u", "_s + columns) + u" from 销货单位"_s,
+        u"order by "_s + d.orderByText(u"中文简称"_s) + u", _rowkey"_s };
 }
 
 const QStringList& shopColumns()
@@ -21,18 +23,12 @@ const QStringList& shopColumns()
     return columns;
 }
 
-QStringList shopRow(const Engine& d)
-{
-    return { u"select _rowkey, "_s + shopColumns().join(u", "_s) + u" from 销货单位"_s,
-        u"order by "_s + d.orderByText(u"中文简称"_s) + u", _rowkey"_s };
-}
-
 } // namespace
 
 std::optional<bool> SettingsStore::onSaleOnly()
 {
     Query q(&m_connection);
-    if (!select(q, settingsRow(dialect())) || q.isEmpty() || q.value(0, 1).isNull())
+    if (!select(q, settingsRow(dialect(), u"是否按客户"_s)) || q.isEmpty() || q.value(0, 1).isNull())
         return std::nullopt;
     return q.value(0, 1).toBool();
 }
@@ -40,7 +36,7 @@ std::optional<bool> SettingsStore::onSaleOnly()
 bool SettingsStore::setOnSaleOnly(bool on)
 {
     Query q(&m_connection);
-    if (!select(q, settingsRow(dialect())))
+    if (!select(q, settingsRow(dialect(), {})))
         return false;
     if (q.isEmpty())
         return run({ u"insert into 销货单位 (是否按客户) values (:on)"_s }, { { u"on"_s, on ? 1 : 0 } });
@@ -51,7 +47,7 @@ bool SettingsStore::setOnSaleOnly(bool on)
 std::optional<ShopDetails> SettingsStore::shopDetails()
 {
     Query q(&m_connection);
-    if (!select(q, shopRow(dialect())))
+    if (!select(q, settingsRow(dialect(), shopColumns().join(u", "_s))))
         return std::nullopt;
     ShopDetails shop;
     if (q.isEmpty())
@@ -69,8 +65,8 @@ std::optional<ShopDetails> SettingsStore::shopDetails()
 
 bool SettingsStore::setShopDetails(const ShopDetails& shop)
 {
-    Query q(&m_connection);
-    if (!select(q, shopRow(dialect())))
+    Query q(&m_connection); // the row's key only: the logo is not read to be replaced
+    if (!select(q, settingsRow(dialect(), {})))
         return false;
     const QVariant logo = shop.logo.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(shop.logo);
     Params params { { u"p0"_s, shop.name }, { u"p1"_s, shop.address }, { u"p2"_s, shop.phone },

@@ -1,6 +1,8 @@
 #include "datafolder.h"
 
+#include "data/connection.h"
 #include "data/filesafety.h"
+#include "pg/databasesetting.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,7 +38,8 @@ bool isInstalledCopy(const QString& programFolder)
 bool holdsData(const QString& folder)
 {
     const QDir dir(folder);
-    return QFileInfo::exists(dir.filePath(u"trfp.mdb"_s)) || QFileInfo::exists(dir.filePath(u"trfp.conf"_s));
+    return QFileInfo::exists(dir.filePath(data::Connection::fileName()))
+        || QFileInfo::exists(dir.filePath(pg::settingFileName()));
 }
 
 DataFolder made(DataPlace place, const QString& folder)

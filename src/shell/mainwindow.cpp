@@ -345,10 +345,7 @@ void MainWindow::showSecondPlace()
 
 bool MainWindow::allowedOrTold(Guarded action)
 {
-    if (allowed(right(), action))
-        return true;
-    ui::warn(this, u"信息"_s, refusal(action));
-    return false;
+    return shell::allowedOrTold(this, right(), action);
 }
 
 void MainWindow::openUserAccounts()
@@ -396,8 +393,7 @@ void MainWindow::openCar(qint64 id)
 {
     data::Query& cars = m_filter.cars();
     if (!cars.locate(u"id"_s, id)) {
-        const bool listed = m_carList->onSaleBox()->isChecked() ? m_filter.showOnSale() : m_filter.showAll();
-        if (!listed) {
+        if (!m_filter.showOnSaleOnly(m_carList->onSaleBox()->isChecked())) {
             ui::showError(this, m_filter.lastError());
             return;
         }

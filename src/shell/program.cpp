@@ -180,12 +180,8 @@ void Program::dropWindows()
 
 void Program::openShopDetails()
 {
-    QWidget* from = m_optionLists.get();
-    if (!allowed(m_data.signedInRight(), Guarded::ShopDetails)) {
-        ui::warn(from, u"信息"_s, refusal(Guarded::ShopDetails));
-        return;
-    }
-    m_shopDetails->exec();
+    if (allowedOrTold(m_optionLists.get(), m_data.signedInRight(), Guarded::ShopDetails))
+        m_shopDetails->exec();
 }
 
 void Program::restartOnRestoredData()

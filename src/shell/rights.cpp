@@ -1,5 +1,7 @@
 #include "rights.h"
 
+#include "ui/dialogs.h"
+
 using namespace Qt::StringLiterals;
 
 namespace shell {
@@ -37,6 +39,14 @@ QString refusal(Guarded action)
         break;
     }
     return {};
+}
+
+bool allowedOrTold(QWidget* parent, const QString& right, Guarded action)
+{
+    if (allowed(right, action))
+        return true;
+    ui::warn(parent, u"信息"_s, refusal(action));
+    return false;
 }
 
 } // namespace shell

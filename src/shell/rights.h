@@ -3,6 +3,8 @@
 // trimming, no case folding; anything but "管理" and "财务" counts as "操作".
 #include <QString>
 
+class QWidget;
+
 namespace shell {
 
 enum class Guarded { StatsTab, UserAccounts, Restore, Reports, ShopDetails, Import };
@@ -10,5 +12,7 @@ enum class Guarded { StatsTab, UserAccounts, Restore, Reports, ShopDetails, Impo
 bool allowed(const QString& right, Guarded action);
 // The refusal shown for a guarded action (caption "信息", warning icon).
 QString refusal(Guarded action);
+// Whether `right` opens `action`; when not, the refusal is shown over `parent`.
+bool allowedOrTold(QWidget* parent, const QString& right, Guarded action);
 
 } // namespace shell
