@@ -488,6 +488,23 @@ Connection::Result Connection::open(const QString& folder)
 // What the layouts after the file's own add: missing columns appended, missing rows
 // put in, the layout number written, all in one transaction. A column already there
 // (a file some other tool changed) stays as it is.
+namespace {
+
+// One row a layout step adds, unless its key is there; false with the engine's error.
+bool insertAddedRow(Engine& engine, const AddedRow& row)
+{
+    auto st = engine.prepare(insertMissingSql(row));
+    if (!st)
+        return false;
+    int i = 0;
+    for (const auto& v : row.values)
+        if (!st->bind(++i, v.second))
+            return false;
+    return st->bind(++i, row.key) && st->step() == Statement::Step::Done;
+}
+
+} // namespace
+
 bool Connection::upgradeLayout()
 {
     const QString shown = QDir::toNativeSeparators(m_path);
@@ -531,18 +548,9 @@ bool Connection::upgradeLayout()
                     + detail::quoted(column.name) + u' ' + columnSql(column)))
                 return failed();
         }
-        for (const AddedRow& row : step.rows) {
-            auto st = m_engine->prepare(insertMissingSql(
-                row, [](int i) -> QString { return u"?"_s + QString::number(i); }, detail::quoted));
-            if (!st)
+        for (const AddedRow& row : step.rows)
+            if (!insertAddedRow(*m_engine, row))
                 return failed();
-            int i = 0;
-            for (const auto& v : row.values)
-                st->bind(++i, v.second);
-            st->bind(++i, row.key);
-            if (st->step() != Statement::Step::Done)
-                return failed();
-        }
     }
     if (!m_engine->exec(u"PRAGMA user_version = %1"_s.arg(kSchemaVersion)) || !m_engine->exec(u"COMMIT"_s))
         return failed();
@@ -783,16 +791,9 @@ bool Connection::create(const QString& path)
         if (!exec(s))
             return fail(m_error + u'\n' + fileLine());
     // The rows the layout steps add (option categories), as an upgraded file has them.
-    for (const AddedRow& row : addedRows()) {
-        auto st = engine().prepare(insertMissingSql(
-            row, [](int i) -> QString { return u"?"_s + QString::number(i); }, detail::quoted));
-        int i = 0;
-        if (st)
-            for (const auto& v : row.values)
-                st->bind(++i, v.second);
-        if (!st || !st->bind(++i, row.key) || st->step() != Statement::Step::Done)
+    for (const AddedRow& row : addedRows())
+        if (!insertAddedRow(engine(), row))
             return fail(engine().lastError() + u'\n' + fileLine());
-    }
     for (const auto& s : { u"PRAGMA user_version = %1"_s.arg(kSchemaVersion), u"COMMIT"_s })
         if (!exec(s))
             return fail(m_error + u'\n' + fileLine());

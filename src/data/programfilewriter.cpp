@@ -226,9 +226,7 @@ bool ProgramFileWriter::addLayoutRows(int sourceLayout)
     for (const LayoutStep& step : stepsFrom(sourceLayout))
         for (const AddedRow& row : step.rows) {
             detail::Statement st;
-            const QByteArray sql = insertMissingSql(
-                row, [](int i) -> QString { return u"?"_s + QString::number(i); }, detail::quoted)
-                                       .toUtf8();
+            const QByteArray sql = insertMissingSql(row).toUtf8();
             if (sqlite3_prepare_v2(m_h->db, sql.constData(), -1, &st.st, nullptr) != SQLITE_OK)
                 return failFromEngine();
             int i = 0;
@@ -357,18 +355,11 @@ bool copyProgramRows(const QString& source, const QString& target, const QString
     const int layout = in->layout();
     const auto readFailed = [&] { return fail(e.lastError()); };
     for (const TableDef& t : tables()) {
-        // Only the columns the program knows, by name; the hidden row key may be
-        // missing from files of older versions: the engine's row number is its value.
-        // Columns of a later layout than the source's are empty.
-        QStringList read;
+        // Only the columns the program knows, by name.
         bool autoNumber = false;
-        for (const ColumnDef& c : t.columns) {
-            read << (c.type == ColType::RowKey         ? u"rowid"_s
-                    : inLayout(layout, t.name, c.name) ? detail::quoted(c.name)
-                                                       : u"NULL"_s);
+        for (const ColumnDef& c : t.columns)
             autoNumber = autoNumber || c.type == ColType::AutoNumber;
-        }
-        auto st = e.prepare(u"SELECT "_s + read.join(u", "_s) + u" FROM "_s + detail::quoted(t.name));
+        auto st = e.prepare(selectAtLayout(t, layout));
         if (!st)
             return readFailed();
         if (!out.startTable(t))

@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "sqlhelpers.h"
+
 using namespace Qt::StringLiterals;
 
 namespace data {
@@ -255,6 +257,16 @@ bool inLayout(int version, const QString& table, const QString& column)
     return true;
 }
 
+QString selectAtLayout(const TableDef& t, int version)
+{
+    QStringList read;
+    for (const ColumnDef& c : t.columns)
+        read << (c.type == ColType::RowKey          ? u"rowid"_s
+                : inLayout(version, t.name, c.name) ? detail::quoted(c.name)
+                                                    : u"NULL"_s);
+    return u"SELECT "_s + read.join(u", "_s) + u" FROM "_s + detail::quoted(t.name);
+}
+
 QVector<AddedRow> addedRows()
 {
     QVector<AddedRow> rows;
@@ -263,17 +275,18 @@ QVector<AddedRow> addedRows()
     return rows;
 }
 
-QString insertMissingSql(
-    const AddedRow& row, const std::function<QString(int)>& mark, const std::function<QString(const QString&)>& quote)
+QString insertMissingSql(const AddedRow& row)
 {
+    const auto mark = [](qsizetype i) -> QString { return u"?"_s + QString::number(i); };
+    const auto quote = detail::quoted;
     QStringList names, marks;
     for (const auto& v : row.values) {
         names << quote(v.first);
-        marks << mark(int(marks.size()) + 1);
+        marks << mark(marks.size() + 1);
     }
     return u"INSERT INTO "_s + quote(row.table) + u" ("_s + names.join(u", "_s) + u") SELECT "_s + marks.join(u", "_s)
         + u" WHERE NOT EXISTS (SELECT 1 FROM "_s + quote(row.table) + u" WHERE "_s + quote(row.keyColumn) + u" = "_s
-        + mark(int(names.size()) + 1) + u')';
+        + mark(names.size() + 1) + u')';
 }
 
 QString columnSql(const ColumnDef& c)

@@ -85,6 +85,10 @@ QVector<LayoutStep> stepsFrom(int from);
 QVector<TableDef> tablesAt(int version);
 // Whether layout `version` has column `column` of table `table` (both as tables() names them).
 bool inLayout(int version, const QString& table, const QString& column);
+// The SELECT that reads every column of `t` (as tables() has it) from a file of
+// layout `version`: the hidden row key as the engine's row number (files of older
+// versions may lack the column), columns of later layouts as NULL.
+QString selectAtLayout(const TableDef& t, int version);
 // The layout of a file by its user_version: 0 (not kept yet) is the first.
 inline int layoutOfFile(int userVersion)
 {
@@ -92,10 +96,9 @@ inline int layoutOfFile(int userVersion)
 }
 // The rows every layout step adds, for a database made new at the newest layout.
 QVector<AddedRow> addedRows();
-// INSERT of an added row that does nothing when the key is there; `mark(i)` writes
-// the engine's i-th parameter (1-based). Parameters: the values in order, then the key.
-QString insertMissingSql(
-    const AddedRow& row, const std::function<QString(int)>& mark, const std::function<QString(const QString&)>& quote);
+// INSERT of an added row into the file that does nothing when the key is there.
+// Parameters ?1, ?2 …: the values in order, then the key.
+QString insertMissingSql(const AddedRow& row);
 // Column definition (type and checks) of `c` in a file: for ALTER TABLE ADD COLUMN.
 QString columnSql(const ColumnDef& c);
 

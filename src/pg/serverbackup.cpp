@@ -209,14 +209,6 @@ bool loadTable(Server& server, data::Engine& in, int layout, const data::TableDe
     const auto fileFailed = [&] { return setError(error, in.lastError() + u'\n' + where); };
     const int count = int(data::tables().size());
 
-    // The hidden row key may be missing from files of older versions: the engine's
-    // own row number is the same value where it is there. A file of an older layout
-    // (`layout`) leaves the columns of later ones empty.
-    QStringList read;
-    for (const auto& c : t.columns)
-        read << (c.type == ColType::RowKey               ? u"rowid"_s
-                : data::inLayout(layout, t.name, c.name) ? data::detail::quoted(c.name)
-                                                         : u"NULL"_s);
     const QString key = t.columns.first().type == ColType::RowKey ? u"rowid"_s : data::detail::quoted(keyColumn(t));
 
     qint64 total = 0;
@@ -229,8 +221,7 @@ bool loadTable(Server& server, data::Engine& in, int layout, const data::TableDe
     if (!tell(progress, CopyProgress::Stage::Loading, t.name, 0, total, index, count))
         return setError(error, u"恢复已取消。"_s);
 
-    auto st = in.prepare(
-        u"SELECT "_s + read.join(u", "_s) + u" FROM "_s + data::detail::quoted(t.name) + u" ORDER BY "_s + key);
+    auto st = in.prepare(data::selectAtLayout(t, layout) + u" ORDER BY "_s + key);
     if (!st)
         return fileFailed();
 
