@@ -10,11 +10,11 @@ namespace {
 
 data::TextFormat formatOf(const QString& field)
 {
-    if (field == u"购车日期"_s || field == u"卖出日期"_s)
+    if (isDateField(field))
         return data::TextFormat::Date;
     for (const auto& c : reportColumns())
         if (c.field == field)
-            return !c.number ? data::TextFormat::Plain
+            return !c.number            ? data::TextFormat::Plain
                 : field == kDaysInStock ? data::TextFormat::Number
                                         : data::TextFormat::Amount;
     return data::TextFormat::Plain;

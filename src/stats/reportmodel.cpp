@@ -22,7 +22,7 @@ QVector<ui::GridColumn> reportGridColumns()
         data::TextFormat format = c.number ? data::TextFormat::Number : data::TextFormat::Plain;
         if (c.number && c.field != kDaysInStock)
             format = data::TextFormat::Amount;
-        if (c.field == u"购车日期"_s || c.field == u"卖出日期"_s)
+        if (isDateField(c.field))
             format = data::TextFormat::Date;
         out.append({ c.field, c.title, c.width, format });
     }

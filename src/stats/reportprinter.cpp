@@ -139,7 +139,7 @@ void ReportPrinter::fitWidths(QPainter& painter, double pageWidth, double scale)
     for (int c = 0; c < columns; ++c) {
         const ReportColumn& column = m_content.columns[c];
         double text = 0;
-        const bool unbreakable = column.number || column.field == u"购车日期"_s || column.field == u"卖出日期"_s;
+        const bool unbreakable = column.number || isDateField(column.field);
         if (unbreakable)
             for (int r = 0; r < m_content.rowCount; ++r)
                 text = qMax(text, fm.horizontalAdvance(m_content.text(r, column.field)));

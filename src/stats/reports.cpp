@@ -163,6 +163,11 @@ const QVector<ReportColumn>& reportColumns()
     return columnsOfReport();
 }
 
+bool isDateField(const QString& field)
+{
+    return field == u"购车日期"_s || field == u"卖出日期"_s;
+}
+
 namespace {
 
 const QVector<ReportColumn>& columnsOfReport()

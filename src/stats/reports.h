@@ -65,6 +65,8 @@ struct ReportColumn {
 };
 inline const QString kDaysInStock = QStringLiteral("库存天数");
 const QVector<ReportColumn>& reportColumns();
+// Whether the field is one of the report's two dates, 购车日期 and 卖出日期.
+bool isDateField(const QString& field);
 
 // Which columns (by field) and which totals (1..8) the mode shows, and whether the
 // first column's footer says "合计" and the days-in-stock footer its average.
