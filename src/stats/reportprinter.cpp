@@ -102,19 +102,14 @@ QVector<double> ReportPrinter::columnPoints() const
 
 QString ReportPrinter::totalText(int column) const
 {
-    const ReportColumn& c = m_content.columns[column];
-    if (c.total > 0 && m_content.visibleTotals.contains(c.total))
-        return totalCellText(m_content.mode, c, m_content.totals);
-    if (c.field == kDaysInStock && m_content.totals.averageDays)
-        return averageDaysText(*m_content.totals.averageDays);
-    return {};
+    return totalCellText(m_content.mode, m_content.columns[column], m_content.totals);
 }
 
 QString ReportPrinter::stockText() const
 {
     if (!showsStockFigures(m_content.mode) || !m_content.visibleTotals.contains(4))
         return {};
-    return soldProfitText(m_content.totals) + u"　　"_s + stockCostText(m_content.totals);
+    return stockFiguresText(m_content.totals);
 }
 
 double ReportPrinter::textHeight(QPainter& painter, double width, const QString& text) const

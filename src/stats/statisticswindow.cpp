@@ -468,9 +468,7 @@ void StatisticsWindow::fillFooter()
     }
     m_fitting = false;
     if (showsStockFigures(m_shownMode)) {
-        const QString sold = soldProfitText(m_totals);
-        const QString stock = stockCostText(m_totals);
-        m_footer->setNote(sold + u"　　"_s + stock, m_model->columnOf(u"利润"_s),
+        m_footer->setNote(stockFiguresText(m_totals), m_model->columnOf(u"利润"_s),
             u"已售利润：已卖出汽车的利润合计（元）\n在库成本：未卖出汽车的购车价格与其它费用合计（元）"_s);
     }
     if (!showsTotalLabel(m_shownMode))
