@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QIODevice>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -37,38 +36,6 @@ QFont reportFont(double points)
     f.setPointSizeF(points);
     return f;
 }
-
-// Hands what is written to a SafeFileWrite, every byte checked, and keeps the
-// last bytes for a look at the document's end.
-class CheckedDevice final : public QIODevice {
-public:
-    explicit CheckedDevice(data::SafeFileWrite& out)
-        : m_out(out)
-    {
-    }
-    bool isSequential() const override { return true; }
-    bool failed() const { return m_failed; }
-    const QByteArray& tail() const { return m_tail; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override
-    {
-        if (m_failed || !m_out.write(QByteArray::fromRawData(data, size))) {
-            m_failed = true;
-            return -1;
-        }
-        m_tail.append(data, size);
-        if (m_tail.size() > 64)
-            m_tail.remove(0, m_tail.size() - 64);
-        return size;
-    }
-
-private:
-    data::SafeFileWrite& m_out;
-    QByteArray m_tail;
-    bool m_failed = false;
-};
 
 constexpr int kPdfDpi = 1200; // as a high-resolution printer's PDF
 
@@ -363,7 +330,7 @@ bool writePdf(const ReportContent& content, const QString& path, QString* error)
     data::SafeFileWrite out(file.absoluteFilePath());
     if (!out.open())
         return failWrite(out.reason());
-    CheckedDevice device(out);
+    data::CheckedDevice device(out);
     device.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&device);
