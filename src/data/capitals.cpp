@@ -1,5 +1,7 @@
 #include "capitals.h"
 
+#include "values.h"
+
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -10,12 +12,7 @@ std::optional<QString> capitalAmount(double amount)
 {
     if (!std::isfinite(amount) || amount < 0 || amount >= 1e12)
         return std::nullopt;
-    // Cents from the decimal text, so that 1.005 (1.00499999... as a double) is 1.01.
-    const QString fixed = QString::number(amount, 'f', 6);
-    const qsizetype point = fixed.indexOf(u'.');
-    qint64 cents = fixed.left(point).toLongLong() * 100 + fixed.mid(point + 1, 2).toInt();
-    if (fixed.at(point + 3) >= u'5')
-        ++cents;
+    const qint64 cents = roundedCents(amount);
     if (cents >= qint64(1e14))
         return std::nullopt;
 

@@ -329,4 +329,16 @@ void removeWithJournal(const QString& path)
     QFile::remove(path + u"-journal"_s);
 }
 
+qint64 CheckedDevice::writeData(const char* data, qint64 size)
+{
+    if (m_failed || !m_out.write(QByteArray::fromRawData(data, size))) {
+        m_failed = true;
+        return -1;
+    }
+    m_tail.append(data, size);
+    if (m_tail.size() > 64)
+        m_tail.remove(0, m_tail.size() - 64);
+    return size;
+}
+
 } // namespace data

@@ -1,6 +1,8 @@
 #pragma once
 // Putting a finished file in place so that a power cut or a kill at any moment
 // leaves either the old file or the new one, never neither.
+#include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <functional>
 
@@ -78,6 +80,31 @@ private:
     bool m_committed = false;
     QString m_error;
     QString m_reason;
+};
+
+// A device that hands what is written to a SafeFileWrite, every byte checked,
+// and keeps the last bytes for a look at the document's end: for writers that do
+// not tell a short write (QPdfWriter). Open it WriteOnly before use.
+class CheckedDevice final : public QIODevice {
+public:
+    explicit CheckedDevice(SafeFileWrite& out)
+        : m_out(out)
+    {
+    }
+    bool isSequential() const override { return true; }
+    // A write failed; the SafeFileWrite holds the reason.
+    bool failed() const { return m_failed; }
+    // The last 64 bytes written.
+    const QByteArray& tail() const { return m_tail; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    SafeFileWrite& m_out;
+    QByteArray m_tail;
+    bool m_failed = false;
 };
 
 // The reason of a failed file operation (an errno value), in Chinese.

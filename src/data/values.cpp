@@ -130,17 +130,21 @@ QString shortDateOf(const QVariant& stored)
     return d ? shortDate(*d) : s;
 }
 
-QString amountText(double v)
+qint64 roundedCents(double v)
 {
-    if (!std::isfinite(v))
-        return QString::number(v);
-    // Rounded on the decimal text, so that 1.005 (stored as 1.00499999...) shows
-    // 1.01 as typed.
     const QString fixed = QString::number(std::fabs(v), 'f', 6);
     const qsizetype point = fixed.indexOf(u'.');
     qint64 cents = fixed.left(point).toLongLong() * 100 + fixed.mid(point + 1, 2).toInt();
     if (fixed.at(point + 3) >= u'5')
         ++cents;
+    return v < 0 ? -cents : cents;
+}
+
+QString amountText(double v)
+{
+    if (!std::isfinite(v))
+        return QString::number(v);
+    const qint64 cents = qAbs(roundedCents(v));
     if (cents == 0)
         return u"0.00"_s;
     QString digits = QString::number(cents / 100);
@@ -207,6 +211,8 @@ QString displayText(const QVariant& v, TextFormat format)
     }
     case TextFormat::Number:
         return numberText(v);
+    case TextFormat::Amount:
+        return amountText(v);
     case TextFormat::Plain:
         break;
     }
@@ -220,7 +226,8 @@ QVariant typedValue(const QVariant& v, TextFormat format)
     if (v.isNull() || !v.isValid())
         return {};
     switch (format) {
-    case TextFormat::Number: {
+    case TextFormat::Number:
+    case TextFormat::Amount: {
         bool ok = false;
         const double d = v.toDouble(&ok);
         return ok ? QVariant(d) : v;

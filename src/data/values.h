@@ -32,20 +32,27 @@ QString shortDateOf(const QVariant& stored);
 QString numberText(double v);
 QString numberText(const QVariant& v); // empty for Null
 
+// An amount in whole cents, rounded half away from zero on its decimal text, so
+// that 1.005 (1.00499999... as a double) is 101 as typed, -1.005 is -101. For
+// finite amounts within kMoneyLimit.
+qint64 roundedCents(double v);
+
 // An amount as reports show it: thousands separators and two decimals, rounded
 // half away from zero ("1,030,475.50", "-15,961,975.50"); no unit.
 QString amountText(double v);
 QString amountText(const QVariant& v); // empty for Null
 
-// How a column's values read on screen and what they are as values.
-enum class TextFormat { Plain, Date, DateTime, Number };
+// How a column's values read on screen and what they are as values. Amount is a
+// number shown as reports show money (amountText).
+enum class TextFormat { Plain, Date, DateTime, Number, Amount };
 
 // The one text of a stored value in a grid cell or a bound field: dates without a
-// midnight time (or only their date part), numbers in general format, anything
-// else as it is (a double in Plain still loses its binary tail).
+// midnight time (or only their date part), numbers in general format, amounts
+// with separators and two decimals, anything else as it is (a double in Plain
+// still loses its binary tail).
 QString displayText(const QVariant& stored, TextFormat format);
-// The value itself, typed: a number as a double, a date as a QDate, a date and
-// time as a QDateTime, other values as they are; Null stays Null.
+// The value itself, typed: a number or an amount as a double, a date as a QDate,
+// a date and time as a QDateTime, other values as they are; Null stays Null.
 QVariant typedValue(const QVariant& stored, TextFormat format);
 
 // Every amount typed is finite and within ±1 000 000 000 000, so every total and

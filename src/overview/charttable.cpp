@@ -63,15 +63,20 @@ ChartTable::ChartTable(const QString& title, const QString& name, QWidget* paren
     m_table->setObjectName(name + u"Table"_s);
     m_table->setAccessibleName(title + u"（表）"_s);
     m_table->setModel(m_model);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->setAlternatingRowColors(true);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    setUpTable(m_table);
     m_table->setMinimumHeight(280);
     row->addWidget(m_table, 2);
     outer->addLayout(row);
+}
+
+void ChartTable::setUpTable(QTableView* table)
+{
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setAlternatingRowColors(true);
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->setStretchLastSection(true);
 }
 
 QChart* ChartTable::chart() const

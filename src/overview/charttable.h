@@ -39,6 +39,9 @@ public:
     void addBeside(QWidget* w, int stretch);
     // How the width is shared between the chart and the table.
     void setShares(int chart, int table);
+    // A table of figures as the page shows them: read-only, whole rows selected
+    // one at a time, alternating colours, no row numbers, the last column stretched.
+    static void setUpTable(QTableView* table);
 
     // The chart as an image; written through the safe writer. False with the
     // reason in Chinese.

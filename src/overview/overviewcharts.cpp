@@ -172,7 +172,7 @@ QChart* brandsChart(const Figures& f)
     QStringList labels;
     QList<double> profit;
     for (const GroupFigures& g : f.brands) {
-        labels << (g.name.isEmpty() ? u"（未填）"_s : g.name);
+        labels << nameOrNone(g.name);
         profit << g.profit;
     }
     QChart* chart = moneyBars(labels, { { u"利润(万元)"_s, profit } });
@@ -185,7 +185,7 @@ QChart* salespeopleChart(const Figures& f)
     QStringList labels;
     QList<double> revenue, profit, commission;
     for (const GroupFigures& g : f.salespeople) {
-        labels << (g.name.isEmpty() ? u"（未填）"_s : g.name);
+        labels << nameOrNone(g.name);
         revenue << g.revenue;
         profit << g.profit;
         commission << g.commission;

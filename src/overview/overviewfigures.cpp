@@ -108,16 +108,6 @@ Period periodOf(PeriodKind kind, const QDate& today, const Period& custom)
     return custom;
 }
 
-std::optional<double> MonthFigures::averageDays() const
-{
-    return dated > 0 ? std::optional<double>(daysSum / dated) : std::nullopt;
-}
-
-std::optional<double> GroupFigures::averageDays() const
-{
-    return dated > 0 ? std::optional<double>(daysSum / dated) : std::nullopt;
-}
-
 int ageBand(qint64 days)
 {
     if (days <= 30)
@@ -237,13 +227,19 @@ bool readSalespeople(data::Engine& engine, Figures& f)
     return readGroups(engine, f, salespeopleSql(engine), f.salespeople);
 }
 
-Figures readFigures(data::Engine& engine, const Period& period, const QDate& today)
+Figures readFigures(data::Engine& engine, const Period& period, const QDate& today, bool withStock)
 {
     Figures f;
     f.period = period;
     f.today = today;
-    readMonths(engine, f) && readStock(engine, f) && readBrands(engine, f) && readSalespeople(engine, f);
+    readMonths(engine, f) && (!withStock || readStock(engine, f)) && readBrands(engine, f)
+        && readSalespeople(engine, f);
     return f;
+}
+
+QString nameOrNone(const QString& name)
+{
+    return name.isEmpty() ? u"（未填）"_s : name;
 }
 
 } // namespace overview

@@ -27,6 +27,13 @@ enum class PeriodKind { Last12Months, ThisYear, LastYear, Custom };
 // given the wrong way round).
 Period periodOf(PeriodKind kind, const QDate& today, const Period& custom = {});
 
+// The average days in stock of `dated` cars that stood `daysSum` days in all;
+// nothing when there are none.
+inline std::optional<double> averageOf(double daysSum, int dated)
+{
+    return dated > 0 ? std::optional<double>(daysSum / dated) : std::nullopt;
+}
+
 struct MonthFigures {
     QDate month; // its first day
     int bought = 0;
@@ -36,7 +43,7 @@ struct MonthFigures {
     double debts = 0; // their 客户欠款 still owed
     double daysSum = 0; // days in stock of those with a known purchase date
     int dated = 0;
-    std::optional<double> averageDays() const;
+    std::optional<double> averageDays() const { return averageOf(daysSum, dated); }
 };
 
 // Age bands of the stock: 0–30, 31–60, 61–90, 91–180, over 180 days.
@@ -72,7 +79,7 @@ struct GroupFigures {
     double commission = 0; // 业务提成
     double daysSum = 0;
     int dated = 0;
-    std::optional<double> averageDays() const;
+    std::optional<double> averageDays() const { return averageOf(daysSum, dated); }
     double averageProfit() const { return sold > 0 ? profit / sold : 0; }
 };
 
@@ -102,7 +109,12 @@ bool readStock(data::Engine& engine, Figures& f);
 bool readBrands(data::Engine& engine, Figures& f);
 bool readSalespeople(data::Engine& engine, Figures& f);
 
-// The whole page: every section for `period`, stock ages counted to `today`.
-Figures readFigures(data::Engine& engine, const Period& period, const QDate& today);
+// The whole page: every section for `period`, stock ages counted to `today`;
+// without `withStock` the stock is left out (it does not depend on the period).
+Figures readFigures(data::Engine& engine, const Period& period, const QDate& today, bool withStock = true);
+
+// A brand's or a salesperson's name as the page and its charts show it: "（未填）"
+// when there is none.
+QString nameOrNone(const QString& name);
 
 } // namespace overview

@@ -35,11 +35,6 @@ QString daysText(const std::optional<double>& days)
     return days ? QString::number(std::llround(*days)) : u"—"_s;
 }
 
-QString nameOrNone(const QString& name)
-{
-    return name.isEmpty() ? u"（未填）"_s : name;
-}
-
 } // namespace
 
 OverviewPage::OverviewPage(data::Connection& connection, const QString& programFolder, QWidget* parent)
@@ -134,12 +129,7 @@ void OverviewPage::buildUi()
     m_oldest->setObjectName(u"oldestTable"_s);
     m_oldest->setAccessibleName(u"库存最久的十辆车"_s);
     m_oldest->setModel(new QStandardItemModel(m_oldest));
-    m_oldest->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_oldest->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_oldest->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_oldest->setAlternatingRowColors(true);
-    m_oldest->verticalHeader()->hide();
-    m_oldest->horizontalHeader()->setStretchLastSection(true);
+    ChartTable::setUpTable(m_oldest);
     m_oldest->setToolTip(u"双击打开该车的详细信息"_s);
     connect(m_oldest, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { openOldest(i.row()); });
     connect(m_oldest, &QAbstractItemView::activated, this, [this](const QModelIndex& i) { openOldest(i.row()); });
@@ -209,17 +199,6 @@ void OverviewPage::refresh()
     read({ period(), m_today(), true });
 }
 
-Figures OverviewPage::readWith(data::Engine& engine, const Reading& r)
-{
-    if (r.stock)
-        return readFigures(engine, r.period, r.today);
-    Figures f;
-    f.period = r.period;
-    f.today = r.today;
-    readMonths(engine, f) && readBrands(engine, f) && readSalespeople(engine, f);
-    return f;
-}
-
 void OverviewPage::read(Reading r)
 {
     if (!m_connection.isOpen())
@@ -233,7 +212,7 @@ void OverviewPage::read(Reading r)
     }
     const data::ReaderOpener open = m_connection.engine().readerOpener();
     if (!open) { // no second way in (a database in memory): read here
-        present(readWith(m_connection.engine(), r), r);
+        present(readFigures(m_connection.engine(), r.period, r.today, r.stock), r);
         return;
     }
     m_reading = true;
@@ -245,7 +224,7 @@ void OverviewPage::read(Reading r)
         std::unique_ptr<data::Engine> engine = open(&o.figures.error);
         o.opened = engine != nullptr;
         if (o.opened)
-            o.figures = readWith(*engine, r);
+            o.figures = readFigures(*engine, r.period, r.today, r.stock);
         return o;
     }));
 }
@@ -270,7 +249,7 @@ void OverviewPage::readingDone()
     // The data could not be opened a second time (a file of a folder that may not
     // be written, a server that refuses another connection): read it here.
     if (!o.opened && m_connection.isOpen())
-        o.figures = readWith(m_connection.engine(), r);
+        o.figures = readFigures(m_connection.engine(), r.period, r.today, r.stock);
     present(o.figures, r);
 }
 

@@ -85,7 +85,6 @@ private:
         Figures figures;
         bool opened = true; // false: no second connection (the figures hold why)
     };
-    static Figures readWith(data::Engine& engine, const Reading& r);
     void read(Reading r);
     void readingDone();
     void present(Figures f, const Reading& r);

@@ -7,7 +7,6 @@
 #include "data/values.h"
 
 #include <QAbstractItemModel>
-#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
@@ -160,23 +159,32 @@ void OverviewPage::paint(QPagedPaintDevice& device)
 
 bool OverviewPage::writePdf(const QString& path, QString* error)
 {
-    QByteArray bytes;
+    // The PDF writer does not tell a short write: its bytes go through a device
+    // that checks every one, and the document must end whole before it is put in place.
+    data::SafeFileWrite out(path);
+    if (!out.open()) {
+        *error = out.error();
+        return false;
+    }
+    data::CheckedDevice device(out);
+    device.open(QIODevice::WriteOnly);
     {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
+        QPdfWriter writer(&device);
         writer.setTitle(u"经营概况"_s);
         writer.setCreator(u"澄舟二手车销售管理软件"_s);
         writer.setResolution(300);
         writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 12, 12, 12)));
         paint(writer);
     }
-    if (!bytes.trimmed().endsWith("%%EOF")) {
+    if (device.failed()) {
+        *error = out.error();
+        return false;
+    }
+    if (!device.tail().trimmed().endsWith("%%EOF")) {
         *error = u"无法保存经营概况：PDF 没有完整生成。"_s;
         return false;
     }
-    data::SafeFileWrite out(path);
-    if (!out.open() || !out.write(bytes) || !out.commit()) {
+    if (!out.commit()) {
         *error = out.error();
         return false;
     }

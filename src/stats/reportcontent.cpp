@@ -10,11 +10,13 @@ namespace {
 
 data::TextFormat formatOf(const QString& field)
 {
-    if (field == u"购车日期"_s || field == u"卖出日期"_s)
+    if (isDateField(field))
         return data::TextFormat::Date;
     for (const auto& c : reportColumns())
         if (c.field == field)
-            return c.number ? data::TextFormat::Number : data::TextFormat::Plain;
+            return !c.number            ? data::TextFormat::Plain
+                : field == kDaysInStock ? data::TextFormat::Number
+                                        : data::TextFormat::Amount;
     return data::TextFormat::Plain;
 }
 
@@ -50,10 +52,7 @@ ReportContent contentOf(ReportMode mode, const data::Query& result, const QVecto
             const auto d = daysInStock(q->value(row, u"购车日期"_s), q->value(row, u"卖出日期"_s), today);
             return d ? QString::number(*d) : QString();
         }
-        const data::TextFormat format = formatOf(field);
-        if (format == data::TextFormat::Number) // an amount, as the grid shows it
-            return data::amountText(data::typedValue(q->value(row, field), format));
-        return data::displayText(q->value(row, field), format);
+        return data::displayText(q->value(row, field), formatOf(field));
     };
     c.totals = computeTotals(result, today);
     c.visibleTotals = visibleTotals(mode);

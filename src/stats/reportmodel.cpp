@@ -20,7 +20,9 @@ QVector<ui::GridColumn> reportGridColumns()
     QVector<ui::GridColumn> out;
     for (const ReportColumn& c : reportColumns()) {
         data::TextFormat format = c.number ? data::TextFormat::Number : data::TextFormat::Plain;
-        if (c.field == u"购车日期"_s || c.field == u"卖出日期"_s)
+        if (c.number && c.field != kDaysInStock)
+            format = data::TextFormat::Amount;
+        if (isDateField(c.field))
             format = data::TextFormat::Date;
         out.append({ c.field, c.title, c.width, format });
     }
@@ -34,8 +36,6 @@ ReportModel::ReportModel(data::Query* result, std::function<QDate()> today, QObj
     , m_today(std::move(today))
     , m_daysColumn(columnOf(kDaysInStock))
 {
-    for (const ReportColumn& c : reportColumns())
-        m_amount << (c.number && c.field != kDaysInStock);
     const auto lookUp = [this] {
         m_boughtColumn = query()->columnIndex(u"购车日期"_s);
         m_soldColumn = query()->columnIndex(u"卖出日期"_s);
@@ -55,7 +55,7 @@ int ReportModel::columnOf(const QString& field) const
 
 bool ReportModel::isAmount(int column) const
 {
-    return column >= 0 && column < m_amount.size() && m_amount[column];
+    return column >= 0 && column < gridColumns().size() && gridColumns()[column].format == data::TextFormat::Amount;
 }
 
 std::optional<qint64> ReportModel::daysInStock(int row) const
@@ -69,9 +69,6 @@ std::optional<qint64> ReportModel::daysInStock(int row) const
 
 QVariant ReportModel::data(const QModelIndex& index, int role) const
 {
-    if (index.isValid() && isAmount(index.column()) && index.row() < rowCount()
-        && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole))
-        return data::amountText(ui::QueryModel::data(index, ui::ValueRole));
     if (!index.isValid() || index.column() != m_daysColumn || index.row() >= rowCount())
         return ui::QueryModel::data(index, role);
     switch (role) {

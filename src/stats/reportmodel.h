@@ -33,7 +33,6 @@ private:
     int m_daysColumn = -1;
     int m_boughtColumn = -1; // in the result, looked up again at every reset
     int m_soldColumn = -1;
-    QVector<bool> m_amount;
 };
 
 // Paints cells as usual; a cell whose text does not fit shows the whole text as

@@ -5,7 +5,6 @@
 
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QIODevice>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -37,38 +36,6 @@ QFont reportFont(double points)
     f.setPointSizeF(points);
     return f;
 }
-
-// Hands what is written to a SafeFileWrite, every byte checked, and keeps the
-// last bytes for a look at the document's end.
-class CheckedDevice final : public QIODevice {
-public:
-    explicit CheckedDevice(data::SafeFileWrite& out)
-        : m_out(out)
-    {
-    }
-    bool isSequential() const override { return true; }
-    bool failed() const { return m_failed; }
-    const QByteArray& tail() const { return m_tail; }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 size) override
-    {
-        if (m_failed || !m_out.write(QByteArray::fromRawData(data, size))) {
-            m_failed = true;
-            return -1;
-        }
-        m_tail.append(data, size);
-        if (m_tail.size() > 64)
-            m_tail.remove(0, m_tail.size() - 64);
-        return size;
-    }
-
-private:
-    data::SafeFileWrite& m_out;
-    QByteArray m_tail;
-    bool m_failed = false;
-};
 
 constexpr int kPdfDpi = 1200; // as a high-resolution printer's PDF
 
@@ -102,19 +69,14 @@ QVector<double> ReportPrinter::columnPoints() const
 
 QString ReportPrinter::totalText(int column) const
 {
-    const ReportColumn& c = m_content.columns[column];
-    if (c.total > 0 && m_content.visibleTotals.contains(c.total))
-        return totalCellText(m_content.mode, c, m_content.totals);
-    if (c.field == kDaysInStock && m_content.totals.averageDays)
-        return averageDaysText(*m_content.totals.averageDays);
-    return {};
+    return totalCellText(m_content.mode, m_content.columns[column], m_content.totals);
 }
 
 QString ReportPrinter::stockText() const
 {
     if (!showsStockFigures(m_content.mode) || !m_content.visibleTotals.contains(4))
         return {};
-    return soldProfitText(m_content.totals) + u"　　"_s + stockCostText(m_content.totals);
+    return stockFiguresText(m_content.totals);
 }
 
 double ReportPrinter::textHeight(QPainter& painter, double width, const QString& text) const
@@ -139,7 +101,7 @@ void ReportPrinter::fitWidths(QPainter& painter, double pageWidth, double scale)
     for (int c = 0; c < columns; ++c) {
         const ReportColumn& column = m_content.columns[c];
         double text = 0;
-        const bool unbreakable = column.number || column.field == u"购车日期"_s || column.field == u"卖出日期"_s;
+        const bool unbreakable = column.number || isDateField(column.field);
         if (unbreakable)
             for (int r = 0; r < m_content.rowCount; ++r)
                 text = qMax(text, fm.horizontalAdvance(m_content.text(r, column.field)));
@@ -368,7 +330,7 @@ bool writePdf(const ReportContent& content, const QString& path, QString* error)
     data::SafeFileWrite out(file.absoluteFilePath());
     if (!out.open())
         return failWrite(out.reason());
-    CheckedDevice device(out);
+    data::CheckedDevice device(out);
     device.open(QIODevice::WriteOnly);
     {
         QPdfWriter writer(&device);

@@ -163,6 +163,11 @@ const QVector<ReportColumn>& reportColumns()
     return columnsOfReport();
 }
 
+bool isDateField(const QString& field)
+{
+    return field == u"购车日期"_s || field == u"卖出日期"_s;
+}
+
 namespace {
 
 const QVector<ReportColumn>& columnsOfReport()
@@ -345,14 +350,10 @@ bool showsStockFigures(ReportMode mode)
     return mode == ReportMode::SalesDetail;
 }
 
-QString soldProfitText(const ReportTotals& totals)
+QString stockFiguresText(const ReportTotals& totals)
 {
-    return u"已售利润 "_s + data::amountText(totals.soldProfit);
-}
-
-QString stockCostText(const ReportTotals& totals)
-{
-    return u"在库成本 "_s + data::amountText(totals.stockCost);
+    return u"已售利润 "_s + data::amountText(totals.soldProfit) + u"　　在库成本 "_s
+        + data::amountText(totals.stockCost);
 }
 
 QString filtersText(ReportMode mode, const ReportFilters& f)

@@ -65,6 +65,8 @@ struct ReportColumn {
 };
 inline const QString kDaysInStock = QStringLiteral("库存天数");
 const QVector<ReportColumn>& reportColumns();
+// Whether the field is one of the report's two dates, 购车日期 and 卖出日期.
+bool isDateField(const QString& field);
 
 // Which columns (by field) and which totals (1..8) the mode shows, and whether the
 // first column's footer says "合计" and the days-in-stock footer its average.
@@ -100,9 +102,9 @@ QString averageDaysText(double days);
 QString totalCellText(ReportMode mode, const ReportColumn& column, const ReportTotals& totals);
 // Whether the mode shows the sold profit and the stock capital beside its profit total.
 bool showsStockFigures(ReportMode mode);
-// "已售利润 1,234.00" and "在库成本 5,678.00".
-QString soldProfitText(const ReportTotals& totals);
-QString stockCostText(const ReportTotals& totals);
+// The sold profit and the stock capital, as the footer and the printed totals
+// show them: "已售利润 1,234.00　　在库成本 5,678.00".
+QString stockFiguresText(const ReportTotals& totals);
 
 // The filters a mode reads, in force, as a printout names them under its title:
 // "购车日期 2024-01-01 至 2024-12-31 · 业务员 老刘"; "全部" when none is.

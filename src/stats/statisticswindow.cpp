@@ -432,12 +432,17 @@ void StatisticsWindow::fitColumns()
         if (m_grid->isColumnHidden(c) || m_userSized.contains(c))
             continue;
         // Never below the column's own width; amounts are short and always fit whole.
-        int needed = cols[c].width;
+        // A column only ever widens: one already at its limit is passed over, and
+        // the measuring starts from its width and stops at the limit.
         const int widest = m_model->isAmount(c) ? std::numeric_limits<int>::max() : kWidestColumn;
+        const int current = m_grid->columnWidth(c);
+        if (current >= widest)
+            continue;
+        int needed = qMax(cols[c].width, current);
         for (int r = 0; r < rows && needed < widest; ++r)
             needed = qMax(needed, metrics.horizontalAdvance(m_model->index(r, c).data().toString()) + 12);
         needed = qMin(needed, widest);
-        if (m_grid->columnWidth(c) < needed)
+        if (current < needed)
             m_grid->setColumnWidth(c, needed);
     }
     m_fitting = false;
@@ -468,9 +473,7 @@ void StatisticsWindow::fillFooter()
     }
     m_fitting = false;
     if (showsStockFigures(m_shownMode)) {
-        const QString sold = soldProfitText(m_totals);
-        const QString stock = stockCostText(m_totals);
-        m_footer->setNote(sold + u"　　"_s + stock, m_model->columnOf(u"利润"_s),
+        m_footer->setNote(stockFiguresText(m_totals), m_model->columnOf(u"利润"_s),
             u"已售利润：已卖出汽车的利润合计（元）\n在库成本：未卖出汽车的购车价格与其它费用合计（元）"_s);
     }
     if (!showsTotalLabel(m_shownMode))

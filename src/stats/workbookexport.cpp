@@ -192,10 +192,7 @@ void writeCells(const ReportContent& c, SheetWriter& w, const Formats& f)
     enum Kind { Text, Amount, Days, Date };
     QVector<Kind> kinds;
     for (const auto& col : c.columns)
-        kinds << (col.field == kDaysInStock                                ? Days
-                : col.number                                               ? Amount
-                : col.field == u"购车日期"_s || col.field == u"卖出日期"_s ? Date
-                                                                           : Text);
+        kinds << (col.field == kDaysInStock ? Days : col.number ? Amount : isDateField(col.field) ? Date : Text);
 
     for (int r = 0; r < c.rowCount && w.error() == LXW_NO_ERROR; ++r) {
         const int row = r + 2;

@@ -66,7 +66,8 @@ QVariant QueryModel::data(const QModelIndex& index, int role) const
         }
         return {};
     case Qt::TextAlignmentRole:
-        if (m_columns[index.column()].format == data::TextFormat::Number)
+        if (const data::TextFormat f = m_columns[index.column()].format;
+            f == data::TextFormat::Number || f == data::TextFormat::Amount)
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     default:

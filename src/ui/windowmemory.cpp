@@ -137,11 +137,6 @@ void setLayoutFile(const QString& iniFile)
     fileName() = iniFile;
 }
 
-QString layoutFile()
-{
-    return fileName();
-}
-
 QString userLayoutFile()
 {
     // A fixed name: the application name carries the version, and a new version

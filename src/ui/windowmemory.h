@@ -13,7 +13,6 @@ namespace ui {
 // The file layouts are kept in; empty (the default) keeps nothing and restores
 // nothing, so that tests and the screenshots never touch a user's settings.
 void setLayoutFile(const QString& iniFile);
-QString layoutFile();
 // The program's own file: "<config folder>/<organisation>/<application>.ini", by
 // the names the application carries.
 QString userLayoutFile();

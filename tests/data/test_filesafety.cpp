@@ -120,6 +120,40 @@ private slots:
         QCOMPARE(modeOf(target), mode_t(0640));
     }
 
+    // A writer that cannot tell a short write (the PDF writer) writes through a
+    // CheckedDevice: every byte reaches the file, the end stays in view, and once
+    // the file refuses a write the device refuses every later one.
+    void aCheckedDeviceKeepsTheEndAndTellsAFailedWrite()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"报表.pdf"_s);
+        const QByteArray body = QByteArray(100, 'x') + "\n%%EOF\n";
+        {
+            data::SafeFileWrite out(target);
+            QVERIFY(out.open());
+            data::CheckedDevice device(out);
+            QVERIFY(device.open(QIODevice::WriteOnly));
+            QCOMPARE(device.write(body.left(50)), 50);
+            QCOMPARE(device.write(body.mid(50)), body.size() - 50);
+            QVERIFY(!device.failed());
+            QCOMPARE(device.tail(), body.right(64));
+            QVERIFY(device.tail().trimmed().endsWith("%%EOF"));
+            QVERIFY(out.commit());
+        }
+        QCOMPARE(readFile(target), body);
+
+        data::SafeFileWrite out(dir.filePath(u"半截.pdf"_s));
+        QVERIFY(out.open());
+        data::CheckedDevice device(out);
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        QCOMPARE(device.write("%PDF-1.4\n"), 9);
+        QVERIFY(!out.fail(u"磁盘空间不足"_s));
+        QCOMPARE(device.write("more"), -1);
+        QVERIFY(device.failed());
+        QCOMPARE(device.tail(), QByteArray("%PDF-1.4\n"));
+        QVERIFY(!out.commit());
+    }
+
     void aFolderThatCannotTakeTheFileIsTold()
     {
         QTemporaryDir dir;

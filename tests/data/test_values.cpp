@@ -48,6 +48,25 @@ private slots:
         QCOMPARE(data::amountText(value), text);
     }
 
+    // Whole cents, signed, rounded on the decimal text as typed.
+    void roundedCents_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("cents");
+        QTest::newRow("zero") << 0.0 << qint64(0);
+        QTest::newRow("half cent up") << 1.005 << qint64(101);
+        QTest::newRow("below half") << 1.0049 << qint64(100);
+        QTest::newRow("carries into the yuan") << 9.995 << qint64(1000);
+        QTest::newRow("negative half cent away from zero") << -2.675 << qint64(-268);
+        QTest::newRow("large") << 2097569300.25 << qint64(209756930025);
+    }
+    void roundedCents()
+    {
+        QFETCH(double, value);
+        QFETCH(qint64, cents);
+        QCOMPARE(data::roundedCents(value), cents);
+    }
+
     void parseNumber_data()
     {
         QTest::addColumn<QString>("text");

@@ -227,6 +227,28 @@ private slots:
             (QStringList { u"张三 2 198000 13000 1000"_s, u"王五 1 30000 4000 0"_s, u"李四 1 55000 3000 500"_s }));
     }
 
+    // A new period reads its own sections only: the stock is left out, the rest is
+    // what a whole reading gives.
+    void periodWithoutStock()
+    {
+        const overview::Period period = overview::periodOf(overview::PeriodKind::Last12Months, today);
+        const auto whole = overview::readFigures(db->engine(), period, today);
+        const auto f = overview::readFigures(db->engine(), period, today, false);
+        QVERIFY2(f.error.isEmpty(), qPrintable(f.error));
+        QCOMPARE(f.stock.cars, 0);
+        QVERIFY(f.stock.bands.isEmpty());
+        QVERIFY(f.stock.oldest.isEmpty());
+        QVERIFY(whole.stock.cars > 0);
+        QCOMPARE(f.months.size(), whole.months.size());
+        for (int i = 0; i < f.months.size(); ++i) {
+            QCOMPARE(f.months[i].sold, whole.months[i].sold);
+            QCOMPARE(f.months[i].profit, whole.months[i].profit);
+        }
+        QCOMPARE(f.brands.size(), whole.brands.size());
+        QCOMPARE(f.brands.first().profit, whole.brands.first().profit);
+        QCOMPARE(f.salespeople.size(), whole.salespeople.size());
+    }
+
     // Ten brands at most, the most profitable.
     void tenBrands()
     {

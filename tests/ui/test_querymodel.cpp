@@ -137,6 +137,33 @@ private slots:
         QCOMPARE(model.index(0, Status).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignLeft | Qt::AlignVCenter));
     }
 
+    // An amount column shows money as reports do, is a number as a value and
+    // stands right; text it cannot read as a number shows as it is.
+    void amountsShowWithSeparators()
+    {
+        QVERIFY(t->exec(u"update cust_sp set 车主名称 = 'abc' where id = 1"_s));
+        Query q(&t->app->connection());
+        ui::QueryModel model(&q,
+            { { u"购车价格"_s, u"购车价格"_s, 90, TextFormat::Amount },
+                { u"售价"_s, u"售价"_s, 90, TextFormat::Amount },
+                { u"车主名称"_s, u"车主名称"_s, 90, TextFormat::Amount } });
+        q.setSql({ u"select * from cust_sp order by id"_s });
+        QVERIFY(q.open());
+        const auto text = [&](int row, int column) { return model.index(row, column).data().toString(); };
+        QCOMPARE(text(0, 0), u"0.30"_s);
+        QCOMPARE(text(2, 0), u"2,097,569,300.25"_s);
+        QCOMPARE(text(0, 1), u"12,345.67"_s);
+        QCOMPARE(text(1, 1), u"-35.50"_s);
+        QCOMPARE(text(3, 0), QString());
+        QCOMPARE(text(0, 2), u"abc"_s);
+        QCOMPARE(model.index(2, 0).data(Qt::AccessibleTextRole).toString(), u"2,097,569,300.25"_s);
+        const QVariant v = model.index(2, 0).data(ui::ValueRole);
+        QCOMPARE(v.typeId(), QMetaType::Double);
+        QCOMPARE(v.toDouble(), 2097569300.25);
+        QVERIFY(!model.index(3, 0).data(ui::ValueRole).isValid());
+        QCOMPARE(model.index(0, 0).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight | Qt::AlignVCenter));
+    }
+
     // A pending value shows in its cell before it is stored, then as stored.
     void pendingValuesShowUntilStored()
     {
