@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -161,6 +162,13 @@ bool SafeFileWrite::fail(const QString& reason)
     m_error = cannotWrite(m_target, reason);
     discard();
     return false;
+}
+
+bool SafeFileWrite::isTempName(const QString& fileName)
+{
+    // As open() makes it: "." + the target's name + "-XXXXXX.part".
+    static const QRegularExpression temp(uR"(^\..+-[A-Za-z0-9]{6}\.part$)"_s);
+    return temp.match(fileName).hasMatch();
 }
 
 bool SafeFileWrite::open()

@@ -52,6 +52,9 @@ public:
     bool open();
     QString tempPath() const { return m_temp; }
     QString target() const { return m_target; }
+    // Whether `fileName` has the form of the default temporary name: what a write
+    // cut off by a crash left behind.
+    static bool isTempName(const QString& fileName);
     // Appends `bytes`, every one of them or false.
     bool write(const QByteArray& bytes);
     // The writer's own verdict: a writer that failed calls this with its reason,

@@ -88,15 +88,13 @@ void removeLeftovers(const QString& programFolder)
     for (const QString& name : backups.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         if (ours.match(name).hasMatch() && !QFileInfo(backups.filePath(name)).isSymLink())
             removeUnfinished(QDir(backups.filePath(name)), false);
-    // A workbook or PDF cut off while it was written into 导出: the hidden temporary
-    // name the safe writer gives (".<name>-XXXXXX.part").
-    static const QRegularExpression unfinishedExport(uR"(^\..+-[A-Za-z0-9]{6}\.part$)"_s);
+    // A workbook or PDF cut off while it was written into 导出.
     const QDir exports(dir.filePath(u"导出"_s));
     if (QFileInfo(exports.path()).isSymLink())
         return;
     for (const QString& name : exports.entryList(QDir::Files | QDir::Hidden)) {
         const QFileInfo f(exports.filePath(name));
-        if (unfinishedExport.match(name).hasMatch() && !f.isSymLink())
+        if (data::SafeFileWrite::isTempName(name) && !f.isSymLink())
             QFile::remove(f.filePath());
     }
 }
