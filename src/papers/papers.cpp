@@ -2,6 +2,7 @@
 
 #include "data/capitals.h"
 #include "data/filesafety.h"
+#include "data/photostore.h"
 #include "data/query.h"
 #include "ui/picture.h"
 
@@ -431,6 +432,8 @@ private:
     double m_y = 0;
 };
 
+} // namespace
+
 void setUpDevice(QPagedPaintDevice& device)
 {
     device.setPageSize(QPageSize(QPageSize::A4));
@@ -438,7 +441,10 @@ void setUpDevice(QPagedPaintDevice& device)
     device.setPageMargins(QMarginsF(kMarginMm, 15, kMarginMm, 15), QPageLayout::Millimeter);
 }
 
-} // namespace
+bool showsPhotos(Paper paper)
+{
+    return paper == Paper::Record;
+}
 
 QString paperTitle(Paper paper)
 {
@@ -550,8 +556,8 @@ bool writePaperPdf(Paper paper, const PaperData& data, const QString& path, QStr
     return true;
 }
 
-PaperData readPaperData(const data::Query& cars, data::SettingsStore& settings, data::Connection& connection,
-    bool showCosts, const QDate& today)
+PaperData readPaperData(const data::Query& cars, data::SettingsStore& settings, data::PhotoStore& photos,
+    bool showCosts, const QDate& today, bool withPhotos)
 {
     PaperData d;
     d.today = today;
@@ -562,21 +568,17 @@ PaperData readPaperData(const data::Query& cars, data::SettingsStore& settings, 
     d.shop = settings.shopDetails().value_or(data::ShopDetails {});
 
     const QVariant id = cars.value(u"id"_s);
-    if (id.isNull())
+    if (!withPhotos || id.isNull())
         return d;
     // The first six photos one at a time: a car may have many large ones.
-    data::Query keys(&connection);
-    keys.setSql({ u"select tpid from qctp"_s, u"where id =:carId order by tpid"_s });
-    keys.setParam(u"carId"_s, id);
-    if (!keys.open())
+    const auto keys = photos.keysOfCar(id);
+    if (!keys)
         return d; // the record prints without its photos
-    for (int r = 0; r < keys.rowCount() && d.photos.size() < kMaxPhotos; ++r) {
-        data::Query photo(&connection);
-        photo.setSql({ u"select 图片 from qctp where tpid =:key"_s });
-        photo.setParam(u"key"_s, keys.value(r, 0));
-        if (!photo.open() || photo.rowCount() == 0)
+    for (qsizetype i = 0; i < keys->size() && d.photos.size() < kMaxPhotos; ++i) {
+        const auto bytes = photos.photo(keys->at(i));
+        if (!bytes)
             continue;
-        const QImage image = ui::decodeFitted(photo.value(0, 0).toByteArray(), QSize(800, 600));
+        const QImage image = ui::decodeFitted(*bytes, QSize(800, 600));
         if (!image.isNull())
             d.photos << image;
     }
