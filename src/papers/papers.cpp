@@ -4,12 +4,12 @@
 #include "data/filesafety.h"
 #include "data/photostore.h"
 #include "data/query.h"
+#include "data/values.h"
 #include "ui/picture.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -55,12 +55,10 @@ std::optional<double> number(const QVariantMap& car, const QString& column)
     return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
+// Rounded as the capitals line is (data::capitalAmount), so the two agree.
 QString amountText(double d)
 {
-    QString s = QLocale(QLocale::Chinese, QLocale::China).toString(d, 'f', 2);
-    if (s == u"-0.00"_s)
-        s = u"0.00"_s;
-    return u"￥"_s + s;
+    return u"￥"_s + data::amountText(d);
 }
 
 QString amount(const QVariantMap& car, const QString& column)

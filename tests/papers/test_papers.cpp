@@ -154,6 +154,19 @@ private slots:
         QVERIFY(papers::missingData(Paper::Receipt, d).isEmpty());
     }
 
+    // 1.005 is stored a hair below the half cent: the figure rounds as the capitals
+    // line does. A debt that rounds to nothing prints without a sign.
+    void amountsAgreeWithCapitals()
+    {
+        PaperData d = paperData(soldCar());
+        d.car[u"卖出价格"_s] = 1.005;
+        d.car[u"客户欠款"_s] = -0.001;
+        const QString contract = pdfText(Paper::Contract, d, u"contract_half_cent"_s);
+        QVERIFY2(contract.contains(u"￥1.01"_s) && contract.contains(u"壹元零壹分"_s), qPrintable(contract));
+        const QString receipt = pdfText(Paper::Receipt, d, u"receipt_half_cent"_s);
+        QVERIFY2(receipt.contains(u"￥0.00"_s) && !receipt.contains(u"-0.00"_s), qPrintable(receipt));
+    }
+
     void receivedAmount_data()
     {
         QTest::addColumn<QVariant>("price");
