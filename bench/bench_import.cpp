@@ -26,15 +26,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// CPU time of the whole process in ms: the conversion hashes passwords on a second
-// thread, which the thread's own CPU time would leave out.
-double processCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 // Every live row of the program's tables, the plain libmdb way; the row count.
 qint64 bareLoop(const QString& path)
 {
@@ -93,7 +84,7 @@ int main(int argc, char** argv)
         long before = bench::statusKb("VmHWM:");
         QElapsedTimer wall;
         double lastRow = 0;
-        double cpu = processCpuMs();
+        double cpu = bench::processCpuMs();
         wall.start();
         const auto r = legacy::importJet(jet, target, [&](const legacy::ImportProgress& p) {
             if (p.tableIndex == p.tableCount - 1 && p.done == p.total)
@@ -101,7 +92,7 @@ int main(int argc, char** argv)
             return true;
         });
         const double ms = wall.nsecsElapsed() / 1e6;
-        cpuImport = std::min(cpuImport, processCpuMs() - cpu);
+        cpuImport = std::min(cpuImport, bench::processCpuMs() - cpu);
         if (!r.ok()) {
             std::fprintf(stderr, "%s\n", r.error.toUtf8().constData());
             return 1;
@@ -115,11 +106,11 @@ int main(int argc, char** argv)
 
         bench::resetPeak();
         before = bench::statusKb("VmHWM:");
-        cpu = processCpuMs();
+        cpu = bench::processCpuMs();
         wall.restart();
         rowsBare = bareLoop(jet);
         wallBare = std::min(wallBare, wall.nsecsElapsed() / 1e6);
-        cpuBare = std::min(cpuBare, processCpuMs() - cpu);
+        cpuBare = std::min(cpuBare, bench::processCpuMs() - cpu);
         peakBare = std::max(peakBare, bench::statusKb("VmHWM:") - before);
     }
     std::printf("rows: %lld converted, %lld read by the bare loop\n", static_cast<long long>(rowsImport),

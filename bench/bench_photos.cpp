@@ -114,8 +114,7 @@ int main(int argc, char** argv)
     photos.setSql(data::PhotoStore::photosOfCar());
     photos.setMaster(&appData.cars());
     photos.open();
-    cars::PhotoStrip strip(&photos);
-    strip.setStore(&store);
+    cars::PhotoStrip strip(&photos, store);
     strip.show();
     QApplication::processEvents();
 

@@ -7,8 +7,9 @@
 //   edit        a car of the list made current (read whole), one value changed, saved
 //   new car     a car appended to the list, filled in and stored
 //   delete car  the current car deleted with its photos (PhotoStore)
-//   photo +/-   a photo stored for a car through the photo dataset, or the oldest
-//               photo the run stored deleted again
+//   photo +/-   a JPEG photo stored for a car with its small picture (PhotoStore)
+//               and the car's photos read again, or the oldest photo the run
+//               stored deleted again through the photo dataset
 //   report      the next statistics report rebuilt (statement, dataset, totals)
 //
 // and a backup of the database (Connection::backUp) every 2 000 operations. Every
@@ -20,18 +21,22 @@
 // with the demo cars (default 100 000 cars, 20 000 operations).
 #include "benchutil.h"
 #include "cars/carlistfilter.h"
+#include "cars/thumbnailmaker.h"
 #include "data/appdata.h"
 #include "data/photostore.h"
 #include "data/query.h"
 #include "stats/reports.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <malloc.h>
@@ -62,14 +67,6 @@ struct Sum {
     double meanCpu() const { return count ? cpu / count : 0; }
 };
 
-// CPU time of the whole process (the search runs on the filter's thread).
-double processCpuMs()
-{
-    timespec ts {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 double heapMb()
 {
     const struct mallinfo2 m = mallinfo2();
@@ -86,6 +83,33 @@ int openDescriptors()
 {
     std::fprintf(stderr, "%s failed: %s\n", what, why.toUtf8().constData());
     std::exit(1);
+}
+
+// Twelve JPEG files of 20–200 KB: random pixels, which the format cannot shrink
+// much, at sizes that give those lengths. Made once before the run.
+QVector<QByteArray> noiseJpegs()
+{
+    QRandomGenerator rng(7);
+    const auto encode = [&](int w, int h) {
+        QImage img(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y)
+            rng.fillRange(reinterpret_cast<quint32*>(img.scanLine(y)), w);
+        QByteArray out;
+        QBuffer buf(&out);
+        buf.open(QIODevice::WriteOnly);
+        if (!img.save(&buf, "JPEG", 80))
+            stop("making the photos", u"JPEG"_s);
+        return out;
+    };
+    // Bytes per pixel of such a picture, from a first one; the sides follow from it.
+    const double perPixel = encode(200, 150).size() / 30000.0;
+    QVector<QByteArray> out;
+    for (int i = 0; i < 12; ++i) {
+        const double target = 20000 + 180000.0 * i / 11;
+        const int w = static_cast<int>(std::sqrt(target / perPixel * 4 / 3));
+        out << encode(w, w * 3 / 4);
+    }
+    return out;
 }
 
 struct Checkpoint {
@@ -135,7 +159,7 @@ int main(int argc, char** argv)
     std::mt19937 rng(20000);
     std::discrete_distribution<int> drawKind(kWeights.begin(), kWeights.end());
     const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
-    QRandomGenerator bytesRng(7);
+    const QVector<QByteArray> jpegs = noiseJpegs();
     const QStringList searchTexts { QString(), u"丰田"_s, u"13"_s, u"2019-0"_s, u"宝马"_s, u"王"_s, u"朗逸"_s,
         u"已卖出"_s, u"139"_s, u"2023"_s, u"李明"_s, u"自动豪华型"_s };
     const QStringList brands { u"一汽-大众"_s, u"广汽丰田"_s, u"比亚迪"_s, u"宝马"_s, u"长城"_s };
@@ -172,6 +196,8 @@ int main(int argc, char** argv)
             bench::countOf(db, "select count(*) from cust_sp"), bench::countOf(db, "select count(*) from qctp"));
         std::fflush(stdout);
     };
+    std::printf("photos: %d JPEG files of %.0f to %.0f KB\n", static_cast<int>(jpegs.size()),
+        jpegs.first().size() / 1024.0, jpegs.last().size() / 1024.0);
     std::printf("database %s: %.1f MB; %d operations, windows of %d, a backup every %d\n", qPrintable(dbPath),
         QFileInfo(dbPath).size() / 1048576.0, operations, window, backupEvery);
     checkpoint(0);
@@ -183,7 +209,7 @@ int main(int argc, char** argv)
         // What the operation works on is chosen before the clock starts.
         bool skipped = false;
         wall.start();
-        double c0 = processCpuMs();
+        double c0 = bench::processCpuMs();
         switch (kind) {
         case Search: {
             filter.startSearch(searchTexts[below(searchTexts.size())]);
@@ -238,12 +264,13 @@ int main(int argc, char** argv)
             if (!pickCar())
                 stop("making a car current", carList.lastError());
             const qint64 car = carList.value(u"id"_s).toLongLong();
-            // 20–200 KB of incompressible bytes, as a JPEG file is.
-            QByteArray bytes(4 * (5000 + below(45000)), Qt::Uninitialized);
-            bytesRng.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+            // As the detail window stores a photo: with its small picture, then the
+            // car's photos shown again.
+            const QByteArray& bytes = jpegs[below(jpegs.size())];
+            if (!app.photos().add(car, bytes, cars::makeThumbnail(bytes)))
+                stop("photo added", app.photos().lastError());
             photos.setParam(u"id"_s, car);
-            if (!photos.reopen() || !photos.append() || !photos.setValue(u"id"_s, car)
-                || !photos.setValue(u"图片"_s, bytes) || !photos.post())
+            if (!photos.reopen())
                 stop("photo added", photos.lastError());
             photoCars.push_back(car);
             break;
@@ -289,7 +316,7 @@ int main(int argc, char** argv)
         case KindCount:
             break;
         }
-        const double w = wall.nsecsElapsed() / 1e6, c = processCpuMs() - c0;
+        const double w = wall.nsecsElapsed() / 1e6, c = bench::processCpuMs() - c0;
         // The window's event loop between two actions of the user: what the search's
         // thread queued (its result, already taken by finishSearch) is delivered and
         // let go. Without it each queued call keeps its search's rows.

@@ -50,10 +50,8 @@ CarDetailWindow::CarDetailWindow(CarListFilter& filter, data::BrandStore& brands
     // The photos of the current car; runs again whenever the car changes.
     m_photos->setSql(data::PhotoStore::photosOfCar());
     m_photos->setMaster(&m_car);
-    m_photoStrip = new PhotoStrip(m_photos, this);
-    m_photoStrip->setStore(&photos);
-    m_viewer = new PhotoViewer(m_photos, this);
-    m_viewer->setStore(&photos);
+    m_photoStrip = new PhotoStrip(m_photos, photos, this);
+    m_viewer = new PhotoViewer(m_photos, photos, this);
     // Another seat's photos wait while a photo is being stored here (or a dialog,
     // such as the viewer, is open).
     m_photoSeats = new SeatRefresh(

@@ -35,8 +35,8 @@ QString pattern(const QString& text)
 QString plainPlate()
 {
     QString sql = u"车牌号码"_s;
-    for (const auto& dropped : { u" "_s, u"\u3000"_s, u"."_s, u"\uFF0E"_s, u"\u00B7"_s, u"\u30FB"_s, u"\u2022"_s })
-        sql = u"replace(%1, '%2', '')"_s.arg(sql, dropped);
+    for (const std::string_view dropped : data::HeldRows::kPlainDropped)
+        sql = u"replace(%1, '%2', '')"_s.arg(sql, QString::fromUtf8(dropped.data(), qsizetype(dropped.size())));
     return sql;
 }
 

@@ -5,13 +5,10 @@
 #include "data/photostore.h"
 #include "data/query.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -24,9 +21,10 @@ const QString& kThumbnail = data::PhotoStore::kThumbnail;
 
 // --- PhotoStrip ---------------------------------------------------------------
 
-PhotoStrip::PhotoStrip(data::Query* photos, QWidget* parent)
+PhotoStrip::PhotoStrip(data::Query* photos, data::PhotoStore& store, QWidget* parent)
     : QScrollArea(parent)
     , m_photos(photos)
+    , m_store(store)
     , m_box(new QWidget)
 {
     setObjectName(u"photoStrip"_s);
@@ -50,10 +48,6 @@ PhotoStrip::PhotoStrip(data::Query* photos, QWidget* parent)
     connect(photos, &data::Query::rowRemoved, this, &PhotoStrip::removeRow);
     connect(photos, &data::Query::rowRefreshed, this, &PhotoStrip::invalidate);
     connect(photos, &data::Query::currentChanged, this, [this] { markCurrent(); });
-    connect(photos, &data::Query::fieldChanged, this, [this](const QString& col) {
-        if (col.compare(kThumbnail, Qt::CaseInsensitive) == 0 && m_photos)
-            invalidate(m_photos->currentRow());
-    });
     rebuild();
 }
 
@@ -68,8 +62,7 @@ QImage PhotoStrip::thumbnail(int row)
         return {};
     if (!m_cache[row]) {
         const QByteArray bytes = thumbnailBytes(row);
-        m_cache[row] = decodeFitted(bytes, QSize(kPanelWidth - 8, kPanelHeight - 8), m_scaledDecode);
-        ++m_decodes;
+        m_cache[row] = decodeFitted(bytes, QSize(kPanelWidth - 8, kPanelHeight - 8));
     }
     return *m_cache[row];
 }
@@ -79,15 +72,15 @@ QImage PhotoStrip::thumbnail(int row)
 QByteArray PhotoStrip::thumbnailBytes(int row)
 {
     QByteArray bytes = m_photos->value(row, kThumbnail).toByteArray();
-    if (!bytes.isEmpty() || !m_store)
+    if (!bytes.isEmpty())
         return bytes;
     const qint64 key = m_photos->value(row, u"tpid"_s).toLongLong();
-    const auto photo = key > 0 ? m_store->photo(key) : std::nullopt;
+    const auto photo = key > 0 ? m_store.photo(key) : std::nullopt;
     if (!photo)
         return {};
     bytes = makeThumbnail(*photo);
     if (!bytes.isEmpty())
-        m_store->setThumbnail(key, bytes);
+        m_store.setThumbnail(key, bytes);
     return bytes;
 }
 

@@ -21,8 +21,6 @@ namespace cars {
 
 // The picture decoding the strip and the viewer use (ui/picture.h).
 using ui::decodeFitted;
-using ui::decodeFull;
-using ui::kLargestDecodeMB;
 
 class PhotoPanel;
 
@@ -33,10 +31,8 @@ public:
     static constexpr int kPanelHeight = 126;
     static constexpr int kVisiblePanels = 5;
 
-    explicit PhotoStrip(data::Query* photos, QWidget* parent = nullptr);
-    // The store that makes a missing small picture from its photo (none: the panel
-    // stays empty until the background has made it).
-    void setStore(data::PhotoStore* store) { m_store = store; }
+    // `store`: where a missing small picture is made from its photo and kept.
+    PhotoStrip(data::Query* photos, data::PhotoStore& store, QWidget* parent = nullptr);
     // The size the small pictures are made at: the panel's picture area, twice.
     static QSize thumbnailSize() { return QSize(kPanelWidth - 8, kPanelHeight - 8) * 2; }
 
@@ -44,9 +40,6 @@ public:
     PhotoPanel* panel(int row) const;
     // The thumbnail of a row, decoded now if it was not yet (null when no picture).
     QImage thumbnail(int row);
-    // How many thumbnails have been decoded since the strip was made.
-    int decodeCount() const { return m_decodes; }
-    void setScaledDecoding(bool on) { m_scaledDecode = on; }
 
 signals:
     void viewRequested(); // a double-click on a panel
@@ -65,12 +58,10 @@ private:
     QByteArray thumbnailBytes(int row);
 
     QPointer<data::Query> m_photos;
-    data::PhotoStore* m_store = nullptr;
+    data::PhotoStore& m_store;
     QWidget* m_box;
     QVector<PhotoPanel*> m_panels;
     QVector<std::optional<QImage>> m_cache;
-    bool m_scaledDecode = true;
-    int m_decodes = 0;
 };
 
 // One panel of the strip.

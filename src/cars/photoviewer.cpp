@@ -18,9 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace cars {
 
-PhotoViewer::PhotoViewer(data::Query* photos, QWidget* parent)
+PhotoViewer::PhotoViewer(data::Query* photos, data::PhotoStore& store, QWidget* parent)
     : QDialog(parent)
     , m_photos(photos)
+    , m_store(store)
 {
     setObjectName(u"photoViewer"_s);
     setWindowTitle(u"查看图片"_s);
@@ -88,11 +89,9 @@ void PhotoViewer::waitForPrepared()
 
 QByteArray PhotoViewer::bytesOf(int row, QString* why) const
 {
-    if (!m_store) // a query that holds the photos themselves
-        return m_photos->value(row, u"图片"_s).toByteArray();
-    const auto bytes = m_store->photo(m_photos->value(row, u"tpid"_s).toLongLong());
+    const auto bytes = m_store.photo(m_photos->value(row, u"tpid"_s).toLongLong());
     if (!bytes && why)
-        *why = m_store->lastError();
+        *why = m_store.lastError();
     return bytes.value_or(QByteArray());
 }
 
@@ -164,7 +163,7 @@ void PhotoViewer::showCurrent()
     const bool hasPhoto = m_photos && m_photos->isOpen() && m_photos->currentRow() >= 0;
     // At its own size, or as large as the screen takes when it is larger.
     if (hasPhoto) {
-        const qint64 key = m_store ? m_photos->value(u"tpid"_s).toLongLong() : 0;
+        const qint64 key = m_photos->value(u"tpid"_s).toLongLong();
         auto it = m_prepared.constFind(key);
         const Decoded d = key && it != m_prepared.cend() ? *it : decode(m_photos->currentRow());
         if (key)
@@ -185,7 +184,7 @@ void PhotoViewer::showCurrent()
     auto* v = m_scroll->verticalScrollBar();
     h->setValue((h->minimum() + h->maximum()) / 2);
     v->setValue((v->minimum() + v->maximum()) / 2);
-    if (hasPhoto && m_store)
+    if (hasPhoto)
         prepareNeighbours();
 }
 

@@ -26,10 +26,10 @@ namespace cars {
 class PhotoViewer : public QDialog {
     Q_OBJECT
 public:
-    explicit PhotoViewer(data::Query* photos, QWidget* parent = nullptr);
+    // `store`: where the photos' bytes are read (by the key tpid of the photo
+    // query's row).
+    PhotoViewer(data::Query* photos, data::PhotoStore& store, QWidget* parent = nullptr);
     ~PhotoViewer() override;
-    // Where the photos' bytes are read (by the key tpid of the photo query's row).
-    void setStore(data::PhotoStore* store) { m_store = store; }
     // Whether the photo of `key` has been decoded ahead of being shown.
     bool isPrepared(qint64 key) const { return m_prepared.contains(key); }
     // Waits for the photos being prepared (for tests and the benchmark).
@@ -65,7 +65,7 @@ private:
     void prepareNeighbours();
 
     QPointer<data::Query> m_photos;
-    data::PhotoStore* m_store = nullptr;
+    data::PhotoStore& m_store;
     QThreadPool m_pool;
     QHash<qint64, Decoded> m_prepared; // by photo key: the current photo and its neighbours
     QSet<qint64> m_preparing;

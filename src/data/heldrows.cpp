@@ -74,20 +74,15 @@ bool matchesEveryText(const QByteArray& pattern)
 
 } // namespace
 
-// The characters a plain column drops, as UTF-8: blank, ideographic blank, full
-// stop, full-width full stop, middle dot, katakana middle dot, bullet.
-static constexpr const char* kPlainDropped[] = { " ", "\u3000", ".", "\uFF0E", "\u00B7", "\u30FB", "\u2022" };
-
 // `text` (zero-ended UTF-8) without the dropped characters, into `out`, zero-ended.
 static const char* plainCell(const char* text, std::string& out)
 {
     out.clear();
     for (const char* p = text; *p;) {
         bool dropped = false;
-        for (const char* d : kPlainDropped) {
-            const size_t n = std::strlen(d);
-            if (std::strncmp(p, d, n) == 0) {
-                p += n;
+        for (const std::string_view d : HeldRows::kPlainDropped) {
+            if (*p == d.front() && std::strncmp(p, d.data(), d.size()) == 0) {
+                p += d.size();
                 dropped = true;
                 break;
             }

@@ -21,8 +21,10 @@
 #include <QSet>
 #include <QStringList>
 #include <QVector>
+#include <array>
 #include <atomic>
 #include <memory>
+#include <string_view>
 
 namespace data {
 
@@ -74,6 +76,11 @@ public:
         QVector<int> plain;
         QByteArray plainValue; // UTF-8
     };
+    // The characters a plain column drops, as UTF-8: blank, ideographic blank, full
+    // stop, full-width full stop, middle dot, katakana middle dot, bullet. A
+    // statement that matches plain columns drops the same ones.
+    static constexpr std::array<std::string_view, 7> kPlainDropped { " ", "\u3000", ".", "\uFF0E", "\u00B7", "\u30FB",
+        "\u2022" };
     // A text without the characters that a plain column drops (see Selection::plain).
     static QString plainText(const QString& text);
     // The positions in `rows` of the rows a selection keeps, in its order. Runs on

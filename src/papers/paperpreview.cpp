@@ -26,9 +26,7 @@ PaperPreview::PaperPreview(Paper paper, PaperData data, const QString& programFo
     setObjectName(u"paperPreview"_s);
     setWindowTitle(u"打印预览 - "_s + paperTitle(paper));
     m_printer->setDocName(paperTitle(paper));
-    m_printer->setPageSize(QPageSize(QPageSize::A4));
-    m_printer->setPageOrientation(QPageLayout::Portrait);
-    m_printer->setPageMargins(QMarginsF(18, 15, 18, 15), QPageLayout::Millimeter);
+    setUpDevice(*m_printer);
 
     m_view = new QPrintPreviewWidget(m_printer, this);
     connect(m_view, &QPrintPreviewWidget::paintRequested, this,
@@ -90,11 +88,12 @@ void PaperPreview::exportPdf()
         this, u"信息"_s, u"已导出为 PDF：\n%1"_s.arg(QDir::toNativeSeparators(path)), ui::Icon::Information);
 }
 
-void openPaper(Paper paper, const data::Query& cars, data::SettingsStore& settings, data::Connection& connection,
+void openPaper(Paper paper, const data::Query& cars, data::SettingsStore& settings, data::PhotoStore& photos,
     bool showCosts, const QString& programFolder, QWidget* parent)
 {
-    PaperPreview preview(
-        paper, readPaperData(cars, settings, connection, showCosts, QDate::currentDate()), programFolder, parent);
+    PaperPreview preview(paper,
+        readPaperData(cars, settings, photos, showCosts, QDate::currentDate(), showsPhotos(paper)), programFolder,
+        parent);
     preview.exec();
 }
 

@@ -39,7 +39,7 @@ private:
 };
 
 // Reads the current car of `cars` and opens the paper's preview (modal).
-void openPaper(Paper paper, const data::Query& cars, data::SettingsStore& settings, data::Connection& connection,
+void openPaper(Paper paper, const data::Query& cars, data::SettingsStore& settings, data::PhotoStore& photos,
     bool showCosts, const QString& programFolder, QWidget* parent);
 
 } // namespace papers

@@ -2,13 +2,14 @@
 
 #include "data/capitals.h"
 #include "data/filesafety.h"
+#include "data/photostore.h"
 #include "data/query.h"
+#include "data/values.h"
 #include "ui/picture.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QLocale>
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -54,12 +55,10 @@ std::optional<double> number(const QVariantMap& car, const QString& column)
     return ok && std::isfinite(d) ? std::optional<double>(d) : std::nullopt;
 }
 
+// Rounded as the capitals line is (data::capitalAmount), so the two agree.
 QString amountText(double d)
 {
-    QString s = QLocale(QLocale::Chinese, QLocale::China).toString(d, 'f', 2);
-    if (s == u"-0.00"_s)
-        s = u"0.00"_s;
-    return u"￥"_s + s;
+    return u"￥"_s + data::amountText(d);
 }
 
 QString amount(const QVariantMap& car, const QString& column)
@@ -431,6 +430,8 @@ private:
     double m_y = 0;
 };
 
+} // namespace
+
 void setUpDevice(QPagedPaintDevice& device)
 {
     device.setPageSize(QPageSize(QPageSize::A4));
@@ -438,7 +439,10 @@ void setUpDevice(QPagedPaintDevice& device)
     device.setPageMargins(QMarginsF(kMarginMm, 15, kMarginMm, 15), QPageLayout::Millimeter);
 }
 
-} // namespace
+bool showsPhotos(Paper paper)
+{
+    return paper == Paper::Record;
+}
 
 QString paperTitle(Paper paper)
 {
@@ -550,8 +554,8 @@ bool writePaperPdf(Paper paper, const PaperData& data, const QString& path, QStr
     return true;
 }
 
-PaperData readPaperData(const data::Query& cars, data::SettingsStore& settings, data::Connection& connection,
-    bool showCosts, const QDate& today)
+PaperData readPaperData(const data::Query& cars, data::SettingsStore& settings, data::PhotoStore& photos,
+    bool showCosts, const QDate& today, bool withPhotos)
 {
     PaperData d;
     d.today = today;
@@ -562,21 +566,17 @@ PaperData readPaperData(const data::Query& cars, data::SettingsStore& settings, 
     d.shop = settings.shopDetails().value_or(data::ShopDetails {});
 
     const QVariant id = cars.value(u"id"_s);
-    if (id.isNull())
+    if (!withPhotos || id.isNull())
         return d;
     // The first six photos one at a time: a car may have many large ones.
-    data::Query keys(&connection);
-    keys.setSql({ u"select tpid from qctp"_s, u"where id =:carId order by tpid"_s });
-    keys.setParam(u"carId"_s, id);
-    if (!keys.open())
+    const auto keys = photos.keysOfCar(id);
+    if (!keys)
         return d; // the record prints without its photos
-    for (int r = 0; r < keys.rowCount() && d.photos.size() < kMaxPhotos; ++r) {
-        data::Query photo(&connection);
-        photo.setSql({ u"select 图片 from qctp where tpid =:key"_s });
-        photo.setParam(u"key"_s, keys.value(r, 0));
-        if (!photo.open() || photo.rowCount() == 0)
+    for (qsizetype i = 0; i < keys->size() && d.photos.size() < kMaxPhotos; ++i) {
+        const auto bytes = photos.photo(keys->at(i));
+        if (!bytes)
             continue;
-        const QImage image = ui::decodeFitted(photo.value(0, 0).toByteArray(), QSize(800, 600));
+        const QImage image = ui::decodeFitted(*bytes, QSize(800, 600));
         if (!image.isNull())
             d.photos << image;
     }

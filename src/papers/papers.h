@@ -15,7 +15,7 @@
 class QPagedPaintDevice;
 
 namespace data {
-class Connection;
+class PhotoStore;
 class Query;
 } // namespace data
 
@@ -41,11 +41,15 @@ struct PaperData {
 
 constexpr int kMaxPhotos = 6;
 
+// Whether the paper prints the car's photos: only 车辆档案 does.
+bool showsPhotos(Paper paper);
+
 // The current car of `cars` (with its changes not yet stored), the shop's details
-// and the car's first six photos. `showCosts`: whether the signed-in user's right
-// sees the purchase price, the costs and the profit (the caller's rights rule).
-PaperData readPaperData(const data::Query& cars, data::SettingsStore& settings, data::Connection& connection,
-    bool showCosts, const QDate& today);
+// and, with `withPhotos`, the car's first six photos. `showCosts`: whether the
+// signed-in user's right sees the purchase price, the costs and the profit (the
+// caller's rights rule).
+PaperData readPaperData(const data::Query& cars, data::SettingsStore& settings, data::PhotoStore& photos,
+    bool showCosts, const QDate& today, bool withPhotos = true);
 
 // What the paper lacks, in words for the user ("买方名称", "卖出价格"); empty when
 // nothing is missing.
@@ -61,6 +65,9 @@ bool printPaper(Paper paper, const PaperData& data, QPagedPaintDevice* device);
 // The proposed file name "<paper>-<名称>-<yyyyMMdd>.pdf", without characters a file
 // name cannot hold.
 QString pdfFileName(Paper paper, const PaperData& data);
+
+// A4, portrait, with the papers' margins: the page every paper is laid out on.
+void setUpDevice(QPagedPaintDevice& device);
 
 // The paper as an A4 PDF file, written whole or not at all. On failure false, with the
 // reason in `error`.

@@ -135,7 +135,7 @@ void Program::makeWindows()
     QObject::connect(m_optionLists.get(), &cars::OptionListsDialog::shopDetailsRequested, m_shopDetails.get(),
         [this] { openShopDetails(); });
     QObject::connect(m_carDetail.get(), &cars::CarDetailWindow::paperRequested, m_carDetail.get(), [this](int paper) {
-        papers::openPaper(papers::Paper(paper), m_carFilter.cars(), m_data.settings(), m_data.connection(),
+        papers::openPaper(papers::Paper(paper), m_carFilter.cars(), m_data.settings(), m_data.photos(),
             allowed(m_data.signedInRight(), Guarded::Reports), m_data.programFolder(), m_carDetail.get());
     });
     QObject::connect(main, &MainWindow::backupRequested, m_backup.get(), &QDialog::exec);

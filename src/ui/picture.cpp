@@ -122,15 +122,6 @@ QImage decodeFitted(const QByteArray& bytes, const QSize& box, bool scaledDecode
     return img.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage decodeFull(const QByteArray& bytes)
-{
-    if (bytes.isEmpty())
-        return {};
-    QBuffer buf;
-    std::unique_ptr<QImageReader> r(openReader(buf, bytes));
-    return r->read();
-}
-
 // Reads a chosen picture file whole. Only regular files (or links to one) are
 // opened: opening a FIFO would block the program until something writes to it,
 // and a device could be endless. False with the reason in words for the user.

@@ -14,7 +14,7 @@ bool readPictureFile(const QString& name, QByteArray* bytes, QString* why);
 
 // Decodes an image file's bytes so that it fits in `box`, keeping its proportions.
 // With `scaledDecode` the reader decodes straight at that size; without it the
-// whole picture is decoded and then scaled (kept for comparison in the benchmark).
+// whole picture is decoded and then scaled.
 // Formats that cannot decode scaled (BMP, TIFF, WebP) are decoded whole, with the
 // reader's allocation limit raised for that one picture as far as it needs, up to
 // kLargestDecodeMB. A null image for content that is no picture; `why` then gets
@@ -25,9 +25,5 @@ QImage decodeFitted(const QByteArray& bytes, const QSize& box, bool scaledDecode
 // phone photo or an A4 page scanned at 1200 dpi in 48-bit colour fits; a header
 // claiming more is refused rather than risking the machine's memory.
 constexpr int kLargestDecodeMB = 2048;
-
-// The whole picture at its own size within the readers' default limit; a null
-// image for content that is no picture. The benchmark compares the viewer with it.
-QImage decodeFull(const QByteArray& bytes);
 
 } // namespace ui

@@ -161,6 +161,28 @@ private slots:
         QCOMPARE(names, found);
     }
 
+    // A plate holding every character a plate search drops: the list and the
+    // statement drop the same ones, whichever of them the text holds.
+    void everyDroppedCharacterAgrees()
+    {
+        const qint64 jetta
+            = f->addCar({ { u"名称"_s, u"捷达"_s }, { u"车牌号码"_s, u"浙C\u3000\uFF0E1\u30FB2\u2022 .3\u00B7"_s } });
+        QVERIFY(jetta > 0);
+        QVERIFY(f->filter->showAll());
+        const struct {
+            QString text;
+            bool found;
+        } cases[] = {
+            { u"浙C123"_s, true }, { u"浙c\u2022123"_s, true }, { u"浙C\uFF0E1\u3000 2\u00B7"_s, true },
+            { u"C.12.3"_s, true }, { u"\u30FB\u3000"_s, false }, // nothing left of it: no plate matches
+        };
+        for (const auto& c : cases) {
+            QVERIFY(f->filter->search(c.text));
+            QCOMPARE(listed(), engine(cars::smartSearch(dialect(), c.text)));
+            QVERIFY2(listed().contains(jetta) == c.found, qPrintable(c.text));
+        }
+    }
+
     void theListFollowsEveryChange()
     {
         data::Query& cars = f->app->cars();

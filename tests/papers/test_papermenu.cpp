@@ -51,7 +51,7 @@ private slots:
         buyer->setFocus();
         buyer->insert(u"李卫东"_s); // as typing or a paste does
         const papers::PaperData d
-            = papers::readPaperData(f.app->cars(), f.app->settings(), f.app->connection(), false, QDate(2026, 12, 13));
+            = papers::readPaperData(f.app->cars(), f.app->settings(), f.app->photos(), false, QDate(2026, 12, 13));
         QCOMPARE(d.car.value(u"名称"_s).toString(), u"帕萨特"_s);
         QCOMPARE(d.car.value(u"客户名称1"_s).toString(), u"李卫东"_s);
         QCOMPARE(papers::receivedAmount(d.car), std::optional<double>(120000.0));

@@ -154,6 +154,19 @@ private slots:
         QVERIFY(papers::missingData(Paper::Receipt, d).isEmpty());
     }
 
+    // 1.005 is stored a hair below the half cent: the figure rounds as the capitals
+    // line does. A debt that rounds to nothing prints without a sign.
+    void amountsAgreeWithCapitals()
+    {
+        PaperData d = paperData(soldCar());
+        d.car[u"卖出价格"_s] = 1.005;
+        d.car[u"客户欠款"_s] = -0.001;
+        const QString contract = pdfText(Paper::Contract, d, u"contract_half_cent"_s);
+        QVERIFY2(contract.contains(u"￥1.01"_s) && contract.contains(u"壹元零壹分"_s), qPrintable(contract));
+        const QString receipt = pdfText(Paper::Receipt, d, u"receipt_half_cent"_s);
+        QVERIFY2(receipt.contains(u"￥0.00"_s) && !receipt.contains(u"-0.00"_s), qPrintable(receipt));
+    }
+
     void receivedAmount_data()
     {
         QTest::addColumn<QVariant>("price");
@@ -339,8 +352,10 @@ private slots:
         cars.setValue(u"卖出价格"_s, 65000); // typed, not yet stored
 
         for (const auto& [right, sees] : { std::pair { u"财务"_s, true }, std::pair { u"操作"_s, false } }) {
-            const PaperData d = readPaperData(cars, app.settings(), app.connection(),
-                shell::allowed(right, shell::Guarded::Reports), QDate(2026, 12, 13));
+            data::PhotoStore photos(app.connection());
+            const PaperData d = readPaperData(
+                cars, app.settings(), photos, shell::allowed(right, shell::Guarded::Reports), QDate(2026, 12, 13));
+            QCOMPARE(photos.photoReads(), kMaxPhotos); // the first six, not all eight
             QCOMPARE(d.showCosts, sees);
             QCOMPARE(d.car.value(u"名称"_s).toString(), u"卡罗拉"_s);
             QCOMPARE(d.car.value(u"卖出价格"_s).toDouble(), 65000.0);
@@ -349,6 +364,16 @@ private slots:
             QCOMPARE(d.photos.first().pixelColor(0, 0), QColor(0, 100, 200));
             QVERIFY(!d.car.contains(u"图片"_s));
         }
+
+        // Only the record prints photos; the other papers read none.
+        QVERIFY(showsPhotos(Paper::Record));
+        QVERIFY(!showsPhotos(Paper::Contract));
+        QVERIFY(!showsPhotos(Paper::Receipt));
+        data::PhotoStore photos(app.connection());
+        const PaperData plain = readPaperData(cars, app.settings(), photos, true, QDate(2026, 12, 13), false);
+        QVERIFY(plain.photos.isEmpty());
+        QCOMPARE(photos.photoReads(), 0);
+        QCOMPARE(plain.car.value(u"卖出价格"_s).toDouble(), 65000.0);
     }
 };
 
